@@ -1,0 +1,13 @@
+#include "VnAppSettings.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    getAppSettings();
+    // Until the main window exists the program only proves that it starts and ends cleanly.
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return app.exec();
+}

@@ -1,0 +1,111 @@
+# Build settings shared by every deliverable.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  # The settings that let a fresh clone in another folder hit the cache, including
+  # the precompiled headers, are passed through the environment by scripts/build.sh.
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+set(CMAKE_AUTOUIC ON)
+
+# The build tree runs as installed: executables in bin/, libraries in lib/, plug-ins in
+# their folders under bin/; everything finds its libraries through $ORIGIN-relative RPATHs.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/static)
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+set(TAVREL_PLUGIN_ROOT ${CMAKE_BINARY_DIR}/bin)
+
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Xml Network PrintSupport Concurrent Svg Test)
+find_package(PkgConfig REQUIRED)
+
+# OpenCV: Debian ships no CMake package for core and imgproc alone.
+find_path(OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
+find_library(OPENCV_CORE_LIB opencv_core REQUIRED)
+find_library(OPENCV_IMGPROC_LIB opencv_imgproc REQUIRED)
+add_library(tavrel_opencv INTERFACE)
+target_include_directories(tavrel_opencv SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})
+target_link_libraries(tavrel_opencv INTERFACE ${OPENCV_IMGPROC_LIB} ${OPENCV_CORE_LIB})
+
+find_path(FREEIMAGE_INCLUDE_DIR FreeImage.h REQUIRED)
+find_library(FREEIMAGE_LIB freeimage REQUIRED)
+add_library(tavrel_freeimage INTERFACE)
+target_include_directories(tavrel_freeimage SYSTEM INTERFACE ${FREEIMAGE_INCLUDE_DIR})
+target_link_libraries(tavrel_freeimage INTERFACE ${FREEIMAGE_LIB})
+
+set(TAVREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+if(TAVREL_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TAVREL_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# One precompiled header for every target. The object library below compiles it once;
+# targets reuse it, which needs the same compile flags everywhere, hence PIC for all and
+# no per-target definitions (on Linux symbols are exported by default, so the shared
+# libraries need no export macros).
+add_library(tavrel_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp)
+target_link_libraries(tavrel_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Xml)
+target_compile_options(tavrel_pch PRIVATE ${TAVREL_WARNINGS})
+target_precompile_headers(tavrel_pch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tavrel_pch.h)
+
+function(tavrel_target_defaults aTarget)
+  target_compile_options(${aTarget} PRIVATE ${TAVREL_WARNINGS})
+  get_target_property(_type ${aTarget} TYPE)
+  if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+    # The header was compiled with these module macros; gcc only takes it where they are set.
+    target_compile_definitions(${aTarget} PRIVATE QT_CORE_LIB QT_GUI_LIB QT_WIDGETS_LIB QT_XML_LIB)
+    target_precompile_headers(${aTarget} REUSE_FROM tavrel_pch)
+  endif()
+endfunction()
+
+# A shared library of the system (Basalto, Rastrel, Corvane, Devanta).
+function(tavrel_add_library aName)
+  add_library(${aName} SHARED ${ARGN})
+  tavrel_target_defaults(${aName})
+endfunction()
+
+# A static library of code shared by several deliverables (plug-ins cannot link each other).
+function(tavrel_add_static aName)
+  add_library(${aName} STATIC ${ARGN})
+  tavrel_target_defaults(${aName})
+endfunction()
+
+# A Qt plug-in, placed in its folder beside the program (Filters, Manipulators, Plugins, drivers).
+function(tavrel_add_plugin aName aFolder)
+  add_library(${aName} MODULE ${ARGN})
+  tavrel_target_defaults(${aName})
+  set_target_properties(${aName} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${TAVREL_PLUGIN_ROOT}/${aFolder}
+    PREFIX "lib")
+endfunction()
+
+# A Google Test program; every test case becomes its own ctest entry, run headless with
+# its own temporary configuration and data folders (set up by the shared test main).
+function(tavrel_add_test aName)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${aName} ${T_SOURCES})
+  tavrel_target_defaults(${aName})
+  set_target_properties(${aName} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${aName} PRIVATE tavrel_testmain ${T_LIBS})
+  gtest_discover_tests(${aName}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
+endfunction()
+
+# A Google Benchmark program in bench/ (not run by ctest).
+function(tavrel_add_bench aName)
+  add_executable(${aName} ${ARGN})
+  tavrel_target_defaults(${aName})
+  set_target_properties(${aName} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_link_libraries(${aName} PRIVATE benchmark::benchmark)
+endfunction()
+
+include(GoogleTest)

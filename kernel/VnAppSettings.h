@@ -1,0 +1,63 @@
+#pragma once
+
+#include "VnCalibData.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QMap>
+#include <QSettings>
+#include <QString>
+
+// The user's settings between runs, in Qt's native store of "Tavrel Software"/"Tavrel",
+// exposed as static members that the program, the device library and the plug-ins read and
+// write directly. readSettings and writeSettings move them to and from the store.
+class VnAppSettings : private QSettings
+{
+public:
+    void readSettings();
+    void writeSettings();
+
+    // Rebuilds the flattened calibration table; writeSettings stores it.
+    static void setCalibrations(const QMap<QString, VnCalibData>& aCalibrations);
+    static QMap<QString, VnCalibData> getCalibrations();
+
+    // The settings folder under aDataRoot ("<root>/Tavrel Software/Tavrel"), created when
+    // missing; aProgramDir when it cannot be created.
+    static QString settingsFolder(const QString& aDataRoot, const QString& aProgramDir);
+
+    static QString theAppSettingsPath;
+    static bool theDebugMessages;
+    static QString theLangExt;
+    static int theMWindowX, theMWindowY, theMWindowWidth, theMWindowHeight;
+    static int theHelpX, theHelpY, theHelpWidth, theHelpHeight;
+    static bool theDockWindowsLocked;
+    static QByteArray theDockLayout;
+    static QString theLastImageDirectory;
+    static QString theLastImageType;
+    static QString theLastAviFile;
+    static QString theLastExcelFile;
+    static QColor theGridColor;
+
+private:
+    friend VnAppSettings* getAppSettings();
+    VnAppSettings();
+    VnAppSettings(const VnAppSettings&) = delete;
+    VnAppSettings& operator=(const VnAppSettings&) = delete;
+
+    static QString getAppSettingsPath();
+
+    static QString theCalibrations;
+
+    static const QString CALIBRATIONS;
+    static const QString PROGRAM_VERSION;
+    static const QString GEOMETRY;
+    static const QString MW_X, MW_Y, MW_WIDTH, MW_HEIGHT;
+    static const QString HELP_X, HELP_Y, HELP_WIDTH, HELP_HEIGHT;
+    static const QString DOCK_LOCKED, DOCK_LAYOUT;
+    static const QString PREFERENCES;
+    static const QString LAST_IMAGE_DIR, LAST_IMAGE_TYPE, LAST_AVI_FILE, LAST_EXCEL_FILE;
+    static const QString GRID_COLOR;
+};
+
+// The one settings instance, created on first call and kept to the end of the process.
+VnAppSettings* getAppSettings();

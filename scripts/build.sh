@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Configures and builds one build tree.  Usage: scripts/build.sh [build-dir] [extra cmake args...]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:-"$top/build"}
+shift || true
+
+# ccache: paths relative to the source tree, so that a fresh clone in another folder reuses
+# the cache; the sloppiness lets it cache units that use the precompiled header.
+export CCACHE_BASEDIR="$top"
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_COMPILERCHECK=content
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+
+jobs=$(nproc)
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S "$top" -B "$dir" -G Ninja "$@"
+fi
+cmake --build "$dir" -j "$jobs"

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Tavrel with its tests and runs the whole suite headless,
+# then again under AddressSanitizer. Exits non-zero on any failure.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+"$top/scripts/setup.sh"
+
+t0=$(date +%s)
+"$top/scripts/build.sh" "$top/build"
+t1=$(date +%s)
+"$top/scripts/build.sh" "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=address \
+  -DTAVREL_APP=OFF -DTAVREL_BENCH=OFF
+t2=$(date +%s)
+
+status=0
+(cd "$top/build" && ctest --output-on-failure -j "$jobs" --timeout 300) || status=1
+t3=$(date +%s)
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd "$top/build-asan" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=1
+t4=$(date +%s)
+
+echo "Build: $((t1 - t0)) s (plain), $((t2 - t1)) s (AddressSanitizer)"
+echo "Tests: $((t3 - t2)) s (plain), $((t4 - t3)) s (AddressSanitizer)"
+exit $status
