@@ -1,0 +1,64 @@
+#pragma once
+// Internals shared by the Rastrel sources: OpenCV headers over VnImage buffers and the few
+// pixel loops that OpenCV has no single call for. Not part of the library's interface.
+
+#include "VnImage.h"
+#include "VnRastrel.h"
+
+#include <opencv2/core.hpp>
+
+#include <cstddef>
+#include <new>
+
+namespace rastrel {
+
+// A cv::Mat header over the region of interest (or the whole image); no pixels are copied.
+inline cv::Mat roiMat(const VnImage& anImage)
+{
+    const QRect roi = anImage.getQRoi();
+    uchar* data = const_cast<uchar*>(anImage.getData()) + std::ptrdiff_t(roi.y()) * anImage.getStep() +
+                  std::ptrdiff_t(roi.x()) * anImage.getChannelNum();
+    return cv::Mat(roi.height(), roi.width(), CV_8UC(anImage.getChannelNum()), data, size_t(anImage.getStep()));
+}
+
+inline cv::Mat wholeMat(const VnImage& anImage)
+{
+    return cv::Mat(anImage.getHeight(), anImage.getWidth(), CV_8UC(anImage.getChannelNum()),
+                   const_cast<uchar*>(anImage.getData()), size_t(anImage.getStep()));
+}
+
+// Pixels of one row: the image has pixels and a region of interest that is not empty.
+inline bool hasPixels(const VnImage* anImage)
+{
+    return anImage && !anImage->isNull() && !anImage->getQRoi().isEmpty();
+}
+
+// Runs OpenCV calls; no exception leaves the library.
+template <typename Work> int guarded(Work aWork)
+{
+    try {
+        return aWork();
+    } catch (const cv::Exception&) {
+        return VnRastrel::StsFailure;
+    } catch (const std::bad_alloc&) {
+        return VnRastrel::StsNoMemory;
+    }
+}
+
+// Exchanges bytes 0 and 2 of every pixel (3 or 4 channels, a fourth copied); aSource may be
+// the same pixels as aTarget. A VnRastrel status.
+int swapRBRows(const cv::Mat& aSource, cv::Mat& aTarget);
+
+// aTarget = aBase blended with the colour of anOverlay (4 channels) by its fourth channel:
+// (base * (255 - a) + overlay * a) / 255, rounded to nearest. aBase and aTarget have 3 or
+// 4 channels (the same count; a fourth keeps aBase's value) and may be the same pixels.
+void alphaBlendRows(const cv::Mat& aBase, const cv::Mat& anOverlay, cv::Mat& aTarget);
+
+// The integer division by 255 rounded to nearest, exact for 0 .. 255 * 255.
+inline unsigned div255(unsigned aValue)
+{
+    aValue += 128;
+    return (aValue + (aValue >> 8)) >> 8;
+}
+
+} // namespace rastrel

@@ -1,0 +1,613 @@
+#include "VnRastrel.h"
+
+#include "RastrelDetail.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using rastrel::guarded;
+using rastrel::hasPixels;
+using rastrel::roiMat;
+
+namespace {
+
+bool colourChannels(const VnImage* anImage)
+{
+    return anImage->getChannelNum() == 3 || anImage->getChannelNum() == 4;
+}
+
+// The output of an operation that may work in place: aTarget, or anImage itself.
+VnImage* outputOf(VnImage* anImage, VnImage* aTarget)
+{
+    return aTarget ? aTarget : anImage;
+}
+
+// Both images hold pixels, with regions of one size and (when asked) one channel count.
+int checkPair(const VnImage* aFirst, const VnImage* aSecond, bool aSameChannels)
+{
+    if (!hasPixels(aFirst) || !hasPixels(aSecond))
+        return VnRastrel::StsNullImage;
+    if (aFirst->getRoiSize() != aSecond->getRoiSize())
+        return VnRastrel::StsSizeMismatch;
+    if (aSameChannels && aFirst->getChannelNum() != aSecond->getChannelNum())
+        return VnRastrel::StsChannelMismatch;
+    return VnRastrel::StsOk;
+}
+
+uchar saturate(int aValue)
+{
+    return uchar(std::clamp(aValue, 0, 255));
+}
+
+// Fixed-point weights (scale 2^14) of the Y'UV conversions.
+constexpr int kShift = 14;
+constexpr int kHalf = 1 << (kShift - 1);
+constexpr int kYr = 4899, kYg = 9617, kYb = 1868; // 0.299, 0.587, 0.114
+constexpr int kUb = 8061;                         // 0.492
+constexpr int kVr = 14369;                        // 0.877
+constexpr int kRv = 18678;                        // 1.140
+constexpr int kGu = 6472, kGv = 9519;             // 0.395, 0.581
+constexpr int kBu = 33292;                        // 2.032
+
+template <typename PixelWork> void forEachPixel(const VnImage* aSource, VnImage* aTarget, PixelWork aWork)
+{
+    const cv::Mat source = roiMat(*aSource);
+    cv::Mat target = roiMat(*aTarget);
+    const int channels = source.channels();
+    for (int y = 0; y < source.rows; ++y) {
+        const uchar* in = source.ptr<uchar>(y);
+        uchar* out = target.ptr<uchar>(y);
+        for (int x = 0; x < source.cols; ++x, in += channels, out += channels) {
+            aWork(in, out);
+            if (channels == 4)
+                out[3] = in[3];
+        }
+    }
+}
+
+} // namespace
+
+VnRastrel* VnRastrel::getInstance(void (*aLog)(const QString&))
+{
+    static VnRastrel theInstance;
+    if (aLog)
+        theInstance.theLog.store(aLog);
+    return &theInstance;
+}
+
+int VnRastrel::failed(int aStatus, const char* anOperation) const
+{
+    if (aStatus != StsOk) {
+        if (auto log = theLog.load())
+            log(QString("VnRastrel::%1 failed with status %2.").arg(QLatin1String(anOperation)).arg(aStatus));
+    }
+    return aStatus;
+}
+
+// --- Copies and channels ---------------------------------------------------------------------
+
+int VnRastrel::copy(const VnImage* aSource, VnImage* aTarget) const
+{
+    if (const int status = checkPair(aSource, aTarget, true))
+        return failed(status, "copy()");
+    if (aSource == aTarget)
+        return StsOk;
+    const QRect from = aSource->getQRoi();
+    const QRect to = aTarget->getQRoi();
+    const int channels = aSource->getChannelNum();
+    if (aSource->isRoiWhole() && aTarget->isRoiWhole() && aSource->getStep() == aTarget->getStep()) {
+        std::memcpy(aTarget->getData(), aSource->getData(), size_t(aSource->getStep()) * size_t(from.height()));
+        return StsOk;
+    }
+    const size_t rowBytes = size_t(from.width()) * size_t(channels);
+    for (int y = 0; y < from.height(); ++y)
+        std::memcpy(aTarget->getData() + std::ptrdiff_t(to.y() + y) * aTarget->getStep() +
+                        std::ptrdiff_t(to.x()) * channels,
+                    aSource->getData() + std::ptrdiff_t(from.y() + y) * aSource->getStep() +
+                        std::ptrdiff_t(from.x()) * channels,
+                    rowBytes);
+    return StsOk;
+}
+
+int VnRastrel::copyChannel(const VnImage* aSource, int aSourceChannel, VnImage* aTarget, int aTargetChannel) const
+{
+    if (const int status = checkPair(aSource, aTarget, false))
+        return failed(status, "copyChannel()");
+    if (aSourceChannel < 0 || aSourceChannel >= aSource->getChannelNum() || aTargetChannel < 0 ||
+        aTargetChannel >= aTarget->getChannelNum())
+        return failed(StsBadArgument, "copyChannel()");
+    if (aSource == aTarget && aSourceChannel == aTargetChannel)
+        return StsOk;
+    return failed(guarded([&] {
+                      const cv::Mat source = roiMat(*aSource);
+                      cv::Mat target = roiMat(*aTarget);
+                      const int pair[2] = {aSourceChannel, aTargetChannel};
+                      cv::mixChannels(&source, 1, &target, 1, pair, 1);
+                      return int(StsOk);
+                  }),
+                  "copyChannel()");
+}
+
+int VnRastrel::copyTo(const VnImage* aSource, VnImage* aTarget, int aX, int aY) const
+{
+    if (!hasPixels(aSource) || !hasPixels(aTarget))
+        return failed(StsNullImage, "copyTo()");
+    if (aSource == aTarget)
+        return failed(StsBadArgument, "copyTo()");
+    const bool blend = aSource->getChannelNum() == 4 && colourChannels(aTarget);
+    if (!blend && aSource->getChannelNum() != aTarget->getChannelNum())
+        return failed(StsChannelMismatch, "copyTo()");
+    const QSize size = aSource->getRoiSize();
+    const QRect placed = QRect(QPoint(aX, aY), size).intersected(QRect(QPoint(0, 0), aTarget->getRoiSize()));
+    if (placed.isEmpty())
+        return StsOk;
+    const cv::Rect inSource(placed.x() - aX, placed.y() - aY, placed.width(), placed.height());
+    const cv::Rect inTarget(placed.x(), placed.y(), placed.width(), placed.height());
+    const cv::Mat source = roiMat(*aSource)(inSource);
+    cv::Mat target = roiMat(*aTarget)(inTarget);
+    if (blend) {
+        rastrel::alphaBlendRows(target, source, target);
+    } else {
+        const size_t rowBytes = size_t(placed.width()) * size_t(aSource->getChannelNum());
+        for (int y = 0; y < placed.height(); ++y)
+            std::memcpy(target.ptr<uchar>(y), source.ptr<uchar>(y), rowBytes);
+    }
+    return StsOk;
+}
+
+int VnRastrel::convertChannelNum(VnImage* anImage, int aChannelNum, VnImage* aTarget) const
+{
+    if (!hasPixels(anImage) || (aTarget && !hasPixels(aTarget)))
+        return failed(StsNullImage, "convertChannelNum()");
+    if (aChannelNum != 1 && aChannelNum != 3 && aChannelNum != 4)
+        return failed(StsBadArgument, "convertChannelNum()");
+    const int from = anImage->getChannelNum();
+    const bool inPlace = !aTarget || aTarget == anImage;
+    if (!inPlace) {
+        if (aTarget->getRoiSize() != anImage->getRoiSize())
+            return failed(StsSizeMismatch, "convertChannelNum()");
+        if (aTarget->getChannelNum() != aChannelNum)
+            return failed(StsChannelMismatch, "convertChannelNum()");
+        if (from == aChannelNum)
+            return copy(anImage, aTarget);
+    } else if (from == aChannelNum) {
+        return StsOk;
+    }
+    int code = 0;
+    if (from == 1)
+        code = aChannelNum == 3 ? cv::COLOR_GRAY2RGB : cv::COLOR_GRAY2RGBA;
+    else if (from == 3)
+        code = aChannelNum == 4 ? cv::COLOR_RGB2RGBA : cv::COLOR_RGB2GRAY;
+    else
+        code = aChannelNum == 3 ? cv::COLOR_RGBA2RGB : cv::COLOR_RGBA2GRAY;
+    VnImage converted;
+    if (inPlace) {
+        converted.setImage(anImage->getWidth(), anImage->getHeight(), aChannelNum, nullptr, 4);
+        if (converted.isNull())
+            return failed(StsNoMemory, "convertChannelNum()");
+    }
+    VnImage* target = inPlace ? &converted : aTarget;
+    const int status = guarded([&] {
+        const cv::Mat source = inPlace ? rastrel::wholeMat(*anImage) : roiMat(*anImage);
+        cv::Mat pixels = inPlace ? rastrel::wholeMat(converted) : roiMat(*target);
+        const uchar* before = pixels.data;
+        cv::cvtColor(source, pixels, code);
+        // cvtColor would allocate anew on a size or type mismatch; ours must not move.
+        return pixels.data == before ? int(StsOk) : int(StsFailure);
+    });
+    if (status == StsOk && inPlace) {
+        converted.setQRoi(anImage->getQRoi());
+        *anImage = std::move(converted);
+    }
+    return failed(status, "convertChannelNum()");
+}
+
+int VnRastrel::swapRB(VnImage* anImage, VnImage* aTarget) const
+{
+    VnImage* target = outputOf(anImage, aTarget);
+    if (const int status = checkPair(anImage, target, true))
+        return failed(status, "swapRB()");
+    if (!colourChannels(anImage))
+        return failed(StsChannelMismatch, "swapRB()");
+    cv::Mat out = roiMat(*target);
+    return failed(rastrel::swapRBRows(roiMat(*anImage), out), "swapRB()");
+}
+
+int VnRastrel::grayToRGB(VnImage* anImage, VnImage* aTarget) const
+{
+    if (!hasPixels(anImage))
+        return failed(StsNullImage, "grayToRGB()");
+    const int from = anImage->getChannelNum();
+    if (from != 1 && from != 3)
+        return failed(StsChannelMismatch, "grayToRGB()");
+    if (!aTarget || aTarget == anImage)
+        return failed(from == 3 || !anImage->grayToRGB().isError() ? StsOk : StsNoMemory, "grayToRGB()");
+    if (const int status = checkPair(anImage, aTarget, false))
+        return failed(status, "grayToRGB()");
+    if (aTarget->getChannelNum() != 3)
+        return failed(StsChannelMismatch, "grayToRGB()");
+    return convertChannelNum(anImage, 3, aTarget);
+}
+
+// --- Painting ----------------------------------------------------------------------------------
+
+int VnRastrel::fillColor(VnImage* anImage, const uchar* aValue) const
+{
+    if (!hasPixels(anImage))
+        return failed(StsNullImage, "fillColor()");
+    if (!aValue)
+        return failed(StsBadArgument, "fillColor()");
+    cv::Scalar colour;
+    for (int c = 0; c < anImage->getChannelNum(); ++c)
+        colour[c] = aValue[c];
+    return failed(guarded([&] {
+                      roiMat(*anImage).setTo(colour);
+                      return int(StsOk);
+                  }),
+                  "fillColor()");
+}
+
+int VnRastrel::paintPolygon(VnImage* anImage, const QPolygon& aPolygon, const uchar* aValue) const
+{
+    if (!hasPixels(anImage))
+        return failed(StsNullImage, "paintPolygon()");
+    if (!aValue)
+        return failed(StsBadArgument, "paintPolygon()");
+    if (aPolygon.isEmpty())
+        return StsOk;
+    cv::Scalar colour;
+    for (int c = 0; c < anImage->getChannelNum(); ++c)
+        colour[c] = aValue[c];
+    std::vector<cv::Point> points;
+    points.reserve(size_t(aPolygon.size()));
+    for (const QPoint& p : aPolygon)
+        points.emplace_back(p.x(), p.y());
+    return failed(guarded([&] {
+                      cv::Mat pixels = roiMat(*anImage);
+                      const cv::Point* first = points.data();
+                      const int count = int(points.size());
+                      cv::fillPoly(pixels, &first, &count, 1, colour, cv::LINE_8);
+                      return int(StsOk);
+                  }),
+                  "paintPolygon()");
+}
+
+int VnRastrel::alphaCombine(VnImage* anImage, const VnImage* anOverlay, int aType, VnImage* aTarget) const
+{
+    VnImage* target = outputOf(anImage, aTarget);
+    if (const int status = checkPair(anImage, anOverlay, false))
+        return failed(status, "alphaCombine()");
+    if (const int status = checkPair(anImage, target, true))
+        return failed(status, "alphaCombine()");
+    if (aType != AlphaOver && aType != AlphaAtop)
+        return failed(StsUnsupported, "alphaCombine()");
+    if (anOverlay->getChannelNum() != 4 || !colourChannels(anImage))
+        return failed(StsChannelMismatch, "alphaCombine()");
+    // The overlay is read while the output is written; they must be different pixels.
+    if (anOverlay == target || anOverlay == anImage)
+        return failed(StsBadArgument, "alphaCombine()");
+    cv::Mat out = roiMat(*target);
+    rastrel::alphaBlendRows(roiMat(*anImage), roiMat(*anOverlay), out);
+    return StsOk;
+}
+
+// --- Geometry ------------------------------------------------------------------------------------
+
+int VnRastrel::resize(const VnImage* aSource, VnImage* aTarget, int aScaleType) const
+{
+    if (!hasPixels(aSource) || !hasPixels(aTarget))
+        return failed(StsNullImage, "resize()");
+    if (aSource == aTarget)
+        return failed(StsBadArgument, "resize()");
+    if (aSource->getChannelNum() != aTarget->getChannelNum())
+        return failed(StsChannelMismatch, "resize()");
+    const QSize from = aSource->getRoiSize();
+    const QSize to = aTarget->getRoiSize();
+    const bool shrinking = to.width() <= from.width() && to.height() <= from.height();
+    int interpolation = 0;
+    switch (aScaleType) {
+    case ScaleSmooth:
+        interpolation = shrinking ? cv::INTER_AREA : cv::INTER_LINEAR;
+        break;
+    case ScaleNearest:
+        interpolation = cv::INTER_NEAREST;
+        break;
+    case ScaleQuality:
+        interpolation = shrinking ? cv::INTER_AREA : cv::INTER_CUBIC;
+        break;
+    default:
+        return failed(StsUnsupported, "resize()");
+    }
+    return failed(guarded([&] {
+                      cv::Mat target = roiMat(*aTarget);
+                      const uchar* before = target.data;
+                      cv::resize(roiMat(*aSource), target, target.size(), 0, 0, interpolation);
+                      return target.data == before ? int(StsOk) : int(StsFailure);
+                  }),
+                  "resize()");
+}
+
+int VnRastrel::mirror(VnImage* anImage, int aDirection, VnImage* aTarget) const
+{
+    VnImage* target = outputOf(anImage, aTarget);
+    if (const int status = checkPair(anImage, target, true))
+        return failed(status, "mirror()");
+    int flipCode = 0;
+    switch (aDirection) {
+    case MirrorLeftRight:
+        flipCode = 1;
+        break;
+    case MirrorUpsideDown:
+        flipCode = 0;
+        break;
+    case MirrorBoth:
+        flipCode = -1;
+        break;
+    default:
+        return failed(StsBadArgument, "mirror()");
+    }
+    if (target == anImage && aDirection == MirrorUpsideDown) {
+        // Exchanging whole rows needs only one row of scratch space.
+        cv::Mat pixels = roiMat(*anImage);
+        const size_t rowBytes = size_t(pixels.cols) * size_t(pixels.channels());
+        std::vector<uchar> scratch(rowBytes);
+        for (int top = 0, bottom = pixels.rows - 1; top < bottom; ++top, --bottom) {
+            std::memcpy(scratch.data(), pixels.ptr<uchar>(top), rowBytes);
+            std::memcpy(pixels.ptr<uchar>(top), pixels.ptr<uchar>(bottom), rowBytes);
+            std::memcpy(pixels.ptr<uchar>(bottom), scratch.data(), rowBytes);
+        }
+        return StsOk;
+    }
+    return failed(guarded([&] {
+                      const cv::Mat source = roiMat(*anImage);
+                      cv::Mat pixels = roiMat(*target);
+                      if (target == anImage)
+                          cv::flip(source.clone(), pixels, flipCode);
+                      else
+                          cv::flip(source, pixels, flipCode);
+                      return int(StsOk);
+                  }),
+                  "mirror()");
+}
+
+// --- Values and colour ---------------------------------------------------------------------------
+
+int VnRastrel::invert(VnImage* anImage, VnImage* aTarget) const
+{
+    VnImage* target = outputOf(anImage, aTarget);
+    if (const int status = checkPair(anImage, target, true))
+        return failed(status, "invert()");
+    return failed(guarded([&] {
+                      const cv::Mat source = roiMat(*anImage);
+                      cv::Mat pixels = roiMat(*target);
+                      if (anImage->getChannelNum() == 4)
+                          cv::bitwise_xor(source, cv::Scalar(255, 255, 255, 0), pixels);
+                      else
+                          cv::bitwise_not(source, pixels);
+                      return int(StsOk);
+                  }),
+                  "invert()");
+}
+
+int VnRastrel::minMax(const VnImage* anImage, int* aMin, int* aMax) const
+{
+    if (!hasPixels(anImage))
+        return failed(StsNullImage, "minMax()");
+    if (!aMin || !aMax)
+        return failed(StsBadArgument, "minMax()");
+    const cv::Mat pixels = roiMat(*anImage);
+    const int channels = pixels.channels();
+    const int used = std::min(channels, 3);
+    uchar low[3] = {255, 255, 255};
+    uchar high[3] = {0, 0, 0};
+    for (int y = 0; y < pixels.rows; ++y) {
+        const uchar* row = pixels.ptr<uchar>(y);
+        for (int x = 0; x < pixels.cols; ++x, row += channels) {
+            for (int c = 0; c < used; ++c) {
+                low[c] = std::min(low[c], row[c]);
+                high[c] = std::max(high[c], row[c]);
+            }
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        aMin[c] = low[std::min(c, used - 1)];
+        aMax[c] = high[std::min(c, used - 1)];
+    }
+    return StsOk;
+}
+
+int VnRastrel::contrast(VnImage* anImage, const int* aLow, const int* aHigh, VnImage* aTarget) const
+{
+    VnImage* target = outputOf(anImage, aTarget);
+    if (const int status = checkPair(anImage, target, true))
+        return failed(status, "contrast()");
+    if (!aLow || !aHigh)
+        return failed(StsBadArgument, "contrast()");
+    const int channels = anImage->getChannelNum();
+    const int used = std::min(channels, 3);
+    uchar table[4][256];
+    for (int c = 0; c < channels; ++c) {
+        for (int v = 0; v < 256; ++v) {
+            if (c >= used || aHigh[c] <= aLow[c])
+                table[c][v] = uchar(v);
+            else
+                table[c][v] = saturate(int(std::floor((v - aLow[c]) * 255.0 / (aHigh[c] - aLow[c]) + 0.5)));
+        }
+    }
+    const cv::Mat source = roiMat(*anImage);
+    cv::Mat pixels = roiMat(*target);
+    for (int y = 0; y < source.rows; ++y) {
+        const uchar* in = source.ptr<uchar>(y);
+        uchar* out = pixels.ptr<uchar>(y);
+        for (int x = 0; x < source.cols; ++x)
+            for (int c = 0; c < channels; ++c, ++in, ++out)
+                *out = table[c][*in];
+    }
+    return StsOk;
+}
+
+int VnRastrel::RGBtoYUV(VnImage* anImage, VnImage* aTarget) const
+{
+    VnImage* target = outputOf(anImage, aTarget);
+    if (const int status = checkPair(anImage, target, true))
+        return failed(status, "RGBtoYUV()");
+    if (!colourChannels(anImage))
+        return failed(StsChannelMismatch, "RGBtoYUV()");
+    forEachPixel(anImage, target, [](const uchar* in, uchar* out) {
+        const int r = in[0], g = in[1], b = in[2];
+        const int y = (kYr * r + kYg * g + kYb * b + kHalf) >> kShift;
+        out[0] = uchar(y);
+        out[1] = saturate(((b - y) * kUb + (128 << kShift) + kHalf) >> kShift);
+        out[2] = saturate(((r - y) * kVr + (128 << kShift) + kHalf) >> kShift);
+    });
+    return StsOk;
+}
+
+int VnRastrel::YUVtoRGB(VnImage* anImage, VnImage* aTarget) const
+{
+    VnImage* target = outputOf(anImage, aTarget);
+    if (const int status = checkPair(anImage, target, true))
+        return failed(status, "YUVtoRGB()");
+    if (!colourChannels(anImage))
+        return failed(StsChannelMismatch, "YUVtoRGB()");
+    forEachPixel(anImage, target, [](const uchar* in, uchar* out) {
+        const int y = in[0], u = in[1] - 128, v = in[2] - 128;
+        out[0] = saturate(y + ((kRv * v + kHalf) >> kShift));
+        out[1] = saturate(y + ((-kGu * u - kGv * v + kHalf) >> kShift));
+        out[2] = saturate(y + ((kBu * u + kHalf) >> kShift));
+    });
+    return StsOk;
+}
+
+int VnRastrel::calcLUV(int aRed, int aGreen, int aBlue, uchar& anL, uchar& aU, uchar& aV) const
+{
+    if (aRed < 0 || aRed > 255 || aGreen < 0 || aGreen > 255 || aBlue < 0 || aBlue > 255)
+        return failed(StsBadArgument, "calcLUV()");
+    auto linear = [](int aValue) {
+        const double c = aValue / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double r = linear(aRed), g = linear(aGreen), b = linear(aBlue);
+    const double x = 0.412453 * r + 0.357580 * g + 0.180423 * b;
+    const double y = 0.212671 * r + 0.715160 * g + 0.072169 * b;
+    const double z = 0.019334 * r + 0.119193 * g + 0.950227 * b;
+    constexpr double xn = 0.950456, yn = 1.0, zn = 1.088754;
+    constexpr double un = 4.0 * xn / (xn + 15.0 * yn + 3.0 * zn);
+    constexpr double vn = 9.0 * yn / (xn + 15.0 * yn + 3.0 * zn);
+    const double l = y > 0.008856 ? 116.0 * std::cbrt(y) - 16.0 : 903.3 * y;
+    const double d = x + 15.0 * y + 3.0 * z;
+    const double u = d > 0.0 ? 13.0 * l * (4.0 * x / d - un) : 0.0;
+    const double v = d > 0.0 ? 13.0 * l * (9.0 * y / d - vn) : 0.0;
+    anL = saturate(int(std::floor(l * 255.0 / 100.0 + 0.5)));
+    aU = saturate(int(std::floor((u + 134.0) * 255.0 / 354.0 + 0.5)));
+    aV = saturate(int(std::floor((v + 140.0) * 255.0 / 262.0 + 0.5)));
+    return StsOk;
+}
+
+// --- Statistics ----------------------------------------------------------------------------------
+
+namespace {
+
+int countHistogram(uint* aCounts, double* aMean, const cv::Mat& anImage, const cv::Mat* aMask, int aBinNum)
+{
+    std::fill(aCounts, aCounts + aBinNum, 0u);
+    uint values[256] = {};
+    for (int y = 0; y < anImage.rows; ++y) {
+        const uchar* row = anImage.ptr<uchar>(y);
+        if (aMask) {
+            const uchar* mask = aMask->ptr<uchar>(y);
+            for (int x = 0; x < anImage.cols; ++x)
+                if (mask[x])
+                    ++values[row[x]];
+        } else {
+            for (int x = 0; x < anImage.cols; ++x)
+                ++values[row[x]];
+        }
+    }
+    double sum = 0.0;
+    double count = 0.0;
+    for (int v = 0; v < 256; ++v) {
+        aCounts[v * aBinNum / 256] += values[v];
+        sum += double(v) * values[v];
+        count += values[v];
+    }
+    if (aMean)
+        *aMean = count > 0.0 ? sum / count : 0.0;
+    return VnRastrel::StsOk;
+}
+
+} // namespace
+
+int VnRastrel::createHistogram(uint* aCounts, double* aMean, const VnImage* anImage, const VnImage* aMask,
+                               int aSampleHint, int aBinNum) const
+{
+    Q_UNUSED(aSampleHint);
+    if (!hasPixels(anImage) || (aMask && !hasPixels(aMask)))
+        return failed(StsNullImage, "createHistogram()");
+    if (!aCounts || aBinNum < 1 || aBinNum > 256)
+        return failed(StsBadArgument, "createHistogram()");
+    if (anImage->getChannelNum() != 1 || (aMask && aMask->getChannelNum() != 1))
+        return failed(StsChannelMismatch, "createHistogram()");
+    if (aMask && aMask->getRoiSize() != anImage->getRoiSize())
+        return failed(StsSizeMismatch, "createHistogram()");
+    const cv::Mat mask = aMask ? roiMat(*aMask) : cv::Mat();
+    return countHistogram(aCounts, aMean, roiMat(*anImage), aMask ? &mask : nullptr, aBinNum);
+}
+
+int VnRastrel::createHistogram(uint* aCounts, double* aMean, const VnImage* anImage, const VnSCSequence& anOutline,
+                               int aSampleHint, int aBinNum) const
+{
+    Q_UNUSED(aSampleHint);
+    if (!hasPixels(anImage))
+        return failed(StsNullImage, "createHistogram()");
+    if (!aCounts || aBinNum < 1 || aBinNum > 256)
+        return failed(StsBadArgument, "createHistogram()");
+    if (anImage->getChannelNum() != 1)
+        return failed(StsChannelMismatch, "createHistogram()");
+    return failed(guarded([&] {
+                      const cv::Mat pixels = roiMat(*anImage);
+                      cv::Mat mask = cv::Mat::zeros(pixels.size(), CV_8UC1);
+                      const QPolygon outline = anOutline.getPointArray(true);
+                      if (!outline.isEmpty()) {
+                          std::vector<cv::Point> points;
+                          points.reserve(size_t(outline.size()));
+                          for (const QPoint& p : outline)
+                              points.emplace_back(p.x(), p.y());
+                          const cv::Point* first = points.data();
+                          const int count = int(points.size());
+                          cv::fillPoly(mask, &first, &count, 1, cv::Scalar(255), cv::LINE_8);
+                      }
+                      return countHistogram(aCounts, aMean, pixels, &mask, aBinNum);
+                  }),
+                  "createHistogram()");
+}
+
+// --- Curves ----------------------------------------------------------------------------------
+
+QPolygon VnRastrel::divideBezierCurve(const QPolygon& aPoints, int aDivisions, bool aClosed)
+{
+    const int nodes = int(aPoints.size() / 3);
+    if (nodes == 0)
+        return QPolygon();
+    const int pieces = std::max(aDivisions, 1);
+    auto roundHalfUp = [](double aValue) { return int(std::floor(aValue + 0.5)); };
+    QPolygon result;
+    result.reserve(1 + qsizetype(nodes) * pieces);
+    result << aPoints[1];
+    const int segments = aClosed && nodes > 1 ? nodes : nodes - 1;
+    for (int s = 0; s < segments; ++s) {
+        const int next = (s + 1) % nodes;
+        const QPointF p0 = aPoints[3 * s + 1], p1 = aPoints[3 * s + 2];
+        const QPointF p2 = aPoints[3 * next], p3 = aPoints[3 * next + 1];
+        for (int k = 1; k <= pieces; ++k) {
+            const double t = double(k) / pieces, u = 1.0 - t;
+            const QPointF p = u * u * u * p0 + 3.0 * u * u * t * p1 + 3.0 * u * t * t * p2 + t * t * t * p3;
+            result << QPoint(roundHalfUp(p.x()), roundHalfUp(p.y()));
+        }
+    }
+    return result;
+}

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "VnImage.h"
+#include "VnSCSequence.h"
+
+#include <QList>
+#include <QPoint>
+#include <QPolygon>
+#include <QString>
+
+#include <atomic>
+
+// The image processing object, one per process, used from any thread (it holds no state
+// but the log hook).
+//
+// Conventions of every operation:
+// - The result is an int status: 0 (StsOk) for success, a negative Status otherwise. An
+//   operation that fails has not written outside the buffers it was given; what it wrote
+//   inside them is unspecified.
+// - Each image is seen through its region of interest: coordinates are relative to the
+//   region's top-left corner and sizes are the region's. Where two images meet, their regions
+//   must have the same size unless the operation says otherwise.
+// - A null output image (or the input itself) means in place.
+// - Colour operations read channels 0, 1, 2 as red, green, blue (the pipeline's order); a
+//   fourth channel (alpha) is carried along unchanged unless the operation says otherwise.
+class VnRastrel
+{
+public:
+    enum Status
+    {
+        StsOk = 0,
+        StsNullImage = -1,       // no image, no pixels, or an empty region of interest
+        StsSizeMismatch = -2,    // regions of interest of different sizes
+        StsChannelMismatch = -3, // a channel count the operation does not take
+        StsBadArgument = -4,     // an argument out of its range
+        StsUnsupported = -5,     // a kind or method this library does not offer
+        StsNoMemory = -6,
+        StsFailure = -7 // the backing library refused
+    };
+
+    // Scale types of resize.
+    enum ScaleType
+    {
+        ScaleSmooth = 0,  // area averaging when shrinking, bilinear when enlarging
+        ScaleNearest = 1, // nearest neighbour
+        ScaleQuality = 2  // area averaging when shrinking, bicubic when enlarging
+    };
+
+    // Directions of mirror.
+    enum MirrorDirection
+    {
+        MirrorLeftRight = 0,  // columns exchanged
+        MirrorUpsideDown = 1, // rows exchanged: the vertical flip of bottom-up bitmaps
+        MirrorBoth = 2
+    };
+
+    // Kinds of alphaCombine. The overlay is laid over the image by the overlay's alpha and the
+    // image keeps its own alpha, which is "over" for an opaque image and "atop" for any.
+    enum AlphaType
+    {
+        AlphaOver = 0,
+        AlphaAtop = 3
+    };
+
+    // The singleton. A non-null aLog receives a line for every failed operation.
+    static VnRastrel* getInstance(void (*aLog)(const QString&) = nullptr);
+
+    VnRastrel(const VnRastrel&) = delete;
+    VnRastrel& operator=(const VnRastrel&) = delete;
+
+    // --- Copies and channels -------------------------------------------------------------
+
+    // aSource's region into aTarget's region (same size and channel count).
+    int copy(const VnImage* aSource, VnImage* aTarget) const;
+    // One channel of aSource's region into one channel of aTarget's region.
+    int copyChannel(const VnImage* aSource, int aSourceChannel, VnImage* aTarget, int aTargetChannel) const;
+    // Draws aSource's region into aTarget's region with its top-left corner at (aX, aY);
+    // parts outside are not drawn. A 4-channel source is blended by its alpha (into 3 or 4
+    // channels); otherwise the channel counts must match.
+    int copyTo(const VnImage* aSource, VnImage* aTarget, int aX, int aY) const;
+    // In place: 1, 3 or 4 channels to aChannelNum of them. Adding colour channels repeats the
+    // grey value; an added alpha is 255; dropping colour uses the grey weights of RGBtoYUV.
+    // In place the whole image is converted and keeps its region of interest.
+    int convertChannelNum(VnImage* anImage, int aChannelNum, VnImage* aTarget = nullptr) const;
+    // Exchanges channels 0 and 2 (3 or 4 channels).
+    int swapRB(VnImage* anImage, VnImage* aTarget = nullptr) const;
+    // One channel to three equal ones (in place: the whole image). A 3-channel image is
+    // already there: left as it is in place, copied otherwise.
+    int grayToRGB(VnImage* anImage, VnImage* aTarget = nullptr) const;
+
+    // --- Painting ------------------------------------------------------------------------
+
+    // Fills the region with aValue, one byte per channel (alpha included).
+    int fillColor(VnImage* anImage, const uchar* aValue) const;
+    // Fills the polygon (region coordinates, edges included, clipped to the region) with
+    // aValue, one byte per channel.
+    int paintPolygon(VnImage* anImage, const QPolygon& aPolygon, const uchar* aValue) const;
+    // aTarget = anImage with anOverlay's colour laid over it by anOverlay's channel 3:
+    // (image * (255 - a) + overlay * a) / 255 rounded, so 0 keeps the image and 255 gives the
+    // overlay. anOverlay has 4 channels, anImage 3 or 4 (its alpha is kept), aTarget as many
+    // as anImage.
+    int alphaCombine(VnImage* anImage, const VnImage* anOverlay, int aType, VnImage* aTarget = nullptr) const;
+
+    // --- Geometry ------------------------------------------------------------------------
+
+    // Scales aSource's region into aTarget's region, whatever the aspect ratio (ScaleType).
+    int resize(const VnImage* aSource, VnImage* aTarget, int aScaleType) const;
+    // Flips the region (MirrorDirection).
+    int mirror(VnImage* anImage, int aDirection, VnImage* aTarget = nullptr) const;
+
+    // --- Values and colour -----------------------------------------------------------------
+
+    // 255 - value in every colour channel.
+    int invert(VnImage* anImage, VnImage* aTarget = nullptr) const;
+    // Smallest and largest value of channels 0 .. 2 of the region. aMin and aMax hold three
+    // entries; a grey image fills all three with its one channel.
+    int minMax(const VnImage* anImage, int* aMin, int* aMax) const;
+    // Stretches channel c from aLow[c] .. aHigh[c] to 0 .. 255, clamping outside (three
+    // entries each). A channel with aHigh[c] <= aLow[c] is left as it is.
+    int contrast(VnImage* anImage, const int* aLow, const int* aHigh, VnImage* aTarget = nullptr) const;
+    // Y'UV with analogue-video weights, in bytes: Y = 0.299 R + 0.587 G + 0.114 B,
+    // U = 0.492 (B - Y) + 128, V = 0.877 (R - Y) + 128, saturated; YUVtoRGB is the inverse.
+    int RGBtoYUV(VnImage* anImage, VnImage* aTarget = nullptr) const;
+    int YUVtoRGB(VnImage* anImage, VnImage* aTarget = nullptr) const;
+    // CIE L*u*v* (sRGB, D65) of one colour in bytes: L = L* x 255 / 100,
+    // U = (u* + 134) x 255 / 354, V = (v* + 140) x 255 / 262, rounded. White is (255, 97, 136).
+    int calcLUV(int aRed, int aGreen, int aBlue, uchar& anL, uchar& aU, uchar& aV) const;
+
+    // --- Statistics --------------------------------------------------------------------------
+
+    // Counts the values of a grey image's region into aBinNum (1 .. 256) bins of aCounts (value
+    // v goes to bin v x aBinNum / 256) and puts the mean value into aMean (may be null), only
+    // where aMask (grey, same region size) is not 0; a null mask counts everything. Every
+    // pixel is counted: aSampleHint, the caller's idea of the work, does not thin the count,
+    // since a histogram that skips pixels hides the few saturated ones.
+    int createHistogram(uint* aCounts, double* aMean, const VnImage* anImage, const VnImage* aMask, int aSampleHint,
+                        int aBinNum) const;
+    // The same inside anOutline (its points with its origin, in region coordinates, edges
+    // included).
+    int createHistogram(uint* aCounts, double* aMean, const VnImage* anImage, const VnSCSequence& anOutline,
+                        int aSampleHint, int aBinNum) const;
+
+    // --- Contours ------------------------------------------------------------------------
+    // Contours are traced around objects of a grey image: pixels of 128 or more (below 128 with
+    // aDarkObjects). The size of a contour is the diagonal of its bounding box, sqrt(w^2 + h^2);
+    // only contours with aMinSize <= size <= aMaxSize are kept (aMaxSize <= 0: no upper bound),
+    // which drops specks and the frame of the whole image. A contour's origin is the top-left
+    // corner of its bounding box in image coordinates (region origin included).
+
+    // Every outer contour of the region (with aWithHoles, hole outlines too), top to bottom,
+    // then left to right. aContours is cleared first.
+    int findContourSeq(QList<VnSCSequence>& aContours, const VnImage* anImage, int aMinSize, int aMaxSize,
+                       bool aDarkObjects, bool aWithHoles) const;
+    // The contour of the region most like aReference in shape and area; aScore 0 is a perfect
+    // match, 1 the worst (the larger of the Hu-moment distance d / (1 + d), aMethod 0, 1 or 2
+    // for OpenCV's I1, I2, I3, and the relative area difference). aFound stays empty and
+    // aScore 1 when no contour qualifies.
+    int findContour(const VnImage* anImage, const VnSCSequence* aReference, int aMethod, int aMinSize, int aMaxSize,
+                    VnSCSequence& aFound, float& aScore) const;
+    // The outline of the 4-connected area around aSeed (region coordinates) whose pixels lie
+    // within aLower[c] below and aUpper[c] above the seed's value in each colour channel
+    // (with aFloating, of the neighbour's value instead); null tolerances are 0. aContour is
+    // cleared first and stays empty when the area's size is out of bounds.
+    int findFloodFillSeq(VnSCSequence& aContour, const VnImage* anImage, const QPoint& aSeed, int aMinSize,
+                         int aMaxSize, const int* aLower, const int* aUpper, bool aFloating) const;
+
+    // A polygon along a Bezier outline stored as three points per node (control point before,
+    // anchor, control point after): aDivisions straight pieces per segment, starting at the
+    // first anchor; with aClosed the segment back to the first anchor is included, so the
+    // polygon then ends where it starts. Points are rounded half up.
+    static QPolygon divideBezierCurve(const QPolygon& aPoints, int aDivisions, bool aClosed);
+
+private:
+    VnRastrel() = default;
+    // Logs a failure through the hook and gives aStatus back.
+    int failed(int aStatus, const char* anOperation) const;
+
+    std::atomic<void (*)(const QString&)> theLog{nullptr};
+};
