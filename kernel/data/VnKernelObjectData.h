@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ParamDescr.h"
+#include "VnParamKeyframeVector.h"
+
+#include <QList>
+#include <QVector>
+
+class VnKernelObjectEditor;
+class VnKernelObjectDataDescr;
+
+// One kernel object (a drawn view object or a filter of the chain): per parameter an
+// interpolation kind and its key frames, the default key frame (frame -1) first and the rest in
+// ascending frame order. Objects change only through the undo commands.
+class VnKernelObjectData
+{
+public:
+    VnKernelObjectData(const VnParamKeyframeVector& aDefaults, const QVector<ParamDescr::KeyframeType>& aTypes,
+                       int aUserId);
+    virtual ~VnKernelObjectData();
+
+    int getType() const { return theType; }
+    int getSize() const { return theParamCount; }
+    int getUserId() const { return theUserId; }
+    bool isAnimated() const { return theAnimated; }
+    bool isAnimationVisible() const { return theAnimationVisible; }
+
+    // True when the parameter still needs a first key frame (never for a constant parameter).
+    bool isAnimationEmpty(int aParam) const;
+    const QList<VnParamKeyframe>& getAnimationKeyframes(int aParam) const;
+    const VnParamKeyframeVector getDefaultKeyframes() const;
+    // The values at aFrame: interpolated while animated, else the defaults.
+    const VnParamKeyframeVector getKeyframesAt(qint64 aFrame) const;
+    VnParamKeyframe getKeyframe(uint aParam, qint64 aFrame) const;
+
+    // Stores every non-null element of aValues (of this object's type) and leaves the undo
+    // record in aValues: applying it again restores the previous state.
+    bool update(VnParamKeyframeVector& aValues);
+
+    // Every frame that holds a key frame of any parameter (defaults excluded), ascending, once.
+    const QList<qint64> getKeyframedFrames() const;
+
+protected:
+    VnParamKeyframe setKeyframe(uint aParam, VnParamKeyframe aKeyframe);
+    void setAnimation(uint aParam, QList<VnParamKeyframe>& aList);
+    bool updateAnimation(uint aParam, QList<VnParamKeyframe>& aList);
+
+private:
+    friend class VnKernelObjectEditor;
+    friend class VnKernelObjectDataDescr;
+
+    VnKernelObjectData(const VnKernelObjectData&);
+    VnKernelObjectData& operator=(const VnParamKeyframeVector&);
+
+    struct Param
+    {
+        ParamDescr::KeyframeType theKind = ParamDescr::KeyframeConstant;
+        QList<VnParamKeyframe> theKeyframes;
+    };
+
+    bool theAnimated = false;
+    bool theAnimationVisible = true;
+    int theType;
+    int theParamCount;
+    int theUserId;
+    QVector<Param> theParams;
+    const QList<VnParamKeyframe> theEmptyList;
+};
