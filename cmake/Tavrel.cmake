@@ -98,6 +98,13 @@ function(tavrel_add_test aName)
   gtest_discover_tests(${aName}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
+  # Tests of threaded code also run in the ThreadSanitizer build, which builds only them.
+  if("threads" IN_LIST T_LABELS)
+    if(NOT TARGET tavrel_thread_tests)
+      add_custom_target(tavrel_thread_tests)
+    endif()
+    add_dependencies(tavrel_thread_tests ${aName})
+  endif()
 endfunction()
 
 # A Google Benchmark program in bench/ (not run by ctest).

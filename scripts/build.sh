@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree.  Usage: scripts/build.sh [build-dir] [extra cmake args...]
+# TAVREL_TARGET=name builds only that target.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-"$top/build"}
@@ -17,4 +18,4 @@ jobs=$(nproc)
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$top" -B "$dir" -G Ninja "$@"
 fi
-cmake --build "$dir" -j "$jobs"
+cmake --build "$dir" -j "$jobs" ${TAVREL_TARGET:+--target "$TAVREL_TARGET"}

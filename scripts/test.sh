@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tavrel with its tests and runs the whole suite headless,
-# then again under AddressSanitizer. Exits non-zero on any failure.
+# Installs what is missing, builds Tavrel with its tests and runs the whole suite headless, then
+# again under AddressSanitizer, and the tests of threaded code under ThreadSanitizer. Exits
+# non-zero on any failure.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
@@ -13,6 +14,8 @@ t0=$(date +%s)
 t1=$(date +%s)
 "$top/scripts/build.sh" "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=address \
   -DTAVREL_APP=OFF -DTAVREL_BENCH=OFF
+TAVREL_TARGET=tavrel_thread_tests "$top/scripts/build.sh" "$top/build-tsan" -DCMAKE_BUILD_TYPE=Debug \
+  -DTAVREL_SANITIZE=thread -DTAVREL_APP=OFF -DTAVREL_BENCH=OFF
 t2=$(date +%s)
 
 status=0
@@ -21,8 +24,10 @@ t3=$(date +%s)
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$top/build-asan" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=1
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+(cd "$top/build-tsan" && ctest --output-on-failure -j "$jobs" --timeout 600 -L threads) || status=1
 t4=$(date +%s)
 
-echo "Build: $((t1 - t0)) s (plain), $((t2 - t1)) s (AddressSanitizer)"
-echo "Tests: $((t3 - t2)) s (plain), $((t4 - t3)) s (AddressSanitizer)"
+echo "Build: $((t1 - t0)) s (plain), $((t2 - t1)) s (sanitizers)"
+echo "Tests: $((t3 - t2)) s (plain), $((t4 - t3)) s (sanitizers)"
 exit $status

@@ -1,0 +1,265 @@
+#include "VnSFKernelData.h"
+
+#include "VnFilterManipulator.h"
+#include "VnImage.h"
+#include "VnImageFilterPipe.h"
+#include "VnKernelObjectDataDescr.h"
+#include "VnScManipulator.h"
+
+VnSFKernelData* VnSFKernelData::getInstance()
+{
+    // Created on first use from the GUI thread and kept to the end of the process.
+    static VnSFKernelData* theKernelData = new VnSFKernelData();
+    return theKernelData;
+}
+
+VnSFKernelData::VnSFKernelData()
+    : theImage(new VnImage()),
+      theCachedMask(new VnImage()),
+      theImageSegmented(new VnImage()),
+      thePipe(std::make_unique<VnImageFilterPipe>(nullptr, nullptr))
+{
+    theStandbyMap.insert(-1, nullptr);
+}
+
+VnSFKernelData::~VnSFKernelData()
+{
+    thePipe.reset();
+    delete theImage;
+    delete theCachedMask;
+    delete theImageSegmented;
+}
+
+QMap<int, VnKernelObjectData*>& VnSFKernelData::getObjectsOfType(int aType)
+{
+    std::lock_guard lock(theMutex);
+    auto it = theObjects.find(aType);
+    return it == theObjects.end() ? theStandbyMap : it.value();
+}
+
+VnKernelObjectData* VnSFKernelData::getObject(int aType, int anIdx)
+{
+    std::lock_guard lock(theMutex);
+    return findObject(aType, anIdx);
+}
+
+VnKernelObjectData* VnSFKernelData::findObject(int aType, int anIdx) const
+{
+    auto type = theObjects.constFind(aType);
+    if (type == theObjects.constEnd())
+        return nullptr;
+    auto object = type.value().constFind(anIdx);
+    return object == type.value().constEnd() ? nullptr : object.value();
+}
+
+int VnSFKernelData::getObjectIdx(VnKernelObjectData* aData)
+{
+    for (auto type = theObjects.cbegin(); type != theObjects.cend(); ++type) {
+        for (auto obj = type.value().cbegin(); obj != type.value().cend(); ++obj) {
+            if (obj.value() == aData)
+                return obj.key();
+        }
+    }
+    return -1;
+}
+
+void VnSFKernelData::clearObjects(bool aWithFilters)
+{
+    {
+        std::lock_guard lock(theMutex);
+        for (auto type = theObjects.begin(); type != theObjects.end(); ++type) {
+            if (!aWithFilters && theFilterManipulators.contains(type.key()))
+                continue;
+            qDeleteAll(type.value());
+            type.value().clear();
+        }
+        theCurrentViewType = -1;
+        theCurrentViewIdx = -1;
+    }
+    setCachedMask(new VnImage());
+    theCachedMaskValid = false;
+}
+
+void VnSFKernelData::createObjectDataFromXML(int aType, const QDomElement& anElement, QProgressDialog* aProgress)
+{
+    if (VnScManipulator* tool = theScManipulators.value(aType)) {
+        tool->constructDataObject(anElement, aProgress);
+        return;
+    }
+    if (VnFilterManipulator* manipulator = theFilterManipulators.value(aType))
+        manipulator->constructDataObject(anElement);
+}
+
+void VnSFKernelData::createXMLFromObjectData(int anIdx, VnKernelObjectData* aData, QDomDocument& aDoc,
+                                             QDomElement& anElement, QProgressDialog* aProgress)
+{
+    if (!aData)
+        return;
+    if (const VnKernelObjectDataDescr* descr = theDescriptors.value(aData->getType()))
+        descr->createXMLFromObjectData(anIdx, aData, aDoc, anElement, aProgress);
+}
+
+std::optional<VnSFKernelData::ObjectValues> VnSFKernelData::getObjectValuesAt(int aType, int anIdx,
+                                                                             qint64 aFrame) const
+{
+    std::lock_guard lock(theMutex);
+    const VnKernelObjectData* object = findObject(aType, anIdx);
+    if (!object)
+        return std::nullopt;
+    ObjectValues entry(anIdx, object->isAnimated(), object->getKeyframesAt(aFrame));
+    entry.theValues.detach();
+    return entry;
+}
+
+QList<VnSFKernelData::ObjectValues> VnSFKernelData::getObjectValuesOfTypeAt(int aType, qint64 aFrame) const
+{
+    QList<ObjectValues> result;
+    std::lock_guard lock(theMutex);
+    auto type = theObjects.constFind(aType);
+    if (type == theObjects.constEnd())
+        return result;
+    for (auto obj = type.value().cbegin(); obj != type.value().cend(); ++obj) {
+        if (!obj.value())
+            continue;
+        ObjectValues entry(obj.key(), obj.value()->isAnimated(), obj.value()->getKeyframesAt(aFrame));
+        entry.theValues.detach();
+        result.append(entry);
+    }
+    return result;
+}
+
+template <class T>
+bool VnSFKernelData::registerType(QMap<int, T*>& aRegistry, T* anOwner, int aType)
+{
+    if (!anOwner)
+        return false;
+    std::lock_guard lock(theMutex);
+    // A type id names either a view-tool type or a filter type, never both.
+    if (theObjects.contains(aType) || aRegistry.contains(aType))
+        return false;
+    theObjects.insert(aType, {});
+    aRegistry.insert(aType, anOwner);
+    return true;
+}
+
+template <class T>
+T* VnSFKernelData::ownerOf(const QMap<int, T*>& aRegistry, const VnKernelObjectData* aData) const
+{
+    for (auto type = theObjects.cbegin(); type != theObjects.cend(); ++type) {
+        if (std::find(type.value().cbegin(), type.value().cend(), aData) != type.value().cend())
+            return aRegistry.value(type.key());
+    }
+    return nullptr;
+}
+
+template <class T>
+QList<T*> VnSFKernelData::distinct(const QMap<int, T*>& aRegistry)
+{
+    QList<T*> list;
+    for (T* owner : aRegistry) {
+        if (!list.contains(owner))
+            list.append(owner);
+    }
+    return list;
+}
+
+bool VnSFKernelData::registerObjectType(VnScManipulator* aTool, int aType)
+{
+    return registerType(theScManipulators, aTool, aType);
+}
+
+bool VnSFKernelData::registerFilterType(VnFilterManipulator* aManipulator, int aType)
+{
+    return registerType(theFilterManipulators, aManipulator, aType);
+}
+
+bool VnSFKernelData::registerDataDescriptor(VnKernelObjectDataDescr* aDescr, int aType)
+{
+    if (theDescriptors.contains(aType))
+        return false;
+    theDescriptors.insert(aType, aDescr);
+    return true;
+}
+
+VnScManipulator* VnSFKernelData::getScManipulator(VnKernelObjectData* aData) const
+{
+    return ownerOf(theScManipulators, aData);
+}
+
+VnFilterManipulator* VnSFKernelData::getFilterManipulator(VnKernelObjectData* aData) const
+{
+    return ownerOf(theFilterManipulators, aData);
+}
+
+QList<VnScManipulator*> VnSFKernelData::getScManipulatorList() const
+{
+    return distinct(theScManipulators);
+}
+
+QList<VnFilterManipulator*> VnSFKernelData::getFilterManipulatorList() const
+{
+    return distinct(theFilterManipulators);
+}
+
+void VnSFKernelData::getCurrentView(int& aType, int& anIdx) const
+{
+    std::lock_guard lock(theMutex);
+    aType = theCurrentViewType;
+    anIdx = theCurrentViewIdx;
+}
+
+void VnSFKernelData::setCurrentView(int aType, int anIdx)
+{
+    std::lock_guard lock(theMutex);
+    theCurrentViewType = aType;
+    theCurrentViewIdx = anIdx;
+}
+
+VnCalibData VnSFKernelData::getCurrentCalibData(QString& aName) const
+{
+    auto it = theCalibrations.constFind(theCurrentCalibName);
+    if (it == theCalibrations.constEnd())
+        return VnCalibData(0.0, QStringLiteral("pix"), 0.0);
+    if (!aName.isNull())
+        aName = theCurrentCalibName;
+    return it.value();
+}
+
+QSize VnSFKernelData::getCurrentImageSize() const
+{
+    if (theImage && !theImage->isNull())
+        return QSize(theImage->getWidth(), theImage->getHeight());
+    return theMediaInfo.getFrameSize();
+}
+
+void VnSFKernelData::setImage(VnImage* anImage)
+{
+    if (anImage == theImage)
+        return;
+    delete theImage;
+    theImage = anImage;
+}
+
+void VnSFKernelData::setImageSegmented(VnImage* anImage)
+{
+    if (anImage == theImageSegmented)
+        return;
+    delete theImageSegmented;
+    theImageSegmented = anImage;
+}
+
+void VnSFKernelData::setCachedMask(VnImage* aMask)
+{
+    if (aMask != theCachedMask) {
+        delete theCachedMask;
+        theCachedMask = aMask;
+    }
+    theCachedMaskValid = true;
+}
+
+void VnSFKernelData::invalidateCachedMask(QColor aColor)
+{
+    theCachedMaskValid = false;
+    if (aColor.isValid() && theCachedMask)
+        theCachedMask->fillColor(aColor.red(), aColor.green(), aColor.blue(), false);
+}

@@ -1,0 +1,303 @@
+#include "CmdObjects.h"
+
+#include "VnKernelObjectData.h"
+#include "VnSFKernelData.h"
+#include "VnSFSignalCenter.h"
+
+// ---------------------------------------------------------------------------------------------
+
+CmdShowObject::CmdShowObject(int aType, int anIdx, bool aShow)
+    : VnSFKernelCommand(commandText("CmdShowObject", "Show/hide object"), false), theType(aType), theIdx(anIdx), theShow(aShow)
+{
+    theCommandOk = theKernelData->getObject(aType, anIdx) != nullptr;
+}
+
+void CmdShowObject::apply(bool aShow)
+{
+    if (!theCommandOk)
+        return;
+    if (VnKernelObjectData* object = theKernelData->getObject(theType, theIdx))
+        setParam(object, 0, aShow);
+    theSignalCenter->emitSignalObjectShow(theType, theIdx, aShow);
+}
+
+void CmdShowObject::redo()
+{
+    apply(theShow);
+}
+
+void CmdShowObject::undo()
+{
+    apply(!theShow);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CmdShowObjectValue::CmdShowObjectValue(int aType, int anIdx, const QString& aName)
+    : VnSFKernelCommand(commandText("CmdShowObjectValue", "Change displayed value"), false),
+      theType(aType),
+      theIdx(anIdx),
+      theName(aName)
+{
+    const VnKernelObjectData* object = theKernelData->getObject(aType, anIdx);
+    theCommandOk = object != nullptr;
+    if (object)
+        theOldName = paramAtCurrentFrame(object, 2).toString();
+}
+
+void CmdShowObjectValue::apply(const QString& aName)
+{
+    if (!theCommandOk)
+        return;
+    if (VnKernelObjectData* object = theKernelData->getObject(theType, theIdx))
+        setParam(object, 2, aName);
+    theSignalCenter->emitSignalObjectShowValue(theType, theIdx, aName);
+}
+
+void CmdShowObjectValue::redo()
+{
+    apply(theName);
+}
+
+void CmdShowObjectValue::undo()
+{
+    apply(theOldName);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CmdCreateObject::CmdCreateObject(int aType, int anIdx, VnKernelObjectData* aData)
+    : VnSFKernelCommand(commandText("CmdCreateObject", "Create object"), false), theType(aType), theIdx(anIdx), theData(aData)
+{
+    theCommandOk = theKernelData->getObject(aType, anIdx) == nullptr;
+}
+
+CmdCreateObject::~CmdCreateObject()
+{
+    // While the creation is in effect the store owns the object (and may already have deleted it
+    // when the document was cleared); otherwise nobody else holds it.
+    if (!theInStore)
+        delete theData;
+}
+
+void CmdCreateObject::redo()
+{
+    if (!theCommandOk)
+        return;
+    theInStore = insertObject(theType, theIdx, theData);
+    theSignalCenter->emitSignalObjectCreated(theType, theIdx, theData);
+}
+
+void CmdCreateObject::undo()
+{
+    if (!theCommandOk)
+        return;
+    theSignalCenter->emitSignalObjectBeforeRemove(theType, theIdx);
+    takeObject(theType, theIdx);
+    theInStore = false;
+    theSignalCenter->emitSignalObjectRemoved(theType, theIdx);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CmdRemoveObject::CmdRemoveObject(int aType, int anIdx)
+    : VnSFKernelCommand(commandText("CmdRemoveObject", "Remove object"), false), theType(aType), theIdx(anIdx)
+{
+    theData = theKernelData->getObject(aType, anIdx);
+    theCommandOk = theData != nullptr;
+}
+
+CmdRemoveObject::~CmdRemoveObject()
+{
+    // A removal in effect leaves the object reachable from this command alone.
+    if (theDone && theKernelData->getObject(theType, theIdx) != theData)
+        delete theData;
+}
+
+void CmdRemoveObject::redo()
+{
+    if (!theCommandOk)
+        return;
+    theSignalCenter->emitSignalObjectBeforeRemove(theType, theIdx);
+    takeObject(theType, theIdx);
+    theDone = true;
+    theSignalCenter->emitSignalObjectRemoved(theType, theIdx);
+}
+
+void CmdRemoveObject::undo()
+{
+    if (!theCommandOk)
+        return;
+    insertObject(theType, theIdx, theData);
+    theDone = false;
+    theSignalCenter->emitSignalObjectCreated(theType, theIdx, theData);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CmdChangeObject::CmdChangeObject(int aType, int anIdx, const VnParamKeyframeVector& aValues, bool aCanMerge)
+    : VnSFKernelCommand(commandText("CmdChangeObject", "Change object"), false), theType(aType), theIdx(anIdx), theValues(aValues)
+{
+    theCommandOk = theKernelData->getObject(aType, anIdx) != nullptr;
+    if (theCommandOk)
+        setCanMerge(aCanMerge);
+}
+
+void CmdChangeObject::apply()
+{
+    if (!theCommandOk)
+        return;
+    VnKernelObjectData* object = theKernelData->getObject(theType, theIdx);
+    if (object && updateObject(object, theValues))
+        theSignalCenter->emitSignalObjectChanged(theType, theIdx, object);
+}
+
+void CmdChangeObject::redo()
+{
+    apply();
+}
+
+void CmdChangeObject::undo()
+{
+    apply();
+}
+
+bool CmdChangeObject::mergeMeWith(QUndoCommand* anOther)
+{
+    auto* other = dynamic_cast<CmdChangeObject*>(anOther);
+    return other && other->theIdx == theIdx && theCommandOk &&
+           !theKernelData->isNullMap(theKernelData->getObjectsOfType(theType));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CmdChangeObjectColor::CmdChangeObjectColor(int aType, int anIdx, const QColor& aColor)
+    : VnSFKernelCommand(commandText("CmdChangeObjectColor", "Change object color"), false),
+      theType(aType),
+      theIdx(anIdx),
+      theColor(aColor)
+{
+    const VnKernelObjectData* object = theKernelData->getObject(aType, anIdx);
+    theCommandOk = object != nullptr;
+    if (object)
+        theOldColor = paramAtCurrentFrame(object, 1).value<QColor>();
+}
+
+void CmdChangeObjectColor::apply(const QColor& aColor)
+{
+    if (!theCommandOk)
+        return;
+    if (VnKernelObjectData* object = theKernelData->getObject(theType, theIdx))
+        setParam(object, 1, aColor);
+    theSignalCenter->emitSignalObjectColorChanged(theType, theIdx, aColor);
+}
+
+void CmdChangeObjectColor::redo()
+{
+    apply(theColor);
+}
+
+void CmdChangeObjectColor::undo()
+{
+    apply(theOldColor);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CmdSwitchAnimation::CmdSwitchAnimation(int aType, int anIdx, bool anOn)
+    : VnSFKernelCommand(commandText("CmdSwitchAnimation", "Animation On/Off"), false), theType(aType), theIdx(anIdx), theOn(anOn)
+{
+    const VnKernelObjectData* object = theKernelData->getObject(aType, anIdx);
+    theCommandOk = object && object->isAnimated() != anOn;
+}
+
+void CmdSwitchAnimation::apply(bool anOn)
+{
+    if (!theCommandOk)
+        return;
+    VnKernelObjectData* object = theKernelData->getObject(theType, theIdx);
+    if (!object)
+        return;
+    setObjectAnimated(object, anOn);
+    theSignalCenter->emitSignalObjectChanged(theType, theIdx, object);
+}
+
+void CmdSwitchAnimation::redo()
+{
+    apply(theOn);
+}
+
+void CmdSwitchAnimation::undo()
+{
+    apply(!theOn);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CmdShowAnimation::CmdShowAnimation(int aType, int anIdx, bool aShow)
+    : VnSFKernelCommand(commandText("CmdShowAnimation", "Animation Show/Hide"), false), theType(aType), theIdx(anIdx), theShow(aShow)
+{
+    const VnKernelObjectData* object = theKernelData->getObject(aType, anIdx);
+    theCommandOk = object && object->isAnimationVisible() != aShow;
+}
+
+void CmdShowAnimation::apply(bool aShow)
+{
+    if (!theCommandOk)
+        return;
+    VnKernelObjectData* object = theKernelData->getObject(theType, theIdx);
+    if (!object)
+        return;
+    setObjectAnimationVisible(object, aShow);
+    theSignalCenter->emitSignalObjectChanged(theType, theIdx, object);
+}
+
+void CmdShowAnimation::redo()
+{
+    apply(theShow);
+}
+
+void CmdShowAnimation::undo()
+{
+    apply(!theShow);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CmdAnimationList::CmdAnimationList(const QString& aText, int aType, int anIdx, int aParam,
+                                   const QList<VnParamKeyframe>& aKeyframes)
+    : VnSFKernelCommand(aText, false), theType(aType), theIdx(anIdx), theParam(aParam), theKeyframes(aKeyframes)
+{
+    theCommandOk = theKernelData->getObject(aType, anIdx) != nullptr;
+}
+
+void CmdAnimationList::apply()
+{
+    if (!theCommandOk)
+        return;
+    VnKernelObjectData* object = theKernelData->getObject(theType, theIdx);
+    if (!object)
+        return;
+    applyList(object);
+    theSignalCenter->emitSignalObjectChanged(theType, theIdx, object);
+}
+
+CmdSetAnimation::CmdSetAnimation(int aType, int anIdx, int aParam, const QList<VnParamKeyframe>& aKeyframes)
+    : CmdAnimationList(commandText("CmdSetAnimation", "Setting animation"), aType, anIdx, aParam, aKeyframes)
+{
+}
+
+void CmdSetAnimation::applyList(VnKernelObjectData* anObject)
+{
+    setObjectAnimation(anObject, uint(theParam), theKeyframes);
+}
+
+CmdUpdateAnimation::CmdUpdateAnimation(int aType, int anIdx, int aParam, const QList<VnParamKeyframe>& aKeyframes)
+    : CmdAnimationList(commandText("CmdUpdateAnimation", "Update animation"), aType, anIdx, aParam, aKeyframes)
+{
+}
+
+void CmdUpdateAnimation::applyList(VnKernelObjectData* anObject)
+{
+    updateObjectAnimation(anObject, uint(theParam), theKeyframes);
+}
