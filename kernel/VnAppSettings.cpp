@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 
 QString VnAppSettings::theAppSettingsPath;
-bool VnAppSettings::theDebugMessages = false;
+std::atomic<bool> VnAppSettings::theDebugMessages{false};
 QString VnAppSettings::theLangExt = QStringLiteral("en");
 int VnAppSettings::theMWindowX = 350;
 int VnAppSettings::theMWindowY = 64;

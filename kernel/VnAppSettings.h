@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QString>
 
+#include <atomic>
+
 // The user's settings between runs, in Qt's native store of "Tavrel Software"/"Tavrel",
 // exposed as static members that the program, the device library and the plug-ins read and
 // write directly. readSettings and writeSettings move them to and from the store.
@@ -26,7 +28,8 @@ public:
     static QString settingsFolder(const QString& aDataRoot, const QString& aProgramDir);
 
     static QString theAppSettingsPath;
-    static bool theDebugMessages;
+    // Read by worker threads while the program may switch it.
+    static std::atomic<bool> theDebugMessages;
     static QString theLangExt;
     static int theMWindowX, theMWindowY, theMWindowWidth, theMWindowHeight;
     static int theHelpX, theHelpY, theHelpWidth, theHelpHeight;

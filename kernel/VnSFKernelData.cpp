@@ -15,7 +15,7 @@ VnSFKernelData* VnSFKernelData::getInstance()
 
 VnSFKernelData::VnSFKernelData()
     : theImage(new VnImage()),
-      theCachedMask(new VnImage()),
+      theCachedMask(std::make_shared<VnImage>()),
       theImageSegmented(new VnImage()),
       thePipe(std::make_unique<VnImageFilterPipe>(nullptr, nullptr))
 {
@@ -26,7 +26,6 @@ VnSFKernelData::~VnSFKernelData()
 {
     thePipe.reset();
     delete theImage;
-    delete theCachedMask;
     delete theImageSegmented;
 }
 
@@ -76,8 +75,12 @@ void VnSFKernelData::clearObjects(bool aWithFilters)
         theCurrentViewType = -1;
         theCurrentViewIdx = -1;
     }
-    setCachedMask(new VnImage());
-    theCachedMaskValid = false;
+    {
+        std::lock_guard lock(theMaskLock);
+        theCachedMask = std::make_shared<VnImage>();
+        ++theCachedMaskGeneration;
+        theCachedMaskValid = false;
+    }
 }
 
 void VnSFKernelData::createObjectDataFromXML(int aType, const QDomElement& anElement, QProgressDialog* aProgress)
@@ -248,18 +251,48 @@ void VnSFKernelData::setImageSegmented(VnImage* anImage)
     theImageSegmented = anImage;
 }
 
+VnImage* VnSFKernelData::getCachedMask() const
+{
+    std::lock_guard lock(theMaskLock);
+    return theCachedMask.get();
+}
+
 void VnSFKernelData::setCachedMask(VnImage* aMask)
 {
-    if (aMask != theCachedMask) {
-        delete theCachedMask;
-        theCachedMask = aMask;
-    }
+    std::lock_guard lock(theMaskLock);
+    if (aMask != theCachedMask.get())
+        theCachedMask.reset(aMask ? aMask : new VnImage());
     theCachedMaskValid = true;
 }
 
 void VnSFKernelData::invalidateCachedMask(QColor aColor)
 {
+    std::lock_guard lock(theMaskLock);
+    ++theCachedMaskGeneration;
     theCachedMaskValid = false;
-    if (aColor.isValid() && theCachedMask)
-        theCachedMask->fillColor(aColor.red(), aColor.green(), aColor.blue(), false);
+    if (aColor.isValid() && theCachedMask && !theCachedMask->isNull()) {
+        // A worker may be composing from the current image: refill a copy and swap it in.
+        auto refilled = std::make_shared<VnImage>(*theCachedMask);
+        refilled->fillColor(aColor.red(), aColor.green(), aColor.blue(), true);
+        theCachedMask = std::move(refilled);
+    }
+}
+
+std::shared_ptr<const VnImage> VnSFKernelData::getCachedMaskRef(quint64* aGeneration) const
+{
+    std::lock_guard lock(theMaskLock);
+    if (aGeneration)
+        *aGeneration = theCachedMaskGeneration;
+    return theCachedMask;
+}
+
+void VnSFKernelData::publishCachedMask(std::shared_ptr<VnImage> aMask, bool aValid, quint64 aGeneration)
+{
+    std::lock_guard lock(theMaskLock);
+    if (aGeneration != theCachedMaskGeneration) {
+        // The masks changed while this one was built: keep the cache invalid.
+        return;
+    }
+    theCachedMask = std::move(aMask);
+    theCachedMaskValid = aValid;
 }

@@ -109,10 +109,21 @@ public:
     void setImage(VnImage* anImage);
     VnImage* getImageSegmented() const { return theImageSegmented; }
     void setImageSegmented(VnImage* anImage);
-    VnImage* getCachedMask() const { return theCachedMask; }
+    // The mask image the mask filter composes over every frame. Workers rebuild it while others
+    // compose from it, so it is swapped, never changed in place: a worker holds a reference to the
+    // image it composes from.
+    VnImage* getCachedMask() const;
+    // Takes ownership of aMask (unless it is the image already held) and marks the cache valid.
     void setCachedMask(VnImage* aMask);
     bool isCachedMaskValid() const { return theCachedMaskValid.load(); }
+    // Marks the cache invalid; a valid colour also refills the mask's colour channels.
     void invalidateCachedMask(QColor aColor);
+    // Worker side: the cached mask as held now, and its generation (bumped by every invalidation).
+    std::shared_ptr<const VnImage> getCachedMaskRef(quint64* aGeneration = nullptr) const;
+    // Worker side: puts a rebuilt mask in place. It becomes valid only when aValid is set and no
+    // invalidation came after aGeneration was read, so a mask built from outdated objects is
+    // rebuilt with the next frame.
+    void publishCachedMask(std::shared_ptr<VnImage> aMask, bool aValid, quint64 aGeneration);
     bool isMaskVisible() const { return theMaskVisible.load(); }
     void setMaskVisible(bool aVisible) { theMaskVisible = aVisible; }
     bool isMaskAnimated() const { return theMaskAnimated.load(); }
@@ -155,7 +166,9 @@ private:
     QColor theOverlayColor{Qt::red};
     VnMediaInfo theMediaInfo;
     VnImage* theImage;
-    VnImage* theCachedMask;
+    std::shared_ptr<VnImage> theCachedMask;
+    quint64 theCachedMaskGeneration = 0;
+    mutable std::mutex theMaskLock; // guards the cached mask pointer and its generation
     std::atomic<bool> theCachedMaskValid{false};
     std::atomic<bool> theMaskVisible{true};
     std::atomic<bool> theMaskAnimated{false};

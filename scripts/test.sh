@@ -24,7 +24,7 @@ t3=$(date +%s)
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$top/build-asan" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=1
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/tests/tsan.supp"
 (cd "$top/build-tsan" && ctest --output-on-failure -j "$jobs" --timeout 600 -L threads) || status=1
 t4=$(date +%s)
 

@@ -1,18 +1,339 @@
 #include "VnImageFilterPipe.h"
 
+#include "SfImageFilterMask.h"
+#include "VnAppError.h"
+#include "VnAppSettings.h"
+#include "VnDeliverThread.h"
+#include "VnFilterPipeThread.h"
+#include "VnImage.h"
 #include "VnImageFilter.h"
+#include "VnProcessorTopology.h"
+#include "VnSFSignalCenter.h"
+#include "VnThreadHandOff.h"
 
-VnImageFilterPipe::VnImageFilterPipe(QObject* aParent, const char* aName) : QObject(aParent)
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+void debugLog(const QString& aText)
+{
+    if (VnAppSettings::theDebugMessages)
+        VnAppError::logError(aText);
+}
+
+// The filters a worker runs a frame through, held for as long as the frame is on its way.
+class ChainSnapshot
+{
+public:
+    ChainSnapshot() = default;
+    ~ChainSnapshot()
+    {
+        for (VnImageFilter* filter : theFilters)
+            VnImageFilter::release(filter);
+    }
+    ChainSnapshot(const ChainSnapshot&) = delete;
+    ChainSnapshot& operator=(const ChainSnapshot&) = delete;
+
+    void add(VnImageFilter* aFilter)
+    {
+        VnImageFilter::retain(aFilter);
+        theFilters.push_back(aFilter);
+    }
+    const std::vector<VnImageFilter*>& filters() const { return theFilters; }
+
+private:
+    std::vector<VnImageFilter*> theFilters;
+};
+} // namespace
+
+VnImageFilterPipe::VnImageFilterPipe(QObject* aParent, const char* aName)
+    : VnImageFilterPipe(aParent, aName, Options())
+{
+}
+
+VnImageFilterPipe::VnImageFilterPipe(QObject* aParent, const char* aName, const Options& anOptions)
+    : QObject(aParent), theMaskFilter(std::make_unique<SfImageFilterMask>(-1))
 {
     if (aName)
         setObjectName(QString::fromLatin1(aName));
+    start(anOptions);
+}
+
+void VnImageFilterPipe::start(const Options& anOptions)
+{
+    int workers = anOptions.theWorkers;
+    if (workers <= 0) {
+        const int raw = VnProcessorTopology::rawWorkerCount(VnProcessorTopology::read());
+        VnAppError::logError(QStringLiteral("Number of image processing threads: ") + QString::number(raw));
+        workers = std::max(raw, 1);
+    }
+    for (int i = 0; i < workers; ++i) {
+        theWorkers.push_back(std::make_unique<VnFilterPipeThread>(this));
+        theWorkers.back()->start(QThread::LowestPriority);
+    }
+    theDeliverThread =
+        std::make_unique<VnDeliverThread>(this, anOptions.theClock ? anOptions.theClock : VnPipeClock::createSteady());
+    connect(VnSFSignalCenter::getInstance(), &VnSFSignalCenter::signalMediaLoaded, theDeliverThread.get(),
+            &VnDeliverThread::slotMediaLoadedInKernel);
+    theDeliverThread->start(QThread::InheritPriority);
 }
 
 VnImageFilterPipe::~VnImageFilterPipe()
 {
+    stopThreads();
+    if (isRunning())
+        reportError(QStringLiteral("destructor"), QStringLiteral("The threads still running!"));
+    theDeliverThread.reset();
+    theWorkers.clear();
     for (VnImageFilter* filter : std::as_const(theChain))
         VnImageFilter::release(filter);
+    theChain.clear();
+    clearImageQueues();
 }
+
+void VnImageFilterPipe::reportError(const QString& aFunction, const QString& aMessage)
+{
+    VnAppError error;
+    error.setError(VnAppError::CatGeneral, 0, 0, nullptr, aFunction, QStringLiteral("VnImageFilterPipe"), aMessage);
+}
+
+// --- input ---------------------------------------------------------------------------------
+
+bool VnImageFilterPipe::pushImageToInput(VnImage* anImage, qint64 aFrame, bool aNoThrottle)
+{
+    if (theInputBlocked)
+        return false;
+    std::lock_guard input(theInputLock);
+    if (theInputQueue.size() >= size_t(InputLimit))
+        return false;
+    debugLog(QStringLiteral("Frame:") + QString::number(aFrame) + QStringLiteral(" in input queue: ") +
+             QString::number(theInputQueue.size()));
+    theInputQueue.emplace_back(anImage, aFrame, 0);
+    {
+        // The ticket exists before any worker can take the frame.
+        std::lock_guard tickets(theTicketLock);
+        theTickets.emplace_back(nullptr, aFrame, aNoThrottle ? 1 : 0);
+    }
+    theInputSemaphore.release();
+    return true;
+}
+
+bool VnImageFilterPipe::canProcess()
+{
+    if (theInputBlocked)
+        return false;
+    if (getFilterCount() == 0 && !theMaskProcessing)
+        return false;
+    std::lock_guard input(theInputLock);
+    return theInputQueue.size() < size_t(InputLimit);
+}
+
+VnImageFilter* VnImageFilterPipe::getMaskFilter()
+{
+    return theMaskProcessing ? theMaskFilter.get() : nullptr;
+}
+
+VnImage* VnImageFilterPipe::popImageFromInput(qint64& aFrame)
+{
+    theInputSemaphore.acquire();
+    std::lock_guard input(theInputLock);
+    if (theInputQueue.empty())
+        return nullptr;
+    const FrameData entry = theInputQueue.front();
+    theInputQueue.pop_front();
+    aFrame = entry.theFrame;
+    return entry.theImage;
+}
+
+// --- processing ----------------------------------------------------------------------------
+
+VnImage* VnImageFilterPipe::processFrame(VnImage* anImage, qint64 aFrame)
+{
+    if (theMaskProcessing && theMaskFilter) {
+        anImage = theMaskFilter->processImage(anImage, aFrame);
+        if (!anImage)
+            return nullptr;
+    }
+    ChainSnapshot chain;
+    {
+        std::lock_guard lock(theChainLock);
+        const int stop = theStopFilter;
+        const qsizetype count = stop >= 0 ? std::min<qsizetype>(stop, theChain.size()) : theChain.size();
+        for (qsizetype p = 0; p < count; ++p)
+            chain.add(theChain.at(p));
+    }
+    for (VnImageFilter* filter : chain.filters()) {
+        anImage = filter->processImage(anImage, aFrame);
+        if (!anImage)
+            return nullptr;
+    }
+    return anImage;
+}
+
+// --- output --------------------------------------------------------------------------------
+
+bool VnImageFilterPipe::announceReadyRun(qint64 aFrame, bool aReportShortfall)
+{
+    int ready = 0;
+    for (const FrameData& ticket : theTickets) {
+        if (!ticket.theImage)
+            break;
+        ++ready;
+    }
+    const int due = ready - theAnnouncedCount;
+    if (due < 0) {
+        if (aReportShortfall)
+            reportError(QStringLiteral("PushImageToOuput()"), QStringLiteral("Frame: ") + QString::number(aFrame) +
+                                                                  QStringLiteral(" More accesses than ready tickets: ") +
+                                                                  QString::number(due));
+        return false;
+    }
+    theOutputSemaphore.release(due);
+    theAnnouncedCount = theOutputSemaphore.available();
+    return true;
+}
+
+bool VnImageFilterPipe::pushImageToOutput(VnImage* anImage, qint64 aFrame)
+{
+    std::lock_guard tickets(theTicketLock);
+    if (theTickets.empty()) {
+        reportError(QStringLiteral("PushImageToOuput()"),
+                    QStringLiteral("No tickets on output list!!! Cannot put frame: ") + QString::number(aFrame));
+        delete anImage;
+        return false;
+    }
+    // The oldest waiting ticket of this frame number takes the result; frames that share a number
+    // (a live camera's) so leave in the order they finished.
+    auto ticket = std::find_if(theTickets.begin(), theTickets.end(), [aFrame](const FrameData& aTicket) {
+        return !aTicket.theImage && aTicket.theFrame == aFrame;
+    });
+    if (ticket == theTickets.end()) {
+        reportError(QStringLiteral("PushImageToOuput()"),
+                    QStringLiteral("Ticket not found for frame: ") + QString::number(aFrame));
+        delete anImage;
+        return false;
+    }
+    const qsizetype position = (ticket - theTickets.begin()) + 1;
+    if (position > TicketDepth) {
+        // Too much waits ahead of it; keeping it would only grow the backlog.
+        theTickets.erase(ticket);
+        delete anImage;
+        debugLog(QStringLiteral("Frame:") + QString::number(aFrame) + QStringLiteral(" DROPPED from output queue. Items left: ") +
+                 QString::number(theTickets.size()));
+    } else {
+        ticket->theImage = anImage;
+        debugLog(QStringLiteral("Frame:") + QString::number(aFrame) + QStringLiteral(" in output queue. Items: ") +
+                 QString::number(theTickets.size()));
+    }
+    return announceReadyRun(aFrame, true);
+}
+
+void VnImageFilterPipe::removeNullFrameFromList(qint64 aFrame)
+{
+    std::lock_guard tickets(theTicketLock);
+    auto newest = std::find_if(theTickets.rbegin(), theTickets.rend(), [aFrame](const FrameData& aTicket) {
+        return !aTicket.theImage && aTicket.theFrame == aFrame;
+    });
+    if (newest == theTickets.rend())
+        return;
+    theTickets.erase(std::next(newest).base());
+    // Finished frames behind the removed ticket may now lead the list: let them go at once rather
+    // than wait for the next result.
+    announceReadyRun(aFrame, false);
+}
+
+VnImage* VnImageFilterPipe::getNextImageFromOutput(qint64& aFrame, bool& aNoThrottle)
+{
+    theOutputSemaphore.acquire();
+    std::lock_guard tickets(theTicketLock);
+    theAnnouncedCount = theOutputSemaphore.available();
+    if (theTickets.empty() || !theTickets.front().theImage)
+        return nullptr;
+    const FrameData ticket = theTickets.front();
+    theTickets.pop_front();
+    aFrame = ticket.theFrame;
+    aNoThrottle = ticket.theFlag != 0;
+    debugLog(QStringLiteral(" Frame:") + QString::number(aFrame) + QStringLiteral(" taken from output."));
+    return ticket.theImage;
+}
+
+void VnImageFilterPipe::clearImageQueues()
+{
+    {
+        std::lock_guard input(theInputLock);
+        for (const FrameData& entry : theInputQueue)
+            delete entry.theImage;
+        theInputQueue.clear();
+    }
+    std::lock_guard tickets(theTicketLock);
+    for (const FrameData& ticket : theTickets)
+        delete ticket.theImage;
+    theTickets.clear();
+}
+
+// --- threads -------------------------------------------------------------------------------
+
+void VnImageFilterPipe::stopThreads()
+{
+    // Every thread is asked first and every waiter woken, then each is joined: a thread that is
+    // deleted must have ended.
+    for (auto& worker : theWorkers)
+        worker->requestStop();
+    if (theDeliverThread)
+        theDeliverThread->requestStop();
+    theInputSemaphore.release(int(theWorkers.size()));
+    theOutputSemaphore.release();
+    for (auto& worker : theWorkers) {
+        worker->wait();
+        VnThreadHandOff::received(worker.get());
+    }
+    if (theDeliverThread) {
+        theDeliverThread->wait();
+        VnThreadHandOff::received(theDeliverThread.get());
+    }
+}
+
+bool VnImageFilterPipe::isRunning() const
+{
+    if (!theDeliverThread || !theDeliverThread->isRunning())
+        return false;
+    return std::all_of(theWorkers.begin(), theWorkers.end(), [](const auto& aWorker) { return aWorker->isRunning(); });
+}
+
+int VnImageFilterPipe::getMinimumInterval() const
+{
+    return theDeliverThread ? theDeliverThread->getMinimumInterval() : DefaultIntervalMs;
+}
+
+QList<QPair<qint64, bool>> VnImageFilterPipe::getTicketStates() const
+{
+    QList<QPair<qint64, bool>> states;
+    std::lock_guard tickets(theTicketLock);
+    for (const FrameData& ticket : theTickets)
+        states.append({ticket.theFrame, ticket.theImage != nullptr});
+    return states;
+}
+
+int VnImageFilterPipe::getAnnouncedCount() const
+{
+    std::lock_guard tickets(theTicketLock);
+    return theAnnouncedCount;
+}
+
+void VnImageFilterPipe::customEvent(QEvent* anEvent)
+{
+    VnThreadHandOff::received(anEvent);
+    if (anEvent->type() == VnKernelEvents::ProgressValue) {
+        emit signalThreadProcessingStarted(*static_cast<ProgressValueEvent*>(anEvent)->data());
+    } else if (anEvent->type() == VnKernelEvents::FrameTransfer) {
+        const FrameData* data = static_cast<FrameTransferEvent*>(anEvent)->data();
+        if (data)
+            emit signalImageProcessed(data->theImage, data->theFrame);
+    }
+}
+
+// --- chain ---------------------------------------------------------------------------------
 
 void VnImageFilterPipe::appendFilter(VnImageFilter* aFilter)
 {

@@ -1,27 +1,69 @@
 #pragma once
 
+#include "FrameData.h"
 #include "VnKernelTypes.h"
+#include "VnPipeClock.h"
+#include "VnSemaphore.h"
 
 #include <QList>
-#include <mutex>
 #include <QObject>
+#include <QPair>
 
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class VnDeliverThread;
+class VnFilterPipeThread;
 class VnImage;
 class VnImageFilter;
 
-// The one frame pipeline: the user's chain of filters, run over every frame that a feeder pushes.
-// The chain operations change only the chain; their callers (the undo commands, the document)
-// announce the change through the signal centre.
+// The one frame pipeline. A feeder hands it a private copy of a frame with its frame number;
+// a worker runs the frame through the kernel's mask filter and then the user's chain of
+// filters; results leave in the order of their tickets, and a deliver thread hands them, no
+// faster than a minimum interval, to the GUI thread, where signalImageProcessed carries them to
+// the document.
+//
+// One whole frame per worker: several frames are in flight at once. Each frame runs through the
+// chain as it stood when the worker took the frame; the filters of that snapshot stay alive until
+// the frame is through, whatever the GUI thread does to the chain meanwhile.
 class VnImageFilterPipe : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr int InputLimit = 10;  // frames waiting for a worker
+    static constexpr int TicketDepth = 20; // a finished frame with more tickets ahead is dropped
+    static constexpr int DefaultIntervalMs = 20;
+
+    // For tests and benchmarks: the worker count (0 = from the processor topology) and the
+    // deliver thread's clock (null = a steady clock that really sleeps).
+    struct Options
+    {
+        int theWorkers = 0;
+        std::shared_ptr<VnPipeClock> theClock;
+    };
+
     explicit VnImageFilterPipe(QObject* aParent = nullptr, const char* aName = nullptr);
+    VnImageFilterPipe(QObject* aParent, const char* aName, const Options& anOptions);
     ~VnImageFilterPipe() override;
 
     VnImageFilterPipe(const VnImageFilterPipe&) = delete;
     VnImageFilterPipe& operator=(const VnImageFilterPipe&) = delete;
+
+    // True when accepted: the pipeline now owns anImage. False when refused (input blocked or ten
+    // frames waiting): the caller keeps it.
+    bool pushImageToInput(VnImage* anImage, qint64 aFrame, bool aNoThrottle);
+    // Whether a frame pushed now would be accepted and worth processing.
+    bool canProcess();
+    void blockInput(bool aBlock) { theInputBlocked = aBlock; }
+    void EnableMaskProcessing(bool anEnable) { theMaskProcessing = anEnable; }
+    // The mask filter, or null while mask processing is off.
+    VnImageFilter* getMaskFilter();
+    void setStopFilter(int aPosition) { theStopFilter = aPosition; }
+    int getStopFilter() const { return theStopFilter; }
 
     void appendFilter(VnImageFilter* aFilter);
     void prependFilter(VnImageFilter* aFilter);
@@ -37,12 +79,56 @@ public:
     int getFilterPosition(const VnImageFilter* aFilter) const;
     int getFilterCount() const;
 
+    // Deletes every queued input image and every ticket with its image.
+    void clearImageQueues();
+    // True when every worker and the deliver thread run.
+    bool isRunning() const;
+
+    int getWorkerCount() const { return int(theWorkers.size()); }
+    int getMinimumInterval() const;
+    // The tickets, oldest first: frame number and whether its result is stored. For diagnostics.
+    QList<QPair<qint64, bool>> getTicketStates() const;
+    // The output semaphore's permits as last announced (ready tickets the deliver thread may take).
+    int getAnnouncedCount() const;
+
 signals:
     void signalImageProcessed(VnImage* anImage, Int64 aFrame);
     void signalThreadProcessingStarted(int aStarted);
 
+protected:
+    void customEvent(QEvent* anEvent) override;
+
+    VnImage* popImageFromInput(qint64& aFrame);
+    bool pushImageToOutput(VnImage* anImage, qint64 aFrame);
+    VnImage* getNextImageFromOutput(qint64& aFrame, bool& aNoThrottle);
+    void removeNullFrameFromList(qint64 aFrame);
+    void stopThreads();
+
 private:
-    // Guards the chain: the GUI thread edits it while workers read it.
-    mutable std::mutex theChainLock;
-    QList<VnImageFilter*> theChain; // each held (VnImageFilter::retain) while in the chain
+    friend class VnFilterPipeThread;
+    friend class VnDeliverThread;
+
+    void start(const Options& anOptions);
+    // Runs one frame through the mask filter and the chain; null when a filter dropped it.
+    VnImage* processFrame(VnImage* anImage, qint64 aFrame);
+    // Releases output permits for the tickets that became ready at the head of the list; false
+    // when fewer are ready than were announced. Called with the ticket lock held.
+    bool announceReadyRun(qint64 aFrame, bool aReportShortfall);
+    static void reportError(const QString& aFunction, const QString& aMessage);
+
+    std::atomic<int> theStopFilter{-1};
+    std::atomic<bool> theInputBlocked{false};
+    std::deque<FrameData> theInputQueue; // oldest at the front
+    std::deque<FrameData> theTickets;    // oldest at the front
+    QList<VnImageFilter*> theChain;      // each held (VnImageFilter::retain) while in the chain
+    std::unique_ptr<VnImageFilter> theMaskFilter;
+    std::vector<std::unique_ptr<VnFilterPipeThread>> theWorkers;
+    std::unique_ptr<VnDeliverThread> theDeliverThread;
+    mutable std::mutex theInputLock;  // taken before the ticket lock, never after it
+    mutable std::mutex theTicketLock; // guards the tickets and the announced count
+    mutable std::mutex theChainLock;  // guards the chain against the workers' snapshots
+    VnSemaphore theInputSemaphore;
+    VnSemaphore theOutputSemaphore;
+    std::atomic<bool> theMaskProcessing{true};
+    int theAnnouncedCount = 0;
 };

@@ -161,6 +161,7 @@ TEST_F(KernelData, InvalidatingTheCachedMaskRefillsItsColour)
     kd->invalidateCachedMask(QColor());
     EXPECT_FALSE(kd->isCachedMaskValid());
     kd->invalidateCachedMask(QColor(10, 20, 30));
+    mask = kd->getCachedMask();
     VnImage expected(2, 1, 4, nullptr, 4);
     expected.fillColor(0, 0, 0, false);
     expected.fillColor(10, 20, 30, false);

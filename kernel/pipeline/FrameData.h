@@ -1,0 +1,69 @@
+#pragma once
+
+#include "VnThreadHandOff.h"
+
+#include <QEvent>
+#include <QtGlobal>
+
+class VnImage;
+
+// A frame in flight. It owns nothing: who owns the image is said where a record travels.
+struct FrameData
+{
+    FrameData(VnImage* anImage = nullptr, qint64 aFrame = -1, int aFlag = 0)
+        : theImage(anImage), theFrame(aFrame), theFlag(aFlag)
+    {
+    }
+    bool operator==(const FrameData& anOther) const = default;
+
+    VnImage* theImage;
+    qint64 theFrame;
+    int theFlag; // on a ticket: 1 when the frame is not to be paced
+};
+
+// Event numbers of the kernel's own posted events.
+namespace VnKernelEvents {
+constexpr QEvent::Type FrameTransfer = QEvent::Type(2000);
+constexpr QEvent::Type ProgressValue = QEvent::Type(2001);
+constexpr QEvent::Type ProgressSetRange = QEvent::Type(2002);
+} // namespace VnKernelEvents
+
+// A processed frame on its way to a GUI-thread object. Owns its record, not the record's image.
+class FrameTransferEvent : public QEvent
+{
+public:
+    explicit FrameTransferEvent(FrameData* aData) : QEvent(VnKernelEvents::FrameTransfer), theData(aData) {}
+    ~FrameTransferEvent() override
+    {
+        VnThreadHandOff::received(this);
+        delete theData;
+    }
+    FrameData* data() const { return theData; }
+
+private:
+    FrameData* theData;
+};
+
+// A progress value (for the pipeline: 1 a worker took a frame, 0 a worker waits for one).
+class ProgressValueEvent : public QEvent
+{
+public:
+    explicit ProgressValueEvent(int aValue) : QEvent(VnKernelEvents::ProgressValue), theValue(aValue) {}
+    ~ProgressValueEvent() override { VnThreadHandOff::received(this); }
+    int* data() { return &theValue; }
+
+private:
+    int theValue;
+};
+
+// A progress range; the event does not own the numbers it points to.
+class ProgressSetRangeEvent : public QEvent
+{
+public:
+    explicit ProgressSetRangeEvent(int* aRange) : QEvent(VnKernelEvents::ProgressSetRange), theRange(aRange) {}
+    ~ProgressSetRangeEvent() override { VnThreadHandOff::received(this); }
+    int* data() const { return theRange; }
+
+private:
+    int* theRange;
+};

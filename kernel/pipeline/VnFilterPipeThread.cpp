@@ -1,0 +1,47 @@
+#include "VnFilterPipeThread.h"
+
+#include "FrameData.h"
+#include "VnThreadHandOff.h"
+#include "VnImageFilterPipe.h"
+
+#include <QCoreApplication>
+
+VnFilterPipeThread::VnFilterPipeThread(VnImageFilterPipe* aPipe) : QThread(nullptr), thePipe(aPipe) {}
+
+bool VnFilterPipeThread::stopProcessing()
+{
+    theStopRequest = true;
+    thePipe->theInputSemaphore.release();
+    for (int i = 0; i < 10 && isRunning(); ++i)
+        wait(QDeadlineTimer(100));
+    return isRunning();
+}
+
+void VnFilterPipeThread::run()
+{
+    work();
+    VnThreadHandOff::handedOff(this);
+}
+
+void VnFilterPipeThread::work()
+{
+    if (theStopRequest.exchange(false))
+        return;
+    for (;;) {
+        qint64 frame = -1;
+        VnThreadHandOff::post(thePipe, new ProgressValueEvent(0));
+        VnImage* image = thePipe->popImageFromInput(frame);
+        if (!image) {
+            thePipe->removeNullFrameFromList(frame);
+        } else {
+            VnThreadHandOff::post(thePipe, new ProgressValueEvent(1));
+            VnImage* result = thePipe->processFrame(image, frame);
+            if (result)
+                thePipe->pushImageToOutput(result, frame);
+            else
+                thePipe->removeNullFrameFromList(frame);
+        }
+        if (theStopRequest.exchange(false))
+            return;
+    }
+}
