@@ -1,0 +1,37 @@
+#include "VnViewClock.h"
+
+#include <QTimer>
+
+namespace {
+
+class SystemTimer : public VnViewClock::Timer
+{
+public:
+    explicit SystemTimer(std::function<void()> anAction)
+    {
+        theTimer.setSingleShot(true);
+        QObject::connect(&theTimer, &QTimer::timeout, [action = std::move(anAction)] { action(); });
+    }
+    void start(int aMs) override { theTimer.start(aMs); }
+    void stop() override { theTimer.stop(); }
+    bool isActive() const override { return theTimer.isActive(); }
+
+private:
+    QTimer theTimer;
+};
+
+class SystemClock : public VnViewClock
+{
+public:
+    std::unique_ptr<Timer> createTimer(std::function<void()> anAction) override
+    {
+        return std::make_unique<SystemTimer>(std::move(anAction));
+    }
+};
+
+} // namespace
+
+std::shared_ptr<VnViewClock> VnViewClock::createSystem()
+{
+    return std::make_shared<SystemClock>();
+}

@@ -1,0 +1,57 @@
+#include "VnViewGeometry.h"
+
+#include <QLineF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace VnViewGeometry {
+
+int roundHalfUp(double aValue)
+{
+    return int(std::floor(aValue + 0.5));
+}
+
+QPoint map(const QTransform& aMatrix, const QPoint& aPoint)
+{
+    const QPointF p = aMatrix.map(QPointF(aPoint));
+    return QPoint(roundHalfUp(p.x()), roundHalfUp(p.y()));
+}
+
+QRect coveringRect(const QRectF& aRect)
+{
+    const int left = int(std::floor(aRect.left()));
+    const int top = int(std::floor(aRect.top()));
+    const int right = int(std::ceil(aRect.right()));
+    const int bottom = int(std::ceil(aRect.bottom()));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+QPolygon cubicBezier(const QPolygon& aControl, int anIndex)
+{
+    if (anIndex < 0 || anIndex + 4 > aControl.size())
+        return QPolygon();
+    const QPointF p0 = aControl[anIndex], p1 = aControl[anIndex + 1], p2 = aControl[anIndex + 2],
+                  p3 = aControl[anIndex + 3];
+    // The curve lies inside its control polygon, so that polygon's length bounds the curve's;
+    // a point every two pixels of it keeps the chords within a pixel of the curve.
+    const double length = QLineF(p0, p1).length() + QLineF(p1, p2).length() + QLineF(p2, p3).length();
+    const int steps = std::clamp(int(std::ceil(length / 2.0)), 1, 1000);
+
+    QPolygon result;
+    result.reserve(steps + 1);
+    result << aControl[anIndex];
+    for (int i = 1; i < steps; ++i) {
+        const double t = double(i) / steps;
+        const double u = 1.0 - t;
+        const QPointF p = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+        const QPoint q(roundHalfUp(p.x()), roundHalfUp(p.y()));
+        if (q != result.last())
+            result << q;
+    }
+    if (result.last() != aControl[anIndex + 3] || result.size() == 1)
+        result << aControl[anIndex + 3];
+    return result;
+}
+
+} // namespace VnViewGeometry

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPoint>
+#include <QPolygon>
+#include <QRect>
+#include <QTransform>
+
+// Point arithmetic of the image view and its objects.
+//
+// Canvas coordinates are integers; mapping them through the view's matrix rounds halves up
+// (towards positive infinity), as the toolkit did when the tools' geometry was worked out. Qt 6
+// rounds negative halves away from zero instead, which would shift a point left of or above the
+// canvas origin by one pixel; every mapping of an integer point in the view code goes through here.
+namespace VnViewGeometry {
+
+// floor(aValue + 0.5): 2.5 gives 3, -2.5 gives -2.
+int roundHalfUp(double aValue);
+
+// aPoint mapped through aMatrix, each coordinate rounded half up.
+QPoint map(const QTransform& aMatrix, const QPoint& aPoint);
+
+// The smallest rectangle of whole pixels that holds aRect.
+QRect coveringRect(const QRectF& aRect);
+
+// The polyline of the cubic Bezier segment of the four points of aControl from anIndex (start,
+// first control point, second control point, end). It starts and ends exactly on the segment's end
+// points, follows a straight segment exactly, and keeps every point within a pixel of the curve
+// (points rounded half up). Fewer than four points from anIndex give an empty polygon.
+QPolygon cubicBezier(const QPolygon& aControl, int anIndex = 0);
+
+} // namespace VnViewGeometry
