@@ -1,0 +1,3 @@
+#include "VnFilterDevice.h"
+
+VnFilterDevice::VnFilterDevice() = default;

@@ -1,0 +1,3 @@
+#include "VnShutterDevice.h"
+
+VnShutterDevice::VnShutterDevice() = default;

@@ -1,0 +1,3 @@
+#include "VnZDevice.h"
+
+VnZDevice::VnZDevice() = default;

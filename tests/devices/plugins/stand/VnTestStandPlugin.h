@@ -1,0 +1,32 @@
+#pragma once
+
+#include "VnAutoDeviceDriverPluginInterface.h"
+#include "VnTestDeviceControl.h"
+
+#include <QObject>
+
+// The root object of the test stand plug-in: an XY stage, a filter wheel, a Z drive and a
+// shutter set of the driver "TestStand", whose moves run on threads of their own.
+class VnTestStandPlugin : public QObject, public VnAutoDeviceDriverPluginInterface, public VnTestStandControl
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID VnAutoDeviceDriverPluginInterface_iid)
+    Q_INTERFACES(VnAutoDeviceDriverPluginInterface VnTestStandControl)
+
+public:
+    QStringList keys() override { return {QStringLiteral("TestStand")}; }
+    bool createXYDevice(VnXYDevice*& aDevice, QString& anError) override;
+    bool createZDevice(VnZDevice*& aDevice, QString& anError) override;
+    bool createShutterDevice(VnShutterDevice*& aDevice, QString& anError) override;
+    bool createFilterDevice(VnFilterDevice*& aDevice, QString& anError) override;
+
+    void setAvailable(const QStringList& aKinds) override { theAvailable = aKinds; }
+    QStringList creationOrder() const override { return theOrder; }
+
+private:
+    bool take(const QString& aKind);
+
+    QStringList theAvailable{QStringLiteral("XY"), QStringLiteral("Filter"), QStringLiteral("Z"),
+                             QStringLiteral("Shutter")};
+    QStringList theOrder;
+};
