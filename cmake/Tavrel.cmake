@@ -9,6 +9,9 @@ if(CCACHE_PROGRAM)
 endif()
 
 set(CMAKE_AUTOMOC ON)
+# moc includes headers through the include path, not by absolute path, so that generated code is
+# the same in every clone and the compiler cache can reuse it.
+set(CMAKE_AUTOMOC_PATH_PREFIX ON)
 set(CMAKE_AUTORCC ON)
 set(CMAKE_AUTOUIC ON)
 
@@ -39,6 +42,12 @@ target_link_libraries(tavrel_freeimage INTERFACE ${FREEIMAGE_LIB})
 
 set(TAVREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+if(TAVREL_SANITIZE)
+  # Sanitizer builds: light optimisation and line tables are enough for readable reports and
+  # compile much faster than full debug information.
+  set(CMAKE_CXX_FLAGS_DEBUG "-O1 -g1 -fno-omit-frame-pointer")
+  set(CMAKE_C_FLAGS_DEBUG "-O1 -g1 -fno-omit-frame-pointer")
+endif()
 if(TAVREL_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -47,23 +56,11 @@ elseif(TAVREL_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 endif()
 
-# One precompiled header for every target. The object library below compiles it once;
-# targets reuse it, which needs the same compile flags everywhere, hence PIC for all and
-# no per-target definitions (on Linux symbols are exported by default, so the shared
-# libraries need no export macros).
-add_library(tavrel_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp)
-target_link_libraries(tavrel_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Xml)
-target_compile_options(tavrel_pch PRIVATE ${TAVREL_WARNINGS})
-target_precompile_headers(tavrel_pch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tavrel_pch.h)
-
+# No precompiled headers: measured on this code, a shared precompiled header of the Qt headers
+# (over 100 MB, loaded by every unit and hashed by the compiler cache for every unit) made a full
+# build more than half again as slow as plain compiles; the compiler cache carries repeat builds.
 function(tavrel_target_defaults aTarget)
   target_compile_options(${aTarget} PRIVATE ${TAVREL_WARNINGS})
-  get_target_property(_type ${aTarget} TYPE)
-  if(NOT _type STREQUAL "INTERFACE_LIBRARY")
-    # The header was compiled with these module macros; gcc only takes it where they are set.
-    target_compile_definitions(${aTarget} PRIVATE QT_CORE_LIB QT_GUI_LIB QT_WIDGETS_LIB QT_XML_LIB)
-    target_precompile_headers(${aTarget} REUSE_FROM tavrel_pch)
-  endif()
 endfunction()
 
 # A shared library of the system (Basalto, Rastrel, Corvane, Devanta).

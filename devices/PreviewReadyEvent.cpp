@@ -1,5 +1,7 @@
 #include "PreviewReadyEvent.h"
 
+#include "VnThreadHandOff.h"
+
 PreviewReadyEvent::PreviewReadyEvent(TransferData* aData, bool anAutoDelete)
     : QEvent(EventType), theAutoDelete(anAutoDelete), theData(aData)
 {
@@ -7,6 +9,8 @@ PreviewReadyEvent::PreviewReadyEvent(TransferData* aData, bool anAutoDelete)
 
 PreviewReadyEvent::~PreviewReadyEvent()
 {
+    // Built on a driver thread: everything it carries was handed over with it.
+    VnThreadHandOff::received(this);
     if (theAutoDelete)
         delete theData;
 }

@@ -1,5 +1,7 @@
 #include "VnPhotoDeviceDriver.h"
 
+#include "VnThreadHandOff.h"
+
 #include "TransferCompleteEvent.h"
 
 VnPhotoDeviceDriver::VnPhotoDeviceDriver() : QObject(nullptr)
@@ -75,6 +77,7 @@ void VnPhotoDeviceDriver::customEvent(QEvent* anEvent)
 {
     if (anEvent->type() != TransferCompleteEvent::EventType)
         return;
+    VnThreadHandOff::received(anEvent);
     const TransferData* transfer = static_cast<TransferCompleteEvent*>(anEvent)->data();
     if (transfer)
         emit signalPhotoDeviceTransferComplete(transfer->data, transfer->size);

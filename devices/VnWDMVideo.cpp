@@ -1,5 +1,7 @@
 #include "VnWDMVideo.h"
 
+#include "VnThreadHandOff.h"
+
 #include "VnFFmpegVideoInput.h"
 #include "VnVideoView.h"
 
@@ -24,6 +26,7 @@ public:
     FrameEvent(const QImage& aFrame, int aGeneration) : QEvent(frameEventType()), frame(aFrame), generation(aGeneration)
     {
     }
+    ~FrameEvent() override { VnThreadHandOff::received(this); }
 
     QImage frame;
     int generation;
@@ -145,7 +148,7 @@ void VnWDMVideo::readFrames(VnVideoInputStream* aStream, int aGeneration)
     while (aStream->readFrame(frame)) {
         if (theFramePending.exchange(true))
             continue;
-        QCoreApplication::postEvent(this, new FrameEvent(frame, aGeneration));
+        VnThreadHandOff::post(this, new FrameEvent(frame, aGeneration));
     }
 }
 
@@ -153,6 +156,7 @@ bool VnWDMVideo::event(QEvent* anEvent)
 {
     if (anEvent->type() != frameEventType())
         return VnVideoPreview::event(anEvent);
+    VnThreadHandOff::received(anEvent);
     const auto* frame = static_cast<FrameEvent*>(anEvent);
     if (frame->generation == theGeneration) {
         theFramePending = false;

@@ -7,15 +7,14 @@ dir=${1:-"$top/build"}
 shift || true
 
 # ccache: paths relative to the source tree, so that a fresh clone in another folder reuses
-# the cache; the sloppiness lets it cache units that use the precompiled header.
+# the cache.
 export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 export CCACHE_COMPILERCHECK=content
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
 jobs=$(nproc)
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$top" -B "$dir" -G Ninja "$@"
-fi
+# Configuring again is cheap and makes the options given here the ones in force.
+cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
 cmake --build "$dir" -j "$jobs" ${TAVREL_TARGET:+--target "$TAVREL_TARGET"}

@@ -3,5 +3,5 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
-"$top/scripts/build.sh" "$top/build" -DTAVREL_TESTS=OFF -DTAVREL_BENCH=OFF
+"$top/scripts/build.sh" "$top/build" -DTAVREL_TESTS=OFF
 exec "$top/build/bin/Tavrel" "$@"

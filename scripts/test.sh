@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tavrel with its tests and runs the whole suite headless, then
-# again under AddressSanitizer, and the tests of threaded code under ThreadSanitizer. Exits
-# non-zero on any failure.
+# Installs what is missing, builds Tavrel as it ships (optimised: program, libraries, plug-ins,
+# benchmarks), then builds the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs it headless, and runs the tests of threaded code under ThreadSanitizer. Exits non-zero
+# on any failure.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
@@ -10,24 +11,21 @@ jobs=$(nproc)
 "$top/scripts/setup.sh"
 
 t0=$(date +%s)
-"$top/scripts/build.sh" "$top/build"
+"$top/scripts/build.sh" "$top/build" -DTAVREL_TESTS=OFF
 t1=$(date +%s)
-"$top/scripts/build.sh" "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=address \
-  -DTAVREL_APP=OFF -DTAVREL_BENCH=OFF
+"$top/scripts/build.sh" "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=address -DTAVREL_BENCH=OFF
 TAVREL_TARGET=tavrel_thread_tests "$top/scripts/build.sh" "$top/build-tsan" -DCMAKE_BUILD_TYPE=Debug \
   -DTAVREL_SANITIZE=thread -DTAVREL_APP=OFF -DTAVREL_BENCH=OFF
 t2=$(date +%s)
 
 status=0
-(cd "$top/build" && ctest --output-on-failure -j "$jobs" --timeout 300) || status=1
-t3=$(date +%s)
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$top/build-asan" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=1
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/tests/tsan.supp"
 (cd "$top/build-tsan" && ctest --output-on-failure -j "$jobs" --timeout 600 -L threads) || status=1
-t4=$(date +%s)
+t3=$(date +%s)
 
-echo "Build: $((t1 - t0)) s (plain), $((t2 - t1)) s (sanitizers)"
-echo "Tests: $((t3 - t2)) s (plain), $((t4 - t3)) s (sanitizers)"
+echo "Build: $((t1 - t0)) s (program), $((t2 - t1)) s (tests under sanitizers)"
+echo "Tests: $((t3 - t2)) s"
 exit $status

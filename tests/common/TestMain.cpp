@@ -8,6 +8,28 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* anAddress);
+#endif
+
+namespace {
+// Events that threads post are handed over inside Qt's own (uninstrumented) queue; the posting
+// side marks the hand-off (VnThreadHandOff::post) and every delivery is marked as received here,
+// so ThreadSanitizer sees the order. Costs nothing in other builds.
+class TestApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* aReceiver, QEvent* anEvent) override
+    {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_acquire(anEvent);
+#endif
+        return QApplication::notify(aReceiver, anEvent);
+    }
+};
+} // namespace
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
@@ -21,7 +43,7 @@ int main(int argc, char** argv)
     QDir().mkpath(QDir(home.path()).filePath("work"));
     QDir::setCurrent(QDir(home.path()).filePath("work"));
 
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -7,6 +7,8 @@
 #include <QImageReader>
 #include <QSignalSpy>
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <cstring>

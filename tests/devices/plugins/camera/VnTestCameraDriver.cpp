@@ -1,4 +1,7 @@
 #include "VnTestCameraDriver.h"
+#include "VnThreadHandOff.h"
+
+#include <QWidget>
 
 #include "PreviewReadyEvent.h"
 #include "TransferCompleteEvent.h"
@@ -132,7 +135,7 @@ bool VnTestCameraDriver::takePicture(int anIndex, bool)
             // The request was accepted, so it is answered, with no picture.
             data = new TransferData(nullptr, 0);
         }
-        QCoreApplication::postEvent(this, new TransferCompleteEvent(data, true));
+        VnThreadHandOff::post(this, new TransferCompleteEvent(data, true));
     });
     return true;
 }
@@ -170,7 +173,7 @@ bool VnTestCameraDriver::postFrame()
     event->width = 5;
     event->height = 3;
     event->fps = 25.0f;
-    QCoreApplication::postEvent(theReceiver, event);
+    VnThreadHandOff::post(theReceiver, event);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "VnTestStandPlugin.h"
+#include "VnThreadHandOff.h"
 
 #include "ShutterMoveFinishedEvent.h"
 #include "VnFilterDevice.h"
@@ -69,8 +70,8 @@ public:
         const QPointF from = thePosition;
         thePosition = QPointF(aX, aY);
         theMover.start([this, from, aX, aY] {
-            QCoreApplication::postEvent(this, new XYPositionEvent((from.x() + aX) / 2, (from.y() + aY) / 2));
-            QCoreApplication::postEvent(this, new XYMoveFinishedEvent(aX, aY));
+            VnThreadHandOff::post(this, new XYPositionEvent((from.x() + aX) / 2, (from.y() + aY) / 2));
+            VnThreadHandOff::post(this, new XYMoveFinishedEvent(aX, aY));
         });
         return true;
     }
@@ -128,8 +129,8 @@ public:
         const double from = theZ;
         theZ = aZ;
         theMover.start([this, from, aZ] {
-            QCoreApplication::postEvent(this, new ZPositionEvent((from + aZ) / 2));
-            QCoreApplication::postEvent(this, new ZMoveFinishedEvent(aZ));
+            VnThreadHandOff::post(this, new ZPositionEvent((from + aZ) / 2));
+            VnThreadHandOff::post(this, new ZMoveFinishedEvent(aZ));
         });
         return true;
     }
@@ -231,7 +232,7 @@ private:
             return false;
         theOpen[aShutter] = anOpen;
         theMover.start([this, aShutter, anOpen] {
-            QCoreApplication::postEvent(this, new ShutterMoveFinishedEvent(aShutter, anOpen));
+            VnThreadHandOff::post(this, new ShutterMoveFinishedEvent(aShutter, anOpen));
         });
         return true;
     }
