@@ -92,8 +92,11 @@ function(tavrel_add_test aName)
   tavrel_target_defaults(${aName})
   set_target_properties(${aName} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${aName} PRIVATE tavrel_testmain ${T_LIBS})
+  # Listing a program's tests loads its libraries (FFmpeg's alone are many); on a loaded two-core
+  # machine under a sanitizer that takes longer than ctest's default five seconds.
   gtest_discover_tests(${aName}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
   # Tests of threaded code also run in the ThreadSanitizer build, which builds only them.
   if("threads" IN_LIST T_LABELS)
