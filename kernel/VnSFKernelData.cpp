@@ -4,6 +4,7 @@
 #include "VnImage.h"
 #include "VnImageFilterPipe.h"
 #include "VnKernelObjectDataDescr.h"
+#include "VnPixelOrder.h"
 #include "VnScManipulator.h"
 
 VnSFKernelData* VnSFKernelData::getInstance()
@@ -273,7 +274,8 @@ void VnSFKernelData::invalidateCachedMask(QColor aColor)
     if (aColor.isValid() && theCachedMask && !theCachedMask->isNull()) {
         // A worker may be composing from the current image: refill a copy and swap it in.
         auto refilled = std::make_shared<VnImage>(*theCachedMask);
-        refilled->fillColor(aColor.red(), aColor.green(), aColor.blue(), true);
+        // The mask is composited over pipeline frames, which are red, green, blue.
+        VnPixelOrder::fillColor(refilled.get(), aColor, VnPixelOrder::RedGreenBlue, true);
         theCachedMask = std::move(refilled);
     }
 }

@@ -1,14 +1,51 @@
 #include "VnPhotoEditor.h"
 
+#include "MyQCanvas.h"
+#include "VnAppSettings.h"
+#include "VnCanvasImage.h"
+#include "VnFilterManipulator.h"
 #include "VnImage.h"
+#include "VnImageFilter.h"
+#include "VnImageFilterPipe.h"
+#include "VnImageMetadata.h"
+#include "VnMainWidget.h"
+#include "VnPixelOrder.h"
+#include "VnPrompt.h"
+#include "VnRastrel.h"
+#include "VnSFKernelData.h"
+#include "VnSFSignalCenter.h"
+#include "VnScEditor.h"
+#include "VnScManipulator.h"
+#include "VnScObject.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsItem>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStyleOptionGraphicsItem>
+#include <QUndoStack>
+#include <QWidget>
 
 #include <FreeImage.h>
 
+#include <dlfcn.h>
+#include <sys/mman.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
-#include <memory>
+#include <mutex>
 
 namespace {
 const QString PLACE = QStringLiteral("VnPhotoEditor");
+// Exports and prints beyond this many bytes of pixels are refused.
+constexpr qint64 EXPORT_LIMIT = 50000000;
+constexpr double IMAGE_ITEM_Z = -110.0;
 
 struct BitmapDeleter
 {
@@ -21,13 +58,130 @@ struct MemoryDeleter
     void operator()(FIMEMORY* aStream) const { FreeImage_CloseMemory(aStream); }
 };
 using Memory = std::unique_ptr<FIMEMORY, MemoryDeleter>;
+
+// --- FreeImage's and libtiff's messages ----------------------------------------------------------
+
+void freeImageMessage(FREE_IMAGE_FORMAT aFormat, const char* aMessage)
+{
+    if (VnAppSettings::theDebugMessages)
+        VnAppError::logError(QStringLiteral("FreeImage (format %1): %2")
+                                 .arg(QString::number(int(aFormat)), QString::fromLocal8Bit(aMessage)));
+}
+
+void tiffMessage(const char* aModule, const char* aFormat, va_list anArgs)
+{
+    if (!VnAppSettings::theDebugMessages)
+        return;
+    char text[512];
+    std::vsnprintf(text, sizeof(text), aFormat, anArgs);
+    VnAppError::logError(QStringLiteral("libtiff %1: %2")
+                             .arg(QString::fromLocal8Bit(aModule ? aModule : ""), QString::fromLocal8Bit(text)));
+}
+
+// FreeImage reads the EXIF directory of every TIFF through libtiff, whose default handler prints a
+// "TIFFFieldWithTag: Internal error, unknown tag" line on standard error for each EXIF tag it does
+// not know. Both go to the error log instead, and only while debug messages are on. libtiff comes
+// in with FreeImage and has no development files here, so its handler setters are looked up at
+// run time; without them only the libtiff lines stay where they were.
+void quietImageLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        FreeImage_SetOutputMessage(&freeImageMessage);
+        using TiffHandler = void (*)(const char*, const char*, va_list);
+        using SetTiffHandler = TiffHandler (*)(TiffHandler);
+        for (const char* setter : {"TIFFSetErrorHandler", "TIFFSetWarningHandler"}) {
+            if (auto set = reinterpret_cast<SetTiffHandler>(dlsym(RTLD_DEFAULT, setter)))
+                set(&tiffMessage);
+        }
+    });
+}
+
+// A large pixel buffer is touched for the first time right after it is allocated. On 4 KB pages that
+// is one page fault per 4 KB, which for a 20-megapixel image (15,000 faults) costs more than the
+// copy itself; transparent huge pages make it a few dozen. Only the 2 MB pages that lie wholly
+// inside the buffer are advised, so nothing outside it is touched.
+void preferHugePages(VnImage& anImage)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const std::uintptr_t data = reinterpret_cast<std::uintptr_t>(anImage.getData());
+    const std::uintptr_t start = (data + huge - 1) & ~(huge - 1);
+    const std::uintptr_t end =
+        (data + std::uintptr_t(anImage.getStep()) * std::uintptr_t(anImage.getHeight())) & ~(huge - 1);
+    if (anImage.getData() && end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(anImage);
+#endif
+}
+
+// Three 8-bit channels in FreeImage's 24-bit byte order (blue, green, red on this platform), rows
+// top-down. Null when FreeImage cannot convert the bitmap or memory runs out.
+VnImage* toImage(Bitmap aBitmap)
+{
+    // A 24-bit bitmap is already what the document keeps; converting it would only copy it.
+    Bitmap converted;
+    FIBITMAP* source = aBitmap.get();
+    if (FreeImage_GetImageType(source) != FIT_BITMAP || FreeImage_GetBPP(source) != 24) {
+        converted.reset(FreeImage_ConvertTo24Bits(source));
+        aBitmap.reset();
+        if (!converted)
+            return nullptr;
+        source = converted.get();
+    }
+    const int width = int(FreeImage_GetWidth(source));
+    const int height = int(FreeImage_GetHeight(source));
+    auto image = std::make_unique<VnImage>(width, height, 3, nullptr, 4);
+    if (image->isNull())
+        return nullptr;
+    preferHugePages(*image);
+    // FreeImage writes the rows top-down straight into the image, each at the image's own step.
+    FreeImage_ConvertToRawBits(image->getData(), source, image->getStep(), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                               FI_RGBA_BLUE_MASK, TRUE);
+    return image.release();
+}
+
+// Holds back the painting of the view's image area for the lifetime of the scope and asks for one
+// paint at its end. Installing an image would otherwise paint it at the previous image's zoom and
+// again at each pass of the fit, resampling a large image every time, before the one paint at the
+// zoom that fits it.
+class PaintHold
+{
+public:
+    explicit PaintHold(VnScEditor* aView) : theArea(aView ? aView->viewport() : nullptr)
+    {
+        if (theArea) {
+            theWasEnabled = theArea->updatesEnabled();
+            theArea->setUpdatesEnabled(false);
+        }
+    }
+    ~PaintHold()
+    {
+        if (theArea) {
+            theArea->setUpdatesEnabled(theWasEnabled);
+            theArea->update();
+        }
+    }
+
+private:
+    QPointer<QWidget> theArea;
+    bool theWasEnabled = true;
+};
+
+// Raises a flag for the lifetime of the scope.
+class FlagScope
+{
+public:
+    explicit FlagScope(bool& aFlag) : theFlag(aFlag) { theFlag = true; }
+    ~FlagScope() { theFlag = false; }
+
+private:
+    bool& theFlag;
+};
 } // namespace
 
 VnPhotoEditor* VnPhotoEditor::theInstance = nullptr;
-
-VnPhotoEditor::VnPhotoEditor() : QObject(nullptr)
-{
-}
 
 VnPhotoEditor* VnPhotoEditor::getInstance()
 {
@@ -36,9 +190,110 @@ VnPhotoEditor* VnPhotoEditor::getInstance()
     return theInstance;
 }
 
+VnPhotoEditor::VnPhotoEditor()
+    : QObject(nullptr), theCanvas(new MyQCanvas(640, 480)), theKernelData(VnSFKernelData::getInstance())
+{
+    theCanvas->setDoubleBuffering(true);
+    VnSFSignalCenter* center = VnSFSignalCenter::getInstance();
+    connect(center, &VnSFSignalCenter::signalGetLoadExtensions, this, &VnPhotoEditor::slotGetLoadExtensions);
+    connect(center, &VnSFSignalCenter::signalGetExportExtensions, this, &VnPhotoEditor::slotGetLoadExtensions);
+    connect(center, &VnSFSignalCenter::signalGetSaveExtensions, this, &VnPhotoEditor::slotGetSaveExtensions);
+    connect(center, &VnSFSignalCenter::signalMediaLoadRequest, this, &VnPhotoEditor::slotMediaLoadRequest);
+    connect(center, &VnSFSignalCenter::signalNewMediaReady, this, &VnPhotoEditor::slotNewMediaReadyInKernel);
+    connect(center, &VnSFSignalCenter::signalMediaSaveRequest, this, &VnPhotoEditor::slotMediaSaveRequest);
+    connect(center, &VnSFSignalCenter::signalMediaExportRequest, this, &VnPhotoEditor::slotMediaExportRequest);
+    connect(theKernelData->getImageFilterPipe(), &VnImageFilterPipe::signalImageProcessed, this,
+            &VnPhotoEditor::slotImageProcessed);
+    connect(center, &VnSFSignalCenter::signalFrameReadyPlayout, this, &VnPhotoEditor::slotFrameReadyPlayoutInKernel);
+    connect(center, &VnSFSignalCenter::signalFrameReadyStop, this, &VnPhotoEditor::slotFrameReadyStopInKernel);
+    connect(center, &VnSFSignalCenter::signalPreviewSettingsChanged, this,
+            &VnPhotoEditor::slotPreviewSettingsChangedInKernel);
+    connectFilterPipeSignals(true);
+
+    theLoadExtensions =
+        QStringList{"jpg", "jp2", "tif", "tga", "png", "bmp", "exr", "hdr", "jpf", "mng",  "pbm",  "pcd",  "pcx",
+                    "pct", "pic", "ppm", "psd", "ras", "raw", "cr2", "sgi", "rgb", "jpeg", "pict", "tiff", "targa"};
+}
+
+VnPhotoEditor::~VnPhotoEditor()
+{
+    delete theImageItem;
+    delete theCanvas;
+}
+
+void VnPhotoEditor::setScEditor(VnScEditor* anEditor)
+{
+    theScEditor = anEditor;
+    if (theImageItem)
+        theImageItem->setCanvasView(anEditor);
+}
+
+VnScEditor* VnPhotoEditor::getScEditor() const
+{
+    return theScEditor;
+}
+
+void VnPhotoEditor::setUndoStack(QUndoStack* aStack)
+{
+    theUndoStack = aStack;
+}
+
+QUndoStack* VnPhotoEditor::getUndoStack() const
+{
+    return theUndoStack;
+}
+
+bool VnPhotoEditor::isImageNull() const
+{
+    return theKernelData->getImage() == nullptr;
+}
+
+// --- loading -------------------------------------------------------------------------------------
+
+VnImage* VnPhotoEditor::loadPhoto(const QString& aPath, VnAppError& anErr)
+{
+    QString metadata;
+    return loadImageFile(aPath, metadata, anErr);
+}
+
 VnImage* VnPhotoEditor::loadPhoto(const void* aData, qint64 aSize, VnAppError& anErr)
 {
     return loadImageBuffer(aData, aSize, anErr);
+}
+
+FIBITMAP* VnPhotoEditor::genericLoader(const QString& aPath, int aFlags)
+{
+    quietImageLibraries();
+    const QByteArray path = QFile::encodeName(aPath);
+    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.constData(), 0);
+    if (format == FIF_UNKNOWN)
+        format = FreeImage_GetFIFFromFilename(path.constData());
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
+        return nullptr;
+    return FreeImage_Load(format, path.constData(), aFlags);
+}
+
+VnImage* VnPhotoEditor::loadImageFile(const QString& aPath, QString& aMetadata, VnAppError& anErr)
+{
+    const QString operation = QStringLiteral("loadImageFile()");
+    auto failure = [&](const QString& aMessage, bool aLog) -> VnImage* {
+        anErr.setError(VnAppError::CatGeneral, 0, 0, nullptr, operation, PLACE, aMessage);
+        if (aLog)
+            VnAppError::logError(QStringLiteral("FreeImage_Load() failed."));
+        return nullptr;
+    };
+
+    Bitmap bitmap(genericLoader(aPath, 0));
+    if (!bitmap)
+        return failure(tr("File read error"), true);
+    if (FreeImage_GetWidth(bitmap.get()) < 4)
+        return failure(tr("Image too narrow (less than 4 pixels)"), false);
+    // Read from the bitmap as loaded: the conversion below keeps no metadata.
+    aMetadata = findMetadata(bitmap.get());
+    VnImage* image = toImage(std::move(bitmap));
+    if (!image)
+        return failure(tr("Error during conversion"), false);
+    return image;
 }
 
 VnImage* VnPhotoEditor::loadImageBuffer(const void* aData, qint64 aSize, VnAppError& anErr)
@@ -51,6 +306,7 @@ VnImage* VnPhotoEditor::loadImageBuffer(const void* aData, qint64 aSize, VnAppEr
         return nullptr;
     };
 
+    quietImageLibraries();
     // FreeImage reads exactly the bytes it is given; without a length it would read past the
     // end of a short or damaged transfer.
     if (!aData || aSize <= 0 || quint64(aSize) > std::numeric_limits<DWORD>::max())
@@ -66,26 +322,567 @@ VnImage* VnPhotoEditor::loadImageBuffer(const void* aData, qint64 aSize, VnAppEr
     Bitmap bitmap(FreeImage_LoadFromMemory(format, stream.get(), 0));
     if (!bitmap)
         return failure(tr("File read error"), true);
-
-    const int width = int(FreeImage_GetWidth(bitmap.get()));
-    const int height = int(FreeImage_GetHeight(bitmap.get()));
-    if (width < 4)
+    if (FreeImage_GetWidth(bitmap.get()) < 4)
         return failure(tr("Image too narrow (less than 4 pixels)"), false);
-
-    Bitmap converted(FreeImage_ConvertTo24Bits(bitmap.get()));
-    bitmap.reset();
-    if (!converted)
+    VnImage* image = toImage(std::move(bitmap));
+    if (!image)
         return failure(tr("Error during conversion"), false);
+    return image;
+}
 
-    const unsigned pitch = FreeImage_GetPitch(converted.get());
-    std::unique_ptr<BYTE[]> buffer(new BYTE[size_t(pitch) * size_t(height)]);
-    FreeImage_ConvertToRawBits(buffer.get(), converted.get(), int(pitch), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
-                               FI_RGBA_BLUE_MASK, TRUE);
-    converted.reset();
+void VnPhotoEditor::slotMediaLoadRequest(QString aFile, bool, bool& isHandled, VnAppError& anErr)
+{
+    if (theLoading || isHandled)
+        return;
+    if (!theLoadExtensions.contains(QFileInfo(aFile).suffix().toLower()))
+        return;
+    QString metadata;
+    VnImage* image = loadImageFile(aFile, metadata, anErr);
+    if (!image)
+        return;
+    isHandled = true;
 
-    // FreeImage's 24-bit rows are aligned to 4 bytes, like those of the image.
-    auto image = std::make_unique<VnImage>(width, height, 3, buffer.get(), 4);
-    if (image->isNull())
-        return failure(tr("Error during conversion"), false);
-    return image.release();
+    if (areFiltersInMetadata(metadata))
+        clearFilters();
+    makeCleanState();
+    const VnMediaInfo info(QSize(image->getWidth(), image->getHeight()), 1, 25.0, 8 * image->getChannelNum(), aFile,
+                           VnMediaInfo::PF_RGB2);
+    theLoading = true;
+    bool cleanedUp = false;
+    VnSFSignalCenter::getInstance()->emitSignalNewMediaReady(info, cleanedUp);
+    theLoading = false;
+    theKernelData->setImage(image);
+
+    // The packet rebuilds the chain filter by filter; the image is processed once afterwards.
+    connectFilterPipeSignals(false);
+    decodeMetadata(metadata);
+    connectFilterPipeSignals(true);
+    {
+        PaintHold hold(theScEditor);
+        processMainImage(0, false);
+        if (theScEditor)
+            theScEditor->fitToMainWindow();
+        theKernelData->setMediaInfo(info);
+
+        theLoading = true;
+        VnSFSignalCenter::getInstance()->emitSignalMediaLoaded();
+        if (theScEditor)
+            theScEditor->fitToMainWindow();
+        theLoading = false;
+    }
+    theKernelData->setSavedState(true);
+}
+
+void VnPhotoEditor::setCapturedPhoto(VnImage* anImage, double aZoom, const QString& aName)
+{
+    if (!anImage)
+        return;
+    VnMediaInfo info(QSize(anImage->getWidth(), anImage->getHeight()), 1, 25.0, 8 * anImage->getChannelNum(), QString(),
+                     VnMediaInfo::PF_RGB2);
+    info.setMediaName(aName);
+
+    theLoading = true;
+    if (anImage != theKernelData->getImage())
+        makeCleanState();
+    bool cleanedUp = false;
+    VnSFSignalCenter::getInstance()->emitSignalNewMediaReady(info, cleanedUp);
+    theLoading = false;
+    theKernelData->setImage(anImage);
+    {
+        PaintHold hold(theScEditor);
+        processMainImage(0, false);
+        theKernelData->setSavedState(false);
+        theKernelData->setMediaInfo(info);
+        theKernelData->setCurrentZoom(aZoom);
+
+        theLoading = true;
+        VnSFSignalCenter::getInstance()->emitSignalMediaLoaded();
+        if (theScEditor)
+            theScEditor->fitToMainWindow();
+        theLoading = false;
+    }
+    if (QWidget* main = VnMainWidget::get())
+        main->setWindowTitle(QStringLiteral("Tavrel"));
+}
+
+void VnPhotoEditor::slotNewMediaReadyInKernel(VnMediaInfo, bool& aCleanedUp)
+{
+    // Another component (a clip, an ND2 file) brings new media: the document has not cleaned up.
+    if (!theLoading)
+        aCleanedUp = false;
+}
+
+void VnPhotoEditor::slotGetLoadExtensions(QMap<QString, QStringList>& aMap)
+{
+    aMap[tr("Images")] += theLoadExtensions;
+}
+
+// --- clean state ---------------------------------------------------------------------------------
+
+void VnPhotoEditor::makeCleanState()
+{
+    VnImageFilterPipe* pipe = theKernelData->getImageFilterPipe();
+    clearCanvasObjects();
+    connectFilterPipeSignals(false);
+    pipe->blockInput(true);
+    if (theUndoStack)
+        theUndoStack->clear();
+    // Deletes the view-tool objects and puts an empty cached mask in place of the old one (which a
+    // worker may still be composing from, so it is swapped out rather than freed here).
+    theKernelData->clearObjects(false);
+    if (VnImage* image = theKernelData->getImage())
+        image->reset();
+    theKernelData->invalidateCachedMask(QColor());
+    if (VnImage* segmented = theKernelData->getImageSegmented())
+        segmented->reset();
+    theHeldFrame.reset();
+    pipe->blockInput(false);
+    connectFilterPipeSignals(true);
+}
+
+void VnPhotoEditor::clearCanvasObjects()
+{
+    VnImageFilterPipe* pipe = theKernelData->getImageFilterPipe();
+    // Removing one object may take others with it: every item is looked up again before use.
+    auto removeAll = [this](bool aPathsOnly) {
+        const QList<QGraphicsItem*> items = theCanvas->items();
+        for (QGraphicsItem* item : items) {
+            const bool wanted = aPathsOnly ? item->type() == VnKernelTypeIds::AnimationPath : item->type() > 1025;
+            if (!wanted || !theCanvas->items().contains(item))
+                continue;
+            auto* object = dynamic_cast<VnScObject*>(item);
+            if (VnScManipulator* owner = object ? object->getParentManipulator() : nullptr)
+                owner->removeScObject(object);
+        }
+    };
+    // Animation paths refer to other objects: they go first.
+    pipe->blockInput(true);
+    removeAll(true);
+    removeAll(false);
+    delete theImageItem;
+    theImageItem = nullptr;
+    pipe->blockInput(false);
+}
+
+void VnPhotoEditor::clearFilters()
+{
+    connectFilterPipeSignals(false);
+    VnImageFilterPipe* pipe = theKernelData->getImageFilterPipe();
+    const int count = pipe->getFilterCount();
+    pipe->blockInput(true);
+    pipe->clearImageQueues();
+    for (int i = 0; i < count; ++i) {
+        VnImageFilter* filter = pipe->getFilter(0);
+        if (!filter)
+            break;
+        if (VnFilterManipulator* manipulator = theKernelData->getFilterManipulator(filter->getFilterType()))
+            manipulator->removeFilter(manipulator->getFilterGui(filter->getFilterIndex()));
+    }
+    pipe->blockInput(false);
+    connectFilterPipeSignals(true);
+}
+
+void VnPhotoEditor::connectFilterPipeSignals(bool anOn)
+{
+    VnSFSignalCenter* center = VnSFSignalCenter::getInstance();
+    if (anOn) {
+        connect(center, &VnSFSignalCenter::signalObjectChanged, this, &VnPhotoEditor::slotObjectChangedInKernel,
+                Qt::UniqueConnection);
+        connect(center, &VnSFSignalCenter::signalFilterInserted, this, &VnPhotoEditor::slotFilterChangedInKernel,
+                Qt::UniqueConnection);
+        connect(center, &VnSFSignalCenter::signalFilterRemoved, this, &VnPhotoEditor::slotFilterChangedInKernel,
+                Qt::UniqueConnection);
+        connect(center, &VnSFSignalCenter::signalFilterMoved, this, &VnPhotoEditor::slotFilterChangedInKernel,
+                Qt::UniqueConnection);
+    } else {
+        disconnect(center, &VnSFSignalCenter::signalObjectChanged, this, &VnPhotoEditor::slotObjectChangedInKernel);
+        disconnect(center, &VnSFSignalCenter::signalFilterInserted, this, &VnPhotoEditor::slotFilterChangedInKernel);
+        disconnect(center, &VnSFSignalCenter::signalFilterRemoved, this, &VnPhotoEditor::slotFilterChangedInKernel);
+        disconnect(center, &VnSFSignalCenter::signalFilterMoved, this, &VnPhotoEditor::slotFilterChangedInKernel);
+    }
+}
+
+// --- metadata packet -----------------------------------------------------------------------------
+
+QString VnPhotoEditor::codeMetadata()
+{
+    return VnImageMetadata::code();
+}
+
+bool VnPhotoEditor::saveMetadata(FIBITMAP* aBitmap, const QString& aText)
+{
+    return VnImageMetadata::attach(aBitmap, aText);
+}
+
+QString VnPhotoEditor::findMetadata(FIBITMAP* aBitmap)
+{
+    return VnImageMetadata::find(aBitmap);
+}
+
+void VnPhotoEditor::decodeMetadata(const QString& aText)
+{
+    VnImageMetadata::decode(aText, theUndoStack);
+}
+
+bool VnPhotoEditor::areFiltersInMetadata(const QString& aText)
+{
+    return VnImageMetadata::hasFilters(aText);
+}
+
+// --- frames --------------------------------------------------------------------------------------
+
+bool VnPhotoEditor::processMainImage(qint64 aFrame, bool aNoThrottle)
+{
+    VnImage* image = theKernelData->getImage();
+    if (!image || image->isNull())
+        return false;
+    const PreviewStyle style = theKernelData->getPreviewStyle();
+    const bool raw = style != PreviewSegmented && style != PreviewOverlay;
+    if (thePlayout && raw) {
+        putImageOnCanvas(image, true);
+        return true;
+    }
+    VnImageFilterPipe* pipe = theKernelData->getImageFilterPipe();
+    if (!pipe->canProcess())
+        return false;
+
+    // The region of interest only, with red and blue exchanged on the way (the pipeline works in
+    // red, green, blue and swaps its results back): one pass over the pixels of every frame.
+    const QSize region = image->getRoiSize();
+    auto copy = std::make_unique<VnImage>(region.width(), region.height(), image->getChannelNum(), nullptr, 4);
+    if (copy->isNull())
+        return false;
+    preferHugePages(*copy);
+    VnRastrel* rastrel = VnRastrel::getInstance();
+    const int status =
+        image->getChannelNum() >= 3 ? rastrel->swapRB(image, copy.get()) : rastrel->copy(image, copy.get());
+    if (status != VnRastrel::StsOk)
+        return false;
+    if (raw)
+        putImageOnCanvas(image, true);
+    if (!pipe->pushImageToInput(copy.get(), aFrame, aNoThrottle))
+        return false;
+    copy.release();
+    return true;
+}
+
+void VnPhotoEditor::putImageOnCanvas(VnImage* anImage, bool anUpdate)
+{
+    if (!anImage)
+        return;
+    VnCanvasImage::ImageType kind = VnCanvasImage::OwnImage;
+    if (anImage == theKernelData->getImage())
+        kind = VnCanvasImage::DocumentImage;
+    else if (anImage == theKernelData->getImageSegmented())
+        kind = VnCanvasImage::SegmentedImage;
+    const VnImage* own = kind == VnCanvasImage::OwnImage ? anImage : nullptr;
+    if (!theImageItem) {
+        theImageItem = new VnCanvasImage(kind, theCanvas, theScEditor, own);
+        theImageItem->setZ(IMAGE_ITEM_Z);
+        theImageItem->show();
+    } else {
+        theImageItem->setImage(kind, own);
+    }
+    const QSize region = anImage->getRoiSize();
+    theCanvas->resize(region.width(), region.height());
+    if (anUpdate) {
+        theCanvas->update();
+        // Paint the new image now, so that a stream of frames is shown frame by frame.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    }
+}
+
+void VnPhotoEditor::slotImageProcessed(VnImage* anImage, Int64 aFrame)
+{
+    if (!anImage)
+        return;
+    if (theInFrameHandler) {
+        // Delivered while the previous frame is being painted: only the newest waits its turn.
+        theHeldFrame.reset(anImage);
+        theHeldFrameNumber = aFrame;
+        return;
+    }
+    showProcessedFrame(anImage, aFrame);
+    runDeferredFrames();
+}
+
+void VnPhotoEditor::showProcessedFrame(VnImage* anImage, qint64 aFrame)
+{
+    FlagScope busy(theInFrameHandler);
+    theKernelData->setImageSegmented(anImage);
+    VnSFSignalCenter::getInstance()->emitSignalProcessedFrameReady(aFrame);
+    if (VnAppSettings::theDebugMessages)
+        VnAppError::logError(QStringLiteral("Frame processed: ") + QString::number(qint32(aFrame)));
+    // A listener may have replaced the segmented image: show what the store holds now.
+    VnImage* segmented = theKernelData->getImageSegmented();
+    switch (theKernelData->getPreviewStyle()) {
+    case PreviewSegmented:
+        putImageOnCanvas(segmented, true);
+        break;
+    case PreviewOverlay:
+        if (thePlayout)
+            putImageOnCanvas(theKernelData->getImage(), true);
+        else
+            showOverlay(segmented);
+        break;
+    default:
+        break;
+    }
+}
+
+void VnPhotoEditor::showOverlay(const VnImage* aMask)
+{
+    VnImage* document = theKernelData->getImage();
+    if (!document || document->isNull() || !aMask || aMask->isNull())
+        return;
+    VnRastrel* rastrel = VnRastrel::getInstance();
+    std::unique_ptr<VnImage> region;
+    VnImage* source = document;
+    if (!document->isRoiWhole()) {
+        const QSize size = document->getRoiSize();
+        region = std::make_unique<VnImage>(size.width(), size.height(), document->getChannelNum(), nullptr, 4);
+        rastrel->copy(document, region.get());
+        source = region.get();
+    }
+    VnImage result(aMask->getWidth(), aMask->getHeight(), source->getChannelNum(), nullptr, 4);
+    VnImage layer(aMask->getWidth(), aMask->getHeight(), 4, nullptr, 4);
+    // The layer is laid over the document image, whose pixels are blue, green, red.
+    VnPixelOrder::fillColor(&layer, theKernelData->getOverlayColor(), VnPixelOrder::BlueGreenRed, false);
+    rastrel->copyChannel(aMask, 0, &layer, 3);
+    // A frame of another size than the image (the image changed while it was processed) cannot be
+    // laid over it; the raw image is shown rather than unset pixels.
+    if (rastrel->alphaCombine(source, &layer, VnRastrel::AlphaOver, &result) == VnRastrel::StsOk)
+        putImageOnCanvas(&result, true);
+    else
+        putImageOnCanvas(document, true);
+}
+
+void VnPhotoEditor::slotFrameReadyPlayoutInKernel(Int64 aFrame)
+{
+    // A streamed frame that arrives while the previous one is painted is dropped; the next follows.
+    if (theInFrameHandler)
+        return;
+    {
+        FlagScope busy(theInFrameHandler);
+        thePlayout = true;
+        if (VnAppSettings::theDebugMessages)
+            VnAppError::logError(QStringLiteral("Frame to playout: ") + QString::number(qint32(aFrame)));
+        processMainImage(aFrame, false);
+    }
+    runDeferredFrames();
+}
+
+void VnPhotoEditor::slotFrameReadyStopInKernel(Int64 aFrame)
+{
+    thePlayout = false;
+    if (theInFrameHandler) {
+        // The stream has ended; the frame at rest is processed once the running handler is done.
+        theStopPending = true;
+        theStopFrame = aFrame;
+        return;
+    }
+    {
+        FlagScope busy(theInFrameHandler);
+        processMainImage(aFrame, false);
+    }
+    runDeferredFrames();
+}
+
+void VnPhotoEditor::runDeferredFrames()
+{
+    // A loop, not a recursion: frames held back while one is shown may keep coming for as long as a
+    // stream runs.
+    while (!theInFrameHandler && (theHeldFrame || theStopPending)) {
+        if (theHeldFrame) {
+            showProcessedFrame(theHeldFrame.release(), theHeldFrameNumber);
+            continue;
+        }
+        theStopPending = false;
+        FlagScope busy(theInFrameHandler);
+        processMainImage(theStopFrame, false);
+    }
+}
+
+void VnPhotoEditor::slotFilterChangedInKernel()
+{
+    if (theLoading || thePlayout)
+        return;
+    processMainImage(qint64(theKernelData->getCurrentFrame()), false);
+}
+
+void VnPhotoEditor::slotObjectChangedInKernel(int aType, int, const VnKernelObjectData*)
+{
+    if (theLoading || thePlayout || !theKernelData->getFilterManipulator(aType))
+        return;
+    // A filter parameter changed: the result shows at once, without the delivery interval.
+    processMainImage(qint64(theKernelData->getCurrentFrame()), true);
+}
+
+void VnPhotoEditor::slotPreviewSettingsChangedInKernel(PreviewStyle aStyle, QColor)
+{
+    if (thePlayout)
+        return;
+    const qint64 frame = qint64(theKernelData->getCurrentFrame());
+    VnImage* segmented = theKernelData->getImageSegmented();
+    switch (aStyle) {
+    case PreviewSegmented:
+        if (segmented) {
+            if (segmented->isNull())
+                processMainImage(frame, false);
+            else
+                putImageOnCanvas(segmented, true);
+        }
+        break;
+    case PreviewOverlay:
+        if (segmented) {
+            if (segmented->isNull())
+                processMainImage(frame, false);
+            else
+                showOverlay(segmented);
+        }
+        break;
+    default:
+        if (VnImage* image = theKernelData->getImage())
+            putImageOnCanvas(image, true);
+        break;
+    }
+}
+
+// --- saving and export ---------------------------------------------------------------------------
+
+bool VnPhotoEditor::savePhoto(const QString& aPath)
+{
+    const bool ok = saveImageFile(aPath, false);
+    theKernelData->setSavedState(ok);
+    if (ok && theKernelData->getMediaInfo().isImage()) {
+        VnMediaInfo info = theKernelData->getMediaInfo();
+        info.setMediaFilePath(aPath);
+        theKernelData->setMediaInfo(info);
+    }
+    return theKernelData->isSavedState();
+}
+
+bool VnPhotoEditor::exportPhoto(const QString& aPath)
+{
+    return saveImageFile(aPath, true);
+}
+
+bool VnPhotoEditor::saveImageFile(const QString& aPath, bool anExport)
+{
+    VnImage* image = theKernelData->getImage();
+    if (anExport && theKernelData->getPreviewStyle() == PreviewSegmented)
+        image = theKernelData->getImageSegmented();
+    if (!image)
+        return false;
+    if (anExport && qint64(image->getHeight()) * image->getStep() > EXPORT_LIMIT) {
+        VnPrompt::get()->message(QMessageBox::Warning, nullptr, tr("Warning"),
+                                 tr("The image is too big for export or print."), QMessageBox::Ok);
+        return false;
+    }
+
+    quietImageLibraries();
+    Bitmap bitmap;
+    QImage picture;
+    if (anExport) {
+        picture = image->getQImage(QRect());
+        drawCalibObjectsOnPhoto(picture);
+    }
+    if (!picture.isNull()) {
+        // FreeImage's 24-bit rows hold blue, green, red on this platform.
+        picture = picture.convertToFormat(QImage::Format_BGR888);
+        bitmap.reset(FreeImage_ConvertFromRawBits(picture.bits(), picture.width(), picture.height(),
+                                                  int(picture.bytesPerLine()), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                                                  FI_RGBA_BLUE_MASK, TRUE));
+    } else {
+        if (image->isNull() || image->getChannelNum() < 1)
+            return false;
+        // The rows' real step: rows are padded to 4 bytes whenever width x channels is not.
+        bitmap.reset(FreeImage_ConvertFromRawBits(image->getData(), image->getWidth(), image->getHeight(),
+                                                  image->getStep(), unsigned(8 * image->getChannelNum()),
+                                                  FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE));
+    }
+    if (!bitmap)
+        return false;
+    if (!anExport)
+        saveMetadata(bitmap.get(), codeMetadata());
+    return genericSaver(aPath, bitmap.get());
+}
+
+bool VnPhotoEditor::genericSaver(const QString& aPath, FIBITMAP* aBitmap)
+{
+    const int format = VnImage::findImageFormat(aPath);
+    if (format < 0 || !aBitmap)
+        return false;
+    quietImageLibraries();
+    // Encoded in memory first and written through a temporary file in the target's folder that
+    // replaces the target only when complete: a failed save never destroys the user's file.
+    Memory stream(FreeImage_OpenMemory(nullptr, 0));
+    if (!stream || !FreeImage_SaveToMemory(FREE_IMAGE_FORMAT(format), aBitmap, stream.get(), 0))
+        return false;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (!FreeImage_AcquireMemory(stream.get(), &data, &size) || !data)
+        return false;
+    QSaveFile file(aPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void VnPhotoEditor::drawCalibObjectsOnPhoto(QImage& aPicture)
+{
+    if (aPicture.isNull())
+        return;
+    // Painted opaque: the exported file has no alpha channel.
+    QImage canvas = aPicture.convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&canvas);
+    QStyleOptionGraphicsItem option;
+    // Stacking order, lowest first, so that the picture looks as the view does.
+    const QList<QGraphicsItem*> items = theCanvas->items(Qt::AscendingOrder);
+    for (QGraphicsItem* item : items) {
+        if (item->type() <= 1025 || !item->isVisible())
+            continue;
+        // Canvas coordinates are image pixels; the item paints in its own coordinates.
+        painter.save();
+        painter.setTransform(item->sceneTransform());
+        option.exposedRect = item->boundingRect();
+        option.rect = option.exposedRect.toAlignedRect();
+        item->paint(&painter, &option, nullptr);
+        painter.restore();
+    }
+    painter.end();
+    aPicture = canvas;
+}
+
+void VnPhotoEditor::slotMediaSaveRequest(QString aFile, bool& isHandled, VnAppError& anErr)
+{
+    if (theLoading || isHandled || VnImage::findImageFormat(aFile) < 0)
+        return;
+    if (!savePhoto(aFile))
+        anErr.setError(VnAppError::CatGeneral, 0, 0, nullptr, QStringLiteral("slotMediaSaveRequest()"), PLACE,
+                       tr("Image format not supported or file save error"));
+    isHandled = true;
+}
+
+void VnPhotoEditor::slotMediaExportRequest(QString aFile, bool& isHandled, VnAppError& anErr)
+{
+    if (theLoading || isHandled || VnImage::findImageFormat(aFile) < 0)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!saveImageFile(aFile, true))
+        anErr.setError(VnAppError::CatGeneral, 0, 0, nullptr, QStringLiteral("slotMediaExportRequest()"), PLACE,
+                       tr("Image format not supported or file save error"));
+    QApplication::restoreOverrideCursor();
+    isHandled = true;
+}
+
+void VnPhotoEditor::slotGetSaveExtensions(QMap<QString, QStringList>& aMap)
+{
+    if (!theKernelData->getMediaInfo().isImage())
+        return;
+    aMap[tr("Images")] += QStringList{QStringLiteral("jpg"), QStringLiteral("tif"), QStringLiteral("png")};
 }

@@ -4,6 +4,7 @@
 #include "VnAppSettings.h"
 #include "VnImage.h"
 #include "VnKernelTypes.h"
+#include "VnPixelOrder.h"
 #include "VnRastrel.h"
 #include "VnSFKernelData.h"
 
@@ -75,7 +76,7 @@ VnImage* SfImageFilterMask::processImage(VnImage* anImage, qint64 aFrame)
         } else {
             const QColor colour = valueOf(masks.first().theValues, MaskColour).value<QColor>();
             rebuilt = std::make_shared<VnImage>(anImage->getWidth(), anImage->getHeight(), 4, nullptr, 4);
-            rebuilt->fillColor(colour.red(), colour.green(), colour.blue(), true);
+            VnPixelOrder::fillColor(rebuilt.get(), colour, VnPixelOrder::RedGreenBlue, true);
         }
         VnImage coverage(anImage->getWidth(), anImage->getHeight(), 1, nullptr, 4);
         const uchar none[4] = {0, 0, 0, 0};

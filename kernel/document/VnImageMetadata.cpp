@@ -1,0 +1,246 @@
+#include "VnImageMetadata.h"
+
+#include "VnCalibData.h"
+#include "VnImageFilter.h"
+#include "VnImageFilterPipe.h"
+#include "VnKernelObjectData.h"
+#include "VnSFKernelCommands.h"
+#include "VnSFKernelData.h"
+
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QMap>
+#include <QStringDecoder>
+#include <QUndoStack>
+#include <QVector>
+
+#include <FreeImage.h>
+
+#include <cstring>
+
+namespace {
+const QString DOC_TYPE = QStringLiteral("Tavrel_doc");
+const QString ROOT = QStringLiteral("Tavrel_data");
+const QString COMMON = QStringLiteral("Common");
+const QString OBJECTS = QStringLiteral("Objects");
+const QString FAMILY = QStringLiteral("Family");
+const QString OBJECT = QStringLiteral("Object");
+const QString TYPE = QStringLiteral("Type");
+const QString ZOOM = QStringLiteral("Zoom");
+const QString CALIBRATION = QStringLiteral("Calibration");
+const QString CALIB_SCALE = QStringLiteral("CalibFrW");
+const QString UNIT = QStringLiteral("Unit");
+const char* const TAG_KEY = "XMLPacket";
+
+// Texts of the packet that the user may see belong to the document's translations.
+QString tr(const char* aText)
+{
+    return QCoreApplication::translate("VnPhotoEditor", aText);
+}
+
+double toDouble(const QString& aText, double aDefault)
+{
+    bool ok = false;
+    const double value = aText.toDouble(&ok);
+    return ok ? value : aDefault;
+}
+
+void push(QUndoStack* aStack, QUndoCommand* aCommand)
+{
+    if (aStack) {
+        aStack->push(aCommand);
+    } else {
+        aCommand->redo();
+        delete aCommand;
+    }
+}
+
+// The "Objects" element of a packet; null when the text has none.
+QDomElement objectsOf(const QDomDocument& aDocument)
+{
+    return aDocument.documentElement().firstChildElement(OBJECTS);
+}
+
+int familyType(const QDomElement& aFamily)
+{
+    return aFamily.attribute(TYPE).toInt(nullptr, 10);
+}
+} // namespace
+
+QString VnImageMetadata::code()
+{
+    VnSFKernelData* kd = VnSFKernelData::getInstance();
+    QDomDocument doc(DOC_TYPE);
+    QDomElement root = doc.createElement(ROOT);
+
+    QDomElement common = doc.createElement(COMMON);
+    common.setAttribute(ZOOM, kd->getCurrentZoom());
+    // An empty (not null) name: the store writes the current calibration's name into it.
+    QString name = QLatin1String("");
+    const VnCalibData calibration = kd->getCurrentCalibData(name);
+    common.setAttribute(CALIBRATION, name);
+    common.setAttribute(CALIB_SCALE, calibration.theScale);
+    common.setAttribute(UNIT, calibration.theUnit);
+    root.appendChild(common);
+
+    QDomElement objects = doc.createElement(OBJECTS);
+    const VnImageFilterPipe* pipe = kd->getImageFilterPipe();
+    const int chainLength = pipe->getFilterCount();
+    // Filter objects are written in chain order, not in type order: loading rebuilds the chain
+    // by appending each filter in turn.
+    QVector<VnKernelObjectData*> chainSlots(chainLength, nullptr);
+    const QMap<int, QMap<int, VnKernelObjectData*>>& all = kd->getObjects();
+    for (auto type = all.cbegin(); type != all.cend(); ++type) {
+        if (kd->getFilterManipulator(type.key())) {
+            for (auto object = type.value().cbegin(); object != type.value().cend(); ++object) {
+                for (int p = 0; p < chainLength; ++p) {
+                    const VnImageFilter* filter = pipe->getFilter(p);
+                    if (filter && filter->getFilterIndex() == object.key() && filter->getFilterType() == type.key()) {
+                        chainSlots[p] = object.value();
+                        break;
+                    }
+                }
+            }
+            continue;
+        }
+        QDomElement family = doc.createElement(FAMILY);
+        family.setAttribute(TYPE, type.key());
+        for (auto object = type.value().cbegin(); object != type.value().cend(); ++object) {
+            QDomElement element = doc.createElement(OBJECT);
+            kd->createXMLFromObjectData(object.key(), object.value(), doc, element, nullptr);
+            family.appendChild(element);
+        }
+        objects.appendChild(family);
+    }
+    for (VnKernelObjectData* object : chainSlots) {
+        if (!object)
+            continue;
+        QDomElement family = doc.createElement(FAMILY);
+        family.setAttribute(TYPE, object->getType());
+        QDomElement element = doc.createElement(OBJECT);
+        kd->createXMLFromObjectData(kd->getObjectIdx(object), object, doc, element, nullptr);
+        family.appendChild(element);
+        objects.appendChild(family);
+    }
+    root.appendChild(objects);
+    doc.appendChild(root);
+    return doc.toString(1);
+}
+
+void VnImageMetadata::decode(const QString& aText, QUndoStack* aStack)
+{
+    if (aText.isEmpty())
+        return;
+    VnSFKernelData* kd = VnSFKernelData::getInstance();
+    // Whatever the parser built of a damaged text is read as far as it goes.
+    QDomDocument doc(DOC_TYPE);
+    doc.setContent(aText);
+    const QDomElement root = doc.documentElement();
+
+    const QDomElement common = root.firstChildElement(COMMON);
+    if (!common.isNull()) {
+        kd->setCurrentZoom(toDouble(common.attribute(ZOOM, QStringLiteral("1.0")), 1.0));
+        const QString name = common.attribute(CALIBRATION, tr("None"));
+        const QString unit = common.attribute(UNIT, QStringLiteral("pix"));
+        const double scale = toDouble(common.attribute(CALIB_SCALE, QStringLiteral("0.0")), 0.0);
+
+        // Values match to a thousandth of a unit, truncated: the written number may differ from the
+        // stored one in its last digits.
+        bool found = false;
+        const QMap<QString, VnCalibData>& calibrations = kd->getCalibrations();
+        for (auto it = calibrations.cbegin(); it != calibrations.cend(); ++it) {
+            if (it.key() == name && qint64(it.value().theScale * 1000.0) == qint64(scale * 1000.0) &&
+                it.value().theUnit == unit) {
+                found = true;
+                break;
+            }
+        }
+        if (found) {
+            push(aStack, new CmdCurrentCalibration(name));
+        } else if (scale != 0.0 && !unit.isEmpty()) {
+            push(aStack, new CmdCreateCalibration(name, VnCalibData(scale, unit, 0.0)));
+            push(aStack, new CmdCurrentCalibration(name));
+        }
+    }
+
+    const QDomElement objects = objectsOf(doc);
+    if (objects.isNull())
+        return;
+    for (QDomElement family = objects.firstChildElement(); !family.isNull(); family = family.nextSiblingElement()) {
+        const int type = familyType(family);
+        // Comments or stray text in a family are no objects.
+        for (QDomElement object = family.firstChildElement(); !object.isNull(); object = object.nextSiblingElement())
+            kd->createObjectDataFromXML(type, object, nullptr);
+    }
+}
+
+bool VnImageMetadata::hasFilters(const QString& aText)
+{
+    if (aText.isEmpty())
+        return false;
+    QDomDocument doc(DOC_TYPE);
+    doc.setContent(aText);
+    const QDomElement objects = objectsOf(doc);
+    VnSFKernelData* kd = VnSFKernelData::getInstance();
+    for (QDomElement family = objects.firstChildElement(); !family.isNull(); family = family.nextSiblingElement()) {
+        if (kd->getFilterManipulator(familyType(family)) && !family.firstChildElement().isNull())
+            return true;
+    }
+    return false;
+}
+
+bool VnImageMetadata::attach(FIBITMAP* aBitmap, const QString& aText)
+{
+    if (!aBitmap)
+        return false;
+    QByteArray bytes = toBytes(aText);
+    // The value is a zero-terminated text; its length counts the zero.
+    const DWORD length = DWORD(qstrnlen(bytes.constData(), size_t(bytes.size())) + 1);
+    FITAG* tag = FreeImage_CreateTag();
+    if (!tag)
+        return false;
+    const bool ok = FreeImage_SetTagKey(tag, TAG_KEY) && FreeImage_SetTagLength(tag, length) &&
+                    FreeImage_SetTagCount(tag, length) && FreeImage_SetTagType(tag, FIDT_ASCII) &&
+                    FreeImage_SetTagValue(tag, bytes.constData()) &&
+                    FreeImage_SetMetadata(FIMD_XMP, aBitmap, TAG_KEY, tag);
+    FreeImage_DeleteTag(tag);
+    return ok;
+}
+
+QString VnImageMetadata::find(FIBITMAP* aBitmap)
+{
+    if (!aBitmap || FreeImage_GetMetadataCount(FIMD_XMP, aBitmap) == 0)
+        return QString();
+    QString text;
+    FITAG* tag = nullptr;
+    FIMETADATA* search = FreeImage_FindFirstMetadata(FIMD_XMP, aBitmap, &tag);
+    if (!search)
+        return QString();
+    do {
+        const char* key = FreeImage_GetTagKey(tag);
+        if (key && std::strcmp(key, TAG_KEY) == 0 && FreeImage_GetTagType(tag) == FIDT_ASCII &&
+            FreeImage_GetTagCount(tag) > 0) {
+            const char* value = static_cast<const char*>(FreeImage_GetTagValue(tag));
+            if (value)
+                text = fromBytes(QByteArray(value, qsizetype(qstrnlen(value, FreeImage_GetTagLength(tag)))));
+            break;
+        }
+    } while (FreeImage_FindNextMetadata(search, &tag));
+    FreeImage_FindCloseMetadata(search);
+    return text;
+}
+
+QByteArray VnImageMetadata::toBytes(const QString& aText)
+{
+    return aText.toUtf8();
+}
+
+QString VnImageMetadata::fromBytes(const QByteArray& aBytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(aBytes);
+    if (utf8.hasError())
+        return QString::fromLatin1(aBytes);
+    return text;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// FreeImage's bitmap, declared here so that FreeImage stays private to the kernel library.
+struct FIBITMAP;
+class QUndoStack;
+
+// The image metadata packet: the state that belongs to an image (zoom, current calibration, the
+// view objects of every tool and the filter chain in its order) as one XML text that travels
+// inside the image file, in FreeImage's XMP model under the tag "XMLPacket".
+//
+// Layout of the text (clip metadata files use the same "Common" and "Objects" elements):
+//   <!DOCTYPE Tavrel_doc>
+//   <Tavrel_data>
+//    <Common Zoom=".." Calibration=".." CalibFrW=".." Unit=".."/>
+//    <Objects>
+//     <Family Type="1300"> <Object index=".." anim=".."> ...parameters... </Object> ... </Family>
+//     ... one family per view-tool type (ascending), then one per chain position ...
+//    </Objects>
+//   </Tavrel_data>
+//
+// The text is stored as UTF-8; packets of older files that are not valid UTF-8 are read as
+// Latin-1. The document's save writes the packet and its load request applies it; these are the
+// workings behind them. GUI thread only (they read and change the kernel data store).
+class VnImageMetadata
+{
+public:
+    // The packet text of the kernel data store's current state.
+    static QString code();
+    // Applies a packet to the kernel: zoom, current calibration (created when no calibration of
+    // that name, unit and value exists), then every object through the tool or filter manipulator
+    // registered for its type. The calibration commands go onto aStack (applied at once without
+    // one). An empty text changes nothing.
+    static void decode(const QString& aText, QUndoStack* aStack);
+    // Whether the packet holds at least one object of a registered filter type.
+    static bool hasFilters(const QString& aText);
+
+    // Attaches the text to a bitmap; true when FreeImage took it.
+    static bool attach(FIBITMAP* aBitmap, const QString& aText);
+    // The packet of a loaded bitmap; a null string when it has none.
+    static QString find(FIBITMAP* aBitmap);
+
+    // The packet's bytes as stored, without the terminating zero, and back.
+    static QByteArray toBytes(const QString& aText);
+    static QString fromBytes(const QByteArray& aBytes);
+
+    VnImageMetadata() = delete;
+};

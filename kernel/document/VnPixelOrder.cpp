@@ -1,0 +1,24 @@
+#include "VnPixelOrder.h"
+
+#include "VnImage.h"
+
+#include <QColor>
+
+namespace VnPixelOrder {
+
+bool fillColor(VnImage* anImage, const QColor& aColor, Order anOrder, bool aWholeImage)
+{
+    if (!anImage || anImage->isNull())
+        return false;
+    const QRgb rgb = aColor.isValid() ? aColor.rgb() : qRgb(0, 0, 0);
+    if (anImage->getChannelNum() == 1) {
+        const int grey = qGray(rgb);
+        return anImage->fillColor(grey, grey, grey, aWholeImage);
+    }
+    // The image library writes its three values in memory order.
+    if (anOrder == BlueGreenRed)
+        return anImage->fillColor(qBlue(rgb), qGreen(rgb), qRed(rgb), aWholeImage);
+    return anImage->fillColor(qRed(rgb), qGreen(rgb), qBlue(rgb), aWholeImage);
+}
+
+} // namespace VnPixelOrder
