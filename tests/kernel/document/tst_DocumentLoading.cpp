@@ -1,0 +1,332 @@
+// Loading images into the document: the media-load request, the installation sequence, refused
+// files, captured pictures, the extension answers and the loaders themselves.
+#include "DocumentFixture.h"
+
+#include "VnCalibData.h"
+#include "VnMainWidget.h"
+#include "VnSFKernelCommands.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QWidget>
+
+using namespace DocTest;
+
+namespace {
+QColor gradient(int aX, int aY)
+{
+    return QColor(40 * aX % 256, 60 * aY % 256, (aX * 7 + aY * 13) % 256);
+}
+
+// Loads aFile through the signal centre as "Load Image" does.
+bool request(const QString& aFile, VnAppError& anError)
+{
+    bool handled = false;
+    VnSFSignalCenter::getInstance()->emitSignalMediaLoadRequest(aFile, true, handled, anError);
+    return handled;
+}
+} // namespace
+
+TEST_F(DocumentTest, LoadRequestIsAnsweredByTheFileSuffixInAnyLetterCase)
+{
+    struct Case
+    {
+        const char* name;
+        bool write;
+        bool handled;
+    } cases[] = {
+        {"shot.JPG", true, true},      {"shot.Png", true, true},   {"shot.tiff", true, true},
+        {"scan.TIF", true, true},      {"clip.avi", false, false}, {"notes.txt", false, false},
+        {"noextension", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name));
+        if (c.write) {
+            ASSERT_TRUE(writeFile(file, 6, 4, gradient));
+        }
+        VnImage* before = kd()->getImage();
+        VnAppError error;
+        EXPECT_EQ(request(file, error), c.handled);
+        EXPECT_FALSE(error.isError());
+        if (c.handled) {
+            EXPECT_EQ(kd()->getCurrentImageSize(), QSize(6, 4));
+            EXPECT_EQ(kd()->getMediaInfo().getMediaFilePath(), QFileInfo(file).absoluteFilePath());
+            EXPECT_TRUE(kd()->getMediaInfo().isImage());
+        } else {
+            EXPECT_EQ(kd()->getImage(), before);
+        }
+    }
+}
+
+TEST_F(DocumentTest, LoadRequestInstallsTheFileInOrder)
+{
+    // A file whose packet holds a calibration, a view object and a filter.
+    install(makeImage(8, 6, Qt::gray));
+    ASSERT_TRUE(theStack.count() == 0);
+    theStack.push(new CmdCreateCalibration("Objective 10x", VnCalibData(0.85, "mm", 0.0)));
+    theStack.push(new CmdCurrentCalibration("Objective 10x"));
+    rectTool()->addObject(1, QRect(1, 1, 3, 2), Qt::red, true, "saved");
+    ASSERT_TRUE(filterManipulator(kFilterTypeB)->createFilter(0));
+    kd()->setCurrentZoom(2.0);
+    const QString file = path("with-packet.png");
+    ASSERT_TRUE(theDoc->savePhoto(file));
+
+    // What belongs to the image shown now: another calibration set-up, object and filter.
+    theStack.push(new CmdRemoveCalibration("Objective 10x"));
+    install(makeImage(5, 5, Qt::white));
+    rectTool()->addObject(4, QRect(0, 0, 2, 2), Qt::blue, true, "old");
+    ASSERT_TRUE(filterManipulator(kFilterTypeA)->createFilter(0));
+    ASSERT_EQ(chain().size(), 2);
+    VnImage* oldImage = kd()->getImage();
+
+    KernelFixtures::SignalRecorder recorder(center());
+    QStringList seenAtNewMedia, seenAtLoaded;
+    auto probe = [&](QStringList& aSeen) {
+        aSeen << QStringLiteral("image %1x%2 %3")
+                     .arg(kd()->getImage()->getWidth())
+                     .arg(kd()->getImage()->getHeight())
+                     .arg(kd()->getImage()->isNull() ? "empty" : "pixels")
+              << QStringLiteral("chain %1").arg(chain().size())
+              << QStringLiteral("objects %1").arg(rectTool()->itemCount())
+              << QStringLiteral("media %1").arg(QFileInfo(kd()->getMediaInfo().getMediaFilePath()).fileName())
+              << QStringLiteral("zoom %1").arg(kd()->getCurrentZoom());
+    };
+    auto atNewMedia =
+        QObject::connect(center(), &VnSFSignalCenter::signalNewMediaReady, [&] { probe(seenAtNewMedia); });
+    auto atLoaded = QObject::connect(center(), &VnSFSignalCenter::signalMediaLoaded, [&] { probe(seenAtLoaded); });
+    QSignalSpy processed(center(), &VnSFSignalCenter::signalProcessedFrameReady);
+
+    VnAppError error;
+    ASSERT_TRUE(request(file, error));
+    QObject::disconnect(atNewMedia);
+    QObject::disconnect(atLoaded);
+
+    // Each signal where it first appears: the old chain goes, then the old objects, then the new
+    // media is announced, and its packet is applied before it is declared loaded.
+    const QStringList names = recorder.takeNames();
+    QStringList order;
+    for (const QString& name : names) {
+        const QString bare = name.section(QLatin1Char('('), 0, 0);
+        if (!order.contains(bare) && QStringList({"signalFilterRemoved", "signalObjectRemoved", "signalNewMediaReady",
+                                                  "signalCalibrationCreated", "signalCalibrationCurrent",
+                                                  "signalObjectCreated", "signalFilterInserted", "signalMediaLoaded"})
+                                         .contains(bare))
+            order << bare;
+    }
+    EXPECT_EQ(order, QStringList({"signalFilterRemoved", "signalObjectRemoved", "signalNewMediaReady",
+                                  "signalCalibrationCreated", "signalCalibrationCurrent", "signalObjectCreated",
+                                  "signalFilterInserted", "signalMediaLoaded"}));
+    auto last = [&](const QString& aPrefix) {
+        for (int i = int(names.size()) - 1; i >= 0; --i)
+            if (names[i].startsWith(aPrefix))
+                return i;
+        return -1;
+    };
+    auto first = [&](const QString& aPrefix) {
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i].startsWith(aPrefix))
+                return i;
+        return -1;
+    };
+    EXPECT_LT(last("signalFilterRemoved"), first("signalObjectRemoved(1310,4)")) << "filters go before the clean state";
+    EXPECT_LT(last("signalObjectRemoved"), first("signalNewMediaReady"));
+    // The old image is cleaned before the announcement; the new one is in place with its packet
+    // applied before the media-loaded signal.
+    EXPECT_EQ(seenAtNewMedia, QStringList({"image 0x0 empty", "chain 0", "objects 0", "media ", "zoom 1"}));
+    EXPECT_EQ(seenAtLoaded,
+              QStringList({"image 8x6 pixels", "chain 1", "objects 1", "media with-packet.png", "zoom 2"}));
+    EXPECT_NE(kd()->getImage(), oldImage);
+    EXPECT_TRUE(kd()->isSavedState());
+    EXPECT_EQ(theDoc->getCanvas()->size(), QSize(8, 6));
+    EXPECT_GT(theView->transform().m11(), 1.0) << "the view is fitted to the new image";
+    // The image goes through the pipeline once (behind a frame of the old image still in flight).
+    for (int i = 0; i < 100 && kd()->getImageSegmented()->getWidth() != 8; ++i)
+        processed.wait(50);
+    EXPECT_EQ(kd()->getImageSegmented()->getWidth(), 8);
+}
+
+TEST_F(DocumentTest, FileWithoutFiltersKeepsTheChain)
+{
+    install(makeImage(6, 4, Qt::gray));
+    ASSERT_TRUE(filterManipulator(kFilterTypeA)->createFilter(0));
+    const QStringList before = chain();
+    const QString plain = path("plain.png");
+    ASSERT_TRUE(writeFile(plain, 6, 4, gradient));
+    VnAppError error;
+    ASSERT_TRUE(request(plain, error));
+    EXPECT_EQ(chain(), before);
+}
+
+TEST_F(DocumentTest, RefusedFileLeavesEverythingAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray content; // written as is; empty: a 3 x 5 image
+        const char* message;
+    } cases[] = {
+        {"narrow.png", QByteArray(), "Image too narrow (less than 4 pixels)"},
+        {"broken.png", QByteArray("\x89PNG but not really an image", 28), "File read error"},
+    };
+    install(makeImage(6, 4, Qt::darkCyan));
+    rectTool()->addObject(2, QRect(0, 0, 2, 2), Qt::red, true, "kept");
+    ASSERT_TRUE(filterManipulator(kFilterTypeA)->createFilter(0));
+    const int commands = theStack.count();
+    VnImage* image = kd()->getImage();
+    const QColor pixel = pixelOf(*image, 5, 3);
+    const QStringList chainBefore = chain();
+    const QString mediaBefore = kd()->getMediaInfo().getMediaName();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name));
+        if (c.content.isEmpty()) {
+            ASSERT_TRUE(writeFile(file, 3, 5, gradient));
+        } else {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.content);
+        }
+        VnAppError error;
+        EXPECT_FALSE(request(file, error));
+        EXPECT_EQ(error.getMessage(), QString::fromLatin1(c.message));
+        EXPECT_EQ(error.getCategory(), VnAppError::CatGeneral);
+        EXPECT_EQ(error.getOperation(), "loadImageFile()");
+        EXPECT_EQ(kd()->getImage(), image);
+        EXPECT_EQ(pixelOf(*image, 5, 3), pixel);
+        EXPECT_EQ(chain(), chainBefore);
+        EXPECT_EQ(rectTool()->itemCount(), 1);
+        EXPECT_EQ(theStack.count(), commands);
+        EXPECT_EQ(kd()->getMediaInfo().getMediaName(), mediaBefore);
+        EXPECT_EQ(theDoc->getCanvas()->size(), QSize(6, 4));
+    }
+}
+
+TEST_F(DocumentTest, RequestAlreadyHandledOrArrivingDuringALoadIsIgnored)
+{
+    const QString file = path("a.png");
+    ASSERT_TRUE(writeFile(file, 6, 4, gradient));
+    install(makeImage(5, 5, Qt::white));
+    VnImage* image = kd()->getImage();
+
+    bool handled = true;
+    VnAppError error;
+    center()->emitSignalMediaLoadRequest(file, true, handled, error);
+    EXPECT_EQ(kd()->getImage(), image);
+    EXPECT_FALSE(error.isError());
+
+    // A component that asks for another file while the document announces its new media.
+    bool nestedHandled = false;
+    VnAppError nestedError;
+    auto nested = QObject::connect(center(), &VnSFSignalCenter::signalNewMediaReady, [&] {
+        center()->emitSignalMediaLoadRequest(file, true, nestedHandled, nestedError);
+    });
+    handled = false;
+    center()->emitSignalMediaLoadRequest(file, true, handled, error);
+    QObject::disconnect(nested);
+    EXPECT_TRUE(handled);
+    EXPECT_FALSE(nestedHandled);
+    EXPECT_EQ(kd()->getCurrentImageSize(), QSize(6, 4));
+}
+
+TEST_F(DocumentTest, CapturedPictureBecomesTheUnsavedDocumentImage)
+{
+    QWidget mainWindow;
+    VnMainWidget::set(&mainWindow);
+    install(makeImage(6, 4, Qt::gray));
+    mainWindow.setWindowTitle("Tavrel - old.png");
+    rectTool()->addObject(1, QRect(0, 0, 2, 2), Qt::red, true, "on the old image");
+    ASSERT_GT(theStack.count(), 0);
+
+    KernelFixtures::SignalRecorder recorder(center());
+    VnImage* captured = makeImage(10, 7, Qt::yellow);
+    theDoc->setCapturedPhoto(captured, 2.5, "Captured from DS-Fi3 (Ulmit)");
+    EXPECT_EQ(kd()->getImage(), captured);
+    EXPECT_EQ(kd()->getMediaInfo().getMediaName(), "Captured from DS-Fi3 (Ulmit)");
+    EXPECT_EQ(kd()->getMediaInfo().getFrameSize(), QSize(10, 7));
+    EXPECT_EQ(kd()->getMediaInfo().getBPP(), 24);
+    EXPECT_TRUE(kd()->getMediaInfo().getMediaFilePath().isEmpty());
+    EXPECT_FALSE(kd()->isSavedState());
+    EXPECT_DOUBLE_EQ(kd()->getCurrentZoom(), 2.5);
+    EXPECT_EQ(mainWindow.windowTitle(), "Tavrel");
+    EXPECT_EQ(rectTool()->itemCount(), 0) << "the old image's objects are gone";
+    EXPECT_EQ(theStack.count(), 0) << "the old image's history is gone";
+    EXPECT_EQ(theDoc->getCanvas()->size(), QSize(10, 7));
+    QStringList media;
+    for (const QString& name : recorder.takeBareNames()) {
+        if (name.startsWith("signalNewMedia") || name.startsWith("signalMediaLoaded"))
+            media << name;
+    }
+    EXPECT_EQ(media, QStringList({"signalNewMediaReady", "signalMediaLoaded"}));
+
+    // The same image object again (a composition updating its result) keeps what belongs to it.
+    rectTool()->addObject(2, QRect(0, 0, 2, 2), Qt::red, true, "stays");
+    const int commands = theStack.count();
+    theDoc->setCapturedPhoto(captured, 1.0, "Captured again");
+    EXPECT_EQ(rectTool()->itemCount(), 1);
+    EXPECT_EQ(theStack.count(), commands);
+    EXPECT_EQ(kd()->getImage(), captured);
+    VnMainWidget::set(nullptr);
+}
+
+TEST_F(DocumentTest, ExtensionQueriesAddToTheImagesEntry)
+{
+    const QStringList loadExtensions = theDoc->getLoadExtensions();
+    EXPECT_EQ(loadExtensions, QStringList({"jpg", "jp2", "tif", "tga", "png",  "bmp",  "exr",  "hdr",  "jpf",
+                                           "mng", "pbm", "pcd", "pcx", "pct",  "pic",  "ppm",  "psd",  "ras",
+                                           "raw", "cr2", "sgi", "rgb", "jpeg", "pict", "tiff", "targa"}));
+
+    QMap<QString, QStringList> load{{"Images", {"webp"}}, {"Video", {"avi"}}};
+    center()->emitSignalGetLoadExtensions(load);
+    EXPECT_EQ(load.value("Images"), QStringList{"webp"} + loadExtensions);
+    EXPECT_EQ(load.value("Video"), QStringList{"avi"});
+
+    QMap<QString, QStringList> exported;
+    center()->emitSignalGetExportExtensions(exported);
+    EXPECT_EQ(exported.value("Images"), loadExtensions);
+
+    struct Case
+    {
+        const char* file;
+        QStringList offered;
+    } cases[] = {{"still.png", {"bmp", "jpg", "tif", "png"}}, {"clip.avi", {"bmp"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile touch(path(c.file));
+        ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+        touch.close();
+        kd()->setMediaInfo(VnMediaInfo(QSize(4, 4), 1, 25.0, 24, path(c.file), VnMediaInfo::PF_RGB2));
+        QMap<QString, QStringList> save{{"Images", {"bmp"}}};
+        center()->emitSignalGetSaveExtensions(save);
+        EXPECT_EQ(save.value("Images"), c.offered);
+    }
+}
+
+TEST_F(DocumentTest, LoadersDecodeRedAsRedInDocumentOrder)
+{
+    const QString file = path("red.png");
+    ASSERT_TRUE(writeFile(file, 5, 3, [](int, int) { return QColor(Qt::red); }));
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray encoded = in.readAll();
+
+    VnAppError error;
+    std::unique_ptr<VnImage> fromFile(theDoc->loadPhoto(file, error));
+    std::unique_ptr<VnImage> fromMemory(theDoc->loadPhoto(encoded.constData(), encoded.size(), error));
+    for (VnImage* image : {fromFile.get(), fromMemory.get()}) {
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->getChannelNum(), 3);
+        const uchar* p = image->getData() + image->getStep() * 2 + 3 * 4;
+        EXPECT_EQ(p[0], 0);
+        EXPECT_EQ(p[1], 0);
+        EXPECT_EQ(p[2], 255) << "blue, green, red: red is the third byte";
+    }
+    EXPECT_FALSE(error.isError());
+    // A truncated transfer is refused, not read past its end.
+    std::unique_ptr<VnImage> truncated(theDoc->loadPhoto(encoded.constData(), 20, error));
+    EXPECT_EQ(truncated, nullptr);
+    EXPECT_TRUE(error.isError());
+}
