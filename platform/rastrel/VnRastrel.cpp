@@ -311,7 +311,12 @@ int VnRastrel::resize(const VnImage* aSource, VnImage* aTarget, int aScaleType) 
     int interpolation = 0;
     switch (aScaleType) {
     case ScaleSmooth:
-        interpolation = shrinking ? cv::INTER_AREA : cv::INTER_LINEAR;
+        // Between full and half size every source pixel still reaches the result through the
+        // bilinear weights, at a fraction of the cost of exact area averaging: this is what the
+        // image view resamples every live frame with.
+        interpolation = shrinking && (from.width() >= 2 * to.width() || from.height() >= 2 * to.height())
+                            ? cv::INTER_AREA
+                            : cv::INTER_LINEAR;
         break;
     case ScaleNearest:
         interpolation = cv::INTER_NEAREST;

@@ -41,7 +41,7 @@ public:
     // Scale types of resize.
     enum ScaleType
     {
-        ScaleSmooth = 0,  // area averaging when shrinking, bilinear when enlarging
+        ScaleSmooth = 0,  // area averaging when shrinking to half or less, else bilinear
         ScaleNearest = 1, // nearest neighbour
         ScaleQuality = 2  // area averaging when shrinking, bicubic when enlarging
     };

@@ -374,6 +374,8 @@ TEST(VnRastrelGeometry, ResizeScalesRegionIntoTargetRegion)
     } cases[] = {
         {"area average when shrinking", 0, 4, 2, {0, 100, 10, 20, 200, 0, 30, 50}, 2, 1, {75, 28}},
         {"quality shrink is an area average too", 2, 4, 2, {0, 100, 10, 20, 200, 0, 30, 50}, 2, 1, {75, 28}},
+        {"smooth shrink to more than half interpolates", 0, 3, 1, {0, 90, 180}, 2, 1, {23, 158}},
+        {"quality shrink to more than half is an area average", 2, 3, 1, {0, 90, 180}, 2, 1, {30, 150}},
         {"nearest neighbour enlarging", 1, 2, 1, {10, 200}, 4, 2, {10, 10, 200, 200, 10, 10, 200, 200}},
         {"constant stays constant", 2, 3, 3, Bytes(9, 77), 7, 5, Bytes(35, 77)},
         {"constant stays constant, smooth", 0, 3, 3, Bytes(9, 77), 5, 6, Bytes(30, 77)},
