@@ -207,9 +207,17 @@ BENCHMARK_CAPTURE(BM_StreamedFrame, Overlay, PreviewOverlay)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // A full-HD screen, as at a microscope: the offscreen platform's default screen is 800 x 600,
+    // which would show every frame at a fraction of the size a user sees it.
     theFolder = std::make_unique<QTemporaryDir>();
+    const QString screens = QDir(theFolder->path()).filePath(QStringLiteral("screens.json"));
+    QFile config(screens);
+    if (config.open(QIODevice::WriteOnly))
+        config.write(R"({"screens": [{"name": "hd", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                     R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens));
+    QApplication app(argc, argv);
     theWorkspace = std::make_unique<Workspace>();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
