@@ -1,5 +1,6 @@
 #include "VnAppError.h"
 
+#include <utility>
 
 void (*VnAppError::theLogCB)(const QString&) = nullptr;
 VnAppError::ErrorCategory VnAppError::theLogLimit = VnAppError::CatClip;
@@ -42,11 +43,13 @@ VnAppError::~VnAppError() = default;
 void VnAppError::setError(ErrorCategory aCategory, int aCode, int aSubCode, const VnAppError* aCause,
                           const QString& anOperation, const QString& aPlace, const QString& aMessage)
 {
+    // A record may name itself or its own cause as cause: the copy is taken before any field
+    // changes, so the cause is the record as it was.
+    std::unique_ptr<VnAppError> cause = aCause ? std::make_unique<VnAppError>(*aCause) : nullptr;
     theCategory = aCategory;
     theCode = aCode;
     theSubCode = aSubCode;
-    // A record may name itself or its own cause as cause; copy first, then replace.
-    theCause = aCause ? std::make_unique<VnAppError>(*aCause) : nullptr;
+    theCause = std::move(cause);
     theOperation = anOperation;
     thePlace = aPlace;
     theMessage = aMessage;

@@ -103,3 +103,19 @@ TEST(AppError, ValueSemanticsAndCauses)
     EXPECT_EQ(copy.getSubCode(), 42);
     EXPECT_EQ(copy.getMessage(), "Other text");
 }
+
+TEST(AppError, RefillingWithItselfAsCauseKeepsTheOldRecordAsCause)
+{
+    VnAppError error(VnAppError::CatClip, 1, 2, nullptr, "read()", "Inner", "Short read");
+    error.setError(VnAppError::CatGeneral, 7, 8, &error, "load()", "Outer", "Load failed");
+    EXPECT_EQ(error.getCategory(), VnAppError::CatGeneral);
+    EXPECT_EQ(error.getMessage(), "Load failed");
+    const VnAppError* cause = error.getCause();
+    ASSERT_NE(cause, nullptr);
+    EXPECT_EQ(cause->getCategory(), VnAppError::CatClip);
+    EXPECT_EQ(cause->getCode(), 1);
+    EXPECT_EQ(cause->getSubCode(), 2);
+    EXPECT_EQ(cause->getOperation(), "read()");
+    EXPECT_EQ(cause->getMessage(), "Short read");
+    EXPECT_EQ(cause->getCause(), nullptr);
+}
