@@ -40,28 +40,32 @@ void setBytes(benchmark::State& aState, const VnImage& anImage)
     aState.SetBytesProcessed(int64_t(aState.iterations()) * anImage.getStep() * anImage.getHeight());
 }
 
+// Times aWork once per iteration; anImage's bytes count as processed each time.
+template <typename Work> void measure(benchmark::State& aState, const VnImage& anImage, Work aWork)
+{
+    for (auto _ : aState) {
+        aWork();
+        benchmark::ClobberMemory();
+    }
+    setBytes(aState, anImage);
+}
+
 // --- copy ----------------------------------------------------------------------------------------
 
 void BM_Copy_Rastrel(benchmark::State& aState)
 {
     VnImage source = frame(int(aState.range(0)), int(aState.range(1)), 3, 1);
     VnImage target(source.getWidth(), source.getHeight(), 3);
-    for (auto _ : aState) {
-        rastrel()->copy(&source, &target);
-        benchmark::ClobberMemory();
-    }
-    setBytes(aState, source);
+    measure(aState, source, [&] { rastrel()->copy(&source, &target); });
 }
 
 void BM_Copy_Memcpy(benchmark::State& aState)
 {
     VnImage source = frame(int(aState.range(0)), int(aState.range(1)), 3, 1);
     VnImage target(source.getWidth(), source.getHeight(), 3);
-    for (auto _ : aState) {
+    measure(aState, source, [&] {
         std::memcpy(target.getData(), source.getData(), size_t(source.getStep()) * size_t(source.getHeight()));
-        benchmark::ClobberMemory();
-    }
-    setBytes(aState, source);
+    });
 }
 
 // --- swapRB --------------------------------------------------------------------------------------
@@ -70,22 +74,14 @@ void BM_SwapRB_Rastrel(benchmark::State& aState)
 {
     VnImage source = frame(int(aState.range(0)), int(aState.range(1)), 3, 2);
     VnImage target(source.getWidth(), source.getHeight(), 3);
-    for (auto _ : aState) {
-        rastrel()->swapRB(&source, &target);
-        benchmark::ClobberMemory();
-    }
-    setBytes(aState, source);
+    measure(aState, source, [&] { rastrel()->swapRB(&source, &target); });
 }
 
 // In place, as the pipeline's feeder and deliver thread do it.
 void BM_SwapRB_RastrelInPlace(benchmark::State& aState)
 {
     VnImage image = frame(int(aState.range(0)), int(aState.range(1)), 3, 2);
-    for (auto _ : aState) {
-        image.swapRB();
-        benchmark::ClobberMemory();
-    }
-    setBytes(aState, image);
+    measure(aState, image, [&] { image.swapRB(); });
 }
 
 void BM_SwapRB_OpenCV(benchmark::State& aState)
@@ -94,11 +90,7 @@ void BM_SwapRB_OpenCV(benchmark::State& aState)
     VnImage target(source.getWidth(), source.getHeight(), 3);
     const cv::Mat in = matOf(source);
     cv::Mat out = matOf(target);
-    for (auto _ : aState) {
-        cv::cvtColor(in, out, cv::COLOR_RGB2BGR);
-        benchmark::ClobberMemory();
-    }
-    setBytes(aState, source);
+    measure(aState, source, [&] { cv::cvtColor(in, out, cv::COLOR_RGB2BGR); });
 }
 
 // --- alphaCombine --------------------------------------------------------------------------------
@@ -108,11 +100,7 @@ void BM_AlphaCombine_Rastrel(benchmark::State& aState)
     VnImage base = frame(int(aState.range(0)), int(aState.range(1)), 3, 3);
     const VnImage overlay = frame(base.getWidth(), base.getHeight(), 4, 4);
     VnImage result(base.getWidth(), base.getHeight(), 3);
-    for (auto _ : aState) {
-        rastrel()->alphaCombine(&base, &overlay, VnRastrel::AlphaOver, &result);
-        benchmark::ClobberMemory();
-    }
-    setBytes(aState, base);
+    measure(aState, base, [&] { rastrel()->alphaCombine(&base, &overlay, VnRastrel::AlphaOver, &result); });
 }
 
 // OpenCV's per-pixel weighted blend, with the overlay's colour and the two weight planes
@@ -129,11 +117,7 @@ void BM_AlphaCombine_OpenCV(benchmark::State& aState)
     cv::subtract(cv::Scalar(1.0), weight, keep);
     const cv::Mat in = matOf(base);
     cv::Mat out = matOf(result);
-    for (auto _ : aState) {
-        cv::blendLinear(in, colour, keep, weight, out);
-        benchmark::ClobberMemory();
-    }
-    setBytes(aState, base);
+    measure(aState, base, [&] { cv::blendLinear(in, colour, keep, weight, out); });
 }
 
 // --- resize --------------------------------------------------------------------------------------
@@ -142,11 +126,7 @@ void BM_Resize_Rastrel(benchmark::State& aState)
 {
     const VnImage source = frame(int(aState.range(0)), int(aState.range(1)), 3, 5);
     VnImage target(source.getWidth() / 2, source.getHeight() / 2, 3);
-    for (auto _ : aState) {
-        rastrel()->resize(&source, &target, VnRastrel::ScaleSmooth);
-        benchmark::ClobberMemory();
-    }
-    setBytes(aState, source);
+    measure(aState, source, [&] { rastrel()->resize(&source, &target, VnRastrel::ScaleSmooth); });
 }
 
 void BM_Resize_OpenCV(benchmark::State& aState)
@@ -155,11 +135,7 @@ void BM_Resize_OpenCV(benchmark::State& aState)
     VnImage target(source.getWidth() / 2, source.getHeight() / 2, 3);
     const cv::Mat in = matOf(source);
     cv::Mat out = matOf(target);
-    for (auto _ : aState) {
-        cv::resize(in, out, out.size(), 0, 0, cv::INTER_AREA);
-        benchmark::ClobberMemory();
-    }
-    setBytes(aState, source);
+    measure(aState, source, [&] { cv::resize(in, out, out.size(), 0, 0, cv::INTER_AREA); });
 }
 
 // A display rendition at a zoom that is not a whole fraction (0.37).
@@ -167,11 +143,7 @@ void BM_ResizeZoom_Rastrel(benchmark::State& aState)
 {
     const VnImage source = frame(int(aState.range(0)), int(aState.range(1)), 3, 6);
     VnImage target(int(source.getWidth() * 0.37), int(source.getHeight() * 0.37), 3);
-    for (auto _ : aState) {
-        rastrel()->resize(&source, &target, VnRastrel::ScaleSmooth);
-        benchmark::ClobberMemory();
-    }
-    setBytes(aState, source);
+    measure(aState, source, [&] { rastrel()->resize(&source, &target, VnRastrel::ScaleSmooth); });
 }
 
 void BM_ResizeZoom_OpenCV(benchmark::State& aState)
@@ -180,11 +152,7 @@ void BM_ResizeZoom_OpenCV(benchmark::State& aState)
     VnImage target(int(source.getWidth() * 0.37), int(source.getHeight() * 0.37), 3);
     const cv::Mat in = matOf(source);
     cv::Mat out = matOf(target);
-    for (auto _ : aState) {
-        cv::resize(in, out, out.size(), 0, 0, cv::INTER_AREA);
-        benchmark::ClobberMemory();
-    }
-    setBytes(aState, source);
+    measure(aState, source, [&] { cv::resize(in, out, out.size(), 0, 0, cv::INTER_AREA); });
 }
 
 // --- grayToRGB -----------------------------------------------------------------------------------
@@ -193,11 +161,7 @@ void BM_GrayToRGB_Rastrel(benchmark::State& aState)
 {
     VnImage grey = frame(int(aState.range(0)), int(aState.range(1)), 1, 7);
     VnImage rgb(grey.getWidth(), grey.getHeight(), 3);
-    for (auto _ : aState) {
-        rastrel()->grayToRGB(&grey, &rgb);
-        benchmark::ClobberMemory();
-    }
-    setBytes(aState, rgb);
+    measure(aState, rgb, [&] { rastrel()->grayToRGB(&grey, &rgb); });
 }
 
 void BM_GrayToRGB_OpenCV(benchmark::State& aState)
@@ -206,11 +170,7 @@ void BM_GrayToRGB_OpenCV(benchmark::State& aState)
     VnImage rgb(grey.getWidth(), grey.getHeight(), 3);
     const cv::Mat in = matOf(grey);
     cv::Mat out = matOf(rgb);
-    for (auto _ : aState) {
-        cv::cvtColor(in, out, cv::COLOR_GRAY2RGB);
-        benchmark::ClobberMemory();
-    }
-    setBytes(aState, rgb);
+    measure(aState, rgb, [&] { cv::cvtColor(in, out, cv::COLOR_GRAY2RGB); });
 }
 
 // In place, as the deliver thread does it with one-channel results: a new buffer per frame.

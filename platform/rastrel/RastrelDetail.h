@@ -5,10 +5,13 @@
 #include "VnImage.h"
 #include "VnRastrel.h"
 
+#include <QPolygon>
+
 #include <opencv2/core.hpp>
 
 #include <cstddef>
 #include <new>
+#include <vector>
 
 namespace rastrel {
 
@@ -32,6 +35,18 @@ inline bool hasPixels(const VnImage* anImage)
 {
     return anImage && !anImage->isNull() && !anImage->getQRoi().isEmpty();
 }
+
+inline std::vector<cv::Point> cvPoints(const QPolygon& aPolygon)
+{
+    std::vector<cv::Point> points;
+    points.reserve(size_t(aPolygon.size()));
+    for (const QPoint& p : aPolygon)
+        points.emplace_back(p.x(), p.y());
+    return points;
+}
+
+// Fills aPolygon with aColour, edges included; an empty polygon fills nothing.
+void fillPolygon(cv::Mat& aPixels, const QPolygon& aPolygon, const cv::Scalar& aColour);
 
 // Runs OpenCV calls; no exception leaves the library.
 template <typename Work> int guarded(Work aWork)

@@ -101,6 +101,16 @@ int swapRBRows(const cv::Mat& aSource, cv::Mat& aTarget)
     });
 }
 
+void fillPolygon(cv::Mat& aPixels, const QPolygon& aPolygon, const cv::Scalar& aColour)
+{
+    if (aPolygon.isEmpty())
+        return;
+    const std::vector<cv::Point> points = cvPoints(aPolygon);
+    const cv::Point* first = points.data();
+    const int count = int(points.size());
+    cv::fillPoly(aPixels, &first, &count, 1, aColour, cv::LINE_8);
+}
+
 void alphaBlendRows(const cv::Mat& aBase, const cv::Mat& anOverlay, cv::Mat& aTarget)
 {
     const bool three = aBase.channels() == 3;

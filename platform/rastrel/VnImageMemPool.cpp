@@ -1,5 +1,9 @@
 #include "VnImageMemPool.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 #include <new>
 
 VnImageMemPool::~VnImageMemPool()
@@ -18,7 +22,20 @@ VnImageMemPool& VnImageMemPool::instance()
 
 unsigned char* VnImageMemPool::allocate(std::size_t aSize)
 {
-    return static_cast<unsigned char*>(::operator new(aSize, std::align_val_t(kAlignment), std::nothrow));
+    auto* buffer = static_cast<unsigned char*>(::operator new(aSize, std::align_val_t(kAlignment), std::nothrow));
+#if defined(MADV_HUGEPAGE)
+    // A large pixel buffer is touched for the first time right after it is allocated. On 4 KB pages
+    // that is one page fault per 4 KB, which for a 20-megapixel image (15,000 faults) costs more
+    // than filling it; transparent huge pages make it a few dozen. Only the 2 MB pages that lie
+    // wholly inside the buffer are advised, so nothing outside it is touched.
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const std::uintptr_t data = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t start = (data + huge - 1) & ~(huge - 1);
+    const std::uintptr_t end = (data + aSize) & ~(huge - 1);
+    if (buffer && end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+    return buffer;
 }
 
 void VnImageMemPool::deallocate(unsigned char* aBuffer)

@@ -38,6 +38,15 @@ int checkPair(const VnImage* aFirst, const VnImage* aSecond, bool aSameChannels)
     return VnRastrel::StsOk;
 }
 
+// aValue holds one byte per channel of anImage.
+cv::Scalar colourOf(const VnImage* anImage, const uchar* aValue)
+{
+    cv::Scalar colour;
+    for (int c = 0; c < anImage->getChannelNum(); ++c)
+        colour[c] = aValue[c];
+    return colour;
+}
+
 uchar saturate(int aValue)
 {
     return uchar(std::clamp(aValue, 0, 255));
@@ -53,10 +62,17 @@ constexpr int kRv = 18678;                        // 1.140
 constexpr int kGu = 6472, kGv = 9519;             // 0.395, 0.581
 constexpr int kBu = 33292;                        // 2.032
 
-template <typename PixelWork> void forEachPixel(const VnImage* aSource, VnImage* aTarget, PixelWork aWork)
+// A per-pixel colour conversion of the region of a 3- or 4-channel image (alpha carried
+// along) into aTarget, or in place; the status of the checks.
+template <typename PixelWork> int convertColour(VnImage* anImage, VnImage* aTarget, PixelWork aWork)
 {
-    const cv::Mat source = roiMat(*aSource);
-    cv::Mat target = roiMat(*aTarget);
+    VnImage* output = outputOf(anImage, aTarget);
+    if (const int status = checkPair(anImage, output, true))
+        return status;
+    if (!colourChannels(anImage))
+        return VnRastrel::StsChannelMismatch;
+    const cv::Mat source = roiMat(*anImage);
+    cv::Mat target = roiMat(*output);
     const int channels = source.channels();
     for (int y = 0; y < source.rows; ++y) {
         const uchar* in = source.ptr<uchar>(y);
@@ -67,6 +83,7 @@ template <typename PixelWork> void forEachPixel(const VnImage* aSource, VnImage*
                 out[3] = in[3];
         }
     }
+    return VnRastrel::StsOk;
 }
 
 } // namespace
@@ -241,11 +258,8 @@ int VnRastrel::fillColor(VnImage* anImage, const uchar* aValue) const
         return failed(StsNullImage, "fillColor()");
     if (!aValue)
         return failed(StsBadArgument, "fillColor()");
-    cv::Scalar colour;
-    for (int c = 0; c < anImage->getChannelNum(); ++c)
-        colour[c] = aValue[c];
     return failed(guarded([&] {
-                      roiMat(*anImage).setTo(colour);
+                      roiMat(*anImage).setTo(colourOf(anImage, aValue));
                       return int(StsOk);
                   }),
                   "fillColor()");
@@ -259,18 +273,9 @@ int VnRastrel::paintPolygon(VnImage* anImage, const QPolygon& aPolygon, const uc
         return failed(StsBadArgument, "paintPolygon()");
     if (aPolygon.isEmpty())
         return StsOk;
-    cv::Scalar colour;
-    for (int c = 0; c < anImage->getChannelNum(); ++c)
-        colour[c] = aValue[c];
-    std::vector<cv::Point> points;
-    points.reserve(size_t(aPolygon.size()));
-    for (const QPoint& p : aPolygon)
-        points.emplace_back(p.x(), p.y());
     return failed(guarded([&] {
                       cv::Mat pixels = roiMat(*anImage);
-                      const cv::Point* first = points.data();
-                      const int count = int(points.size());
-                      cv::fillPoly(pixels, &first, &count, 1, colour, cv::LINE_8);
+                      rastrel::fillPolygon(pixels, aPolygon, colourOf(anImage, aValue));
                       return int(StsOk);
                   }),
                   "paintPolygon()");
@@ -457,35 +462,25 @@ int VnRastrel::contrast(VnImage* anImage, const int* aLow, const int* aHigh, VnI
 
 int VnRastrel::RGBtoYUV(VnImage* anImage, VnImage* aTarget) const
 {
-    VnImage* target = outputOf(anImage, aTarget);
-    if (const int status = checkPair(anImage, target, true))
-        return failed(status, "RGBtoYUV()");
-    if (!colourChannels(anImage))
-        return failed(StsChannelMismatch, "RGBtoYUV()");
-    forEachPixel(anImage, target, [](const uchar* in, uchar* out) {
+    const auto toYUV = [](const uchar* in, uchar* out) {
         const int r = in[0], g = in[1], b = in[2];
         const int y = (kYr * r + kYg * g + kYb * b + kHalf) >> kShift;
         out[0] = uchar(y);
         out[1] = saturate(((b - y) * kUb + (128 << kShift) + kHalf) >> kShift);
         out[2] = saturate(((r - y) * kVr + (128 << kShift) + kHalf) >> kShift);
-    });
-    return StsOk;
+    };
+    return failed(convertColour(anImage, aTarget, toYUV), "RGBtoYUV()");
 }
 
 int VnRastrel::YUVtoRGB(VnImage* anImage, VnImage* aTarget) const
 {
-    VnImage* target = outputOf(anImage, aTarget);
-    if (const int status = checkPair(anImage, target, true))
-        return failed(status, "YUVtoRGB()");
-    if (!colourChannels(anImage))
-        return failed(StsChannelMismatch, "YUVtoRGB()");
-    forEachPixel(anImage, target, [](const uchar* in, uchar* out) {
+    const auto toRGB = [](const uchar* in, uchar* out) {
         const int y = in[0], u = in[1] - 128, v = in[2] - 128;
         out[0] = saturate(y + ((kRv * v + kHalf) >> kShift));
         out[1] = saturate(y + ((-kGu * u - kGv * v + kHalf) >> kShift));
         out[2] = saturate(y + ((kBu * u + kHalf) >> kShift));
-    });
-    return StsOk;
+    };
+    return failed(convertColour(anImage, aTarget, toRGB), "YUVtoRGB()");
 }
 
 int VnRastrel::calcLUV(int aRed, int aGreen, int aBlue, uchar& anL, uchar& aU, uchar& aV) const
@@ -576,16 +571,7 @@ int VnRastrel::createHistogram(uint* aCounts, double* aMean, const VnImage* anIm
     return failed(guarded([&] {
                       const cv::Mat pixels = roiMat(*anImage);
                       cv::Mat mask = cv::Mat::zeros(pixels.size(), CV_8UC1);
-                      const QPolygon outline = anOutline.getPointArray(true);
-                      if (!outline.isEmpty()) {
-                          std::vector<cv::Point> points;
-                          points.reserve(size_t(outline.size()));
-                          for (const QPoint& p : outline)
-                              points.emplace_back(p.x(), p.y());
-                          const cv::Point* first = points.data();
-                          const int count = int(points.size());
-                          cv::fillPoly(mask, &first, &count, 1, cv::Scalar(255), cv::LINE_8);
-                      }
+                      rastrel::fillPolygon(mask, anOutline.getPointArray(true), cv::Scalar(255));
                       return countHistogram(aCounts, aMean, pixels, &mask, aBinNum);
                   }),
                   "createHistogram()");

@@ -35,16 +35,6 @@ VnSCSequence toSequence(const Outline& anOutline, const QPoint& aRoiOrigin)
     return sequence;
 }
 
-Outline toOutline(const VnSCSequence& aSequence)
-{
-    Outline outline;
-    const QPolygon points = aSequence.getPointArray(false);
-    outline.reserve(size_t(points.size()));
-    for (const QPoint& p : points)
-        outline.emplace_back(p.x(), p.y());
-    return outline;
-}
-
 // Outlines of the objects of a grey region, filtered by size, in reading order.
 std::vector<Outline> traceObjects(const cv::Mat& aGrey, int aMinSize, int aMaxSize, bool aDarkObjects, bool aWithHoles)
 {
@@ -114,7 +104,7 @@ int VnRastrel::findContour(const VnImage* anImage, const VnSCSequence* aReferenc
         return failed(StsUnsupported, "findContour()");
     }
     return failed(guarded([&] {
-                      const Outline reference = toOutline(*aReference);
+                      const Outline reference = rastrel::cvPoints(aReference->getPointArray(false));
                       const double referenceArea = aReference->calculateArea();
                       double best = std::numeric_limits<double>::max();
                       const Outline* bestOutline = nullptr;
