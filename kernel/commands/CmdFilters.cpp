@@ -6,96 +6,87 @@
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
 
-namespace {
-
-// Puts aFilter behind the filter now at anAfterPosition, at the head when there is none.
-void insertBehind(VnImageFilterPipe* aPipe, VnImageFilter* aFilter, int anAfterPosition)
+CmdFilterCommand::CmdFilterCommand(const QString& aText) : VnSFKernelCommand(aText, false)
 {
-    aPipe->insertFilter(aFilter, aPipe->getFilter(anAfterPosition));
-}
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-CmdInsertFilter::CmdInsertFilter(VnImageFilter* aFilter, int aPosition)
-    : VnSFKernelCommand(commandText("CmdInsertFilter", "Insert filter"), false), theFilter(aFilter), thePosition(aPosition)
-{
-    if (aPosition < 0) {
-        delete aFilter;
-        theFilter = nullptr;
-        theCommandOk = false;
-        return;
-    }
-    VnImageFilter::retain(theFilter);
 }
 
-CmdInsertFilter::~CmdInsertFilter()
+CmdFilterCommand::~CmdFilterCommand()
 {
     VnImageFilter::release(theFilter);
 }
 
+void CmdFilterCommand::hold(VnImageFilter* aFilter)
+{
+    theFilter = aFilter;
+    theCommandOk = aFilter != nullptr;
+    VnImageFilter::retain(aFilter);
+}
+
+void CmdFilterCommand::putIntoChain(int aPosition)
+{
+    VnImageFilterPipe* pipe = theKernelData->getImageFilterPipe();
+    pipe->insertFilter(theFilter, pipe->getFilter(aPosition - 1));
+    theSignalCenter->emitSignalFilterInserted(theFilter, aPosition);
+}
+
+void CmdFilterCommand::takeOutOfChain(int aPosition)
+{
+    theKernelData->getImageFilterPipe()->removeFilter(theFilter);
+    theSignalCenter->emitSignalFilterRemoved(theFilter, aPosition);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CmdInsertFilter::CmdInsertFilter(VnImageFilter* aFilter, int aPosition)
+    : CmdFilterCommand(commandText("CmdInsertFilter", "Insert filter")), thePosition(aPosition)
+{
+    if (aPosition < 0) {
+        delete aFilter;
+        theCommandOk = false;
+        return;
+    }
+    hold(aFilter);
+}
+
 void CmdInsertFilter::redo()
 {
-    if (!theCommandOk)
-        return;
-    insertBehind(theKernelData->getImageFilterPipe(), theFilter, thePosition - 1);
-    theSignalCenter->emitSignalFilterInserted(theFilter, thePosition);
+    if (theCommandOk)
+        putIntoChain(thePosition);
 }
 
 void CmdInsertFilter::undo()
 {
-    if (!theCommandOk)
-        return;
-    theKernelData->getImageFilterPipe()->removeFilter(theFilter);
-    theSignalCenter->emitSignalFilterRemoved(theFilter, thePosition);
+    if (theCommandOk)
+        takeOutOfChain(thePosition);
 }
 
 // ---------------------------------------------------------------------------------------------
 
 CmdRemoveFilter::CmdRemoveFilter(int aPosition)
-    : VnSFKernelCommand(commandText("CmdRemoveFilter", "Remove filter"), false), thePosition(aPosition)
+    : CmdFilterCommand(commandText("CmdRemoveFilter", "Remove filter")), thePosition(aPosition)
 {
     // A position without a filter would announce the removal of a null filter.
-    theFilter = theKernelData->getImageFilterPipe()->getFilter(aPosition);
-    theCommandOk = theFilter != nullptr;
-    VnImageFilter::retain(theFilter);
-}
-
-CmdRemoveFilter::~CmdRemoveFilter()
-{
-    VnImageFilter::release(theFilter);
+    hold(theKernelData->getImageFilterPipe()->getFilter(aPosition));
 }
 
 void CmdRemoveFilter::redo()
 {
-    if (!theCommandOk)
-        return;
-    theKernelData->getImageFilterPipe()->removeFilter(theFilter);
-    theSignalCenter->emitSignalFilterRemoved(theFilter, thePosition);
+    if (theCommandOk)
+        takeOutOfChain(thePosition);
 }
 
 void CmdRemoveFilter::undo()
 {
-    if (!theCommandOk)
-        return;
-    insertBehind(theKernelData->getImageFilterPipe(), theFilter, thePosition - 1);
-    theSignalCenter->emitSignalFilterInserted(theFilter, thePosition);
+    if (theCommandOk)
+        putIntoChain(thePosition);
 }
 
 // ---------------------------------------------------------------------------------------------
 
 CmdMoveFilter::CmdMoveFilter(int aFrom, int aTo)
-    : VnSFKernelCommand(commandText("CmdMoveFilter", "Move filter"), false), theFrom(aFrom), theTo(aTo)
+    : CmdFilterCommand(commandText("CmdMoveFilter", "Move filter")), theFrom(aFrom), theTo(aTo)
 {
-    if (aFrom >= 0 && aTo >= 0)
-        theFilter = theKernelData->getImageFilterPipe()->getFilter(aFrom);
-    theCommandOk = theFilter != nullptr;
-    VnImageFilter::retain(theFilter);
-}
-
-CmdMoveFilter::~CmdMoveFilter()
-{
-    VnImageFilter::release(theFilter);
+    hold(aFrom >= 0 && aTo >= 0 ? theKernelData->getImageFilterPipe()->getFilter(aFrom) : nullptr);
 }
 
 void CmdMoveFilter::moveBehind(int anAnchorPosition)
@@ -125,28 +116,15 @@ void CmdMoveFilter::undo()
 // ---------------------------------------------------------------------------------------------
 
 CmdEnableFilter::CmdEnableFilter(int aType, int anIdx, bool anOn)
-    : VnSFKernelCommand(commandText("CmdEnableFilter", "Enable/Disable filter"), false), theType(aType), theIdx(anIdx), theOn(anOn)
+    : CmdObjectSetting(commandText("CmdEnableFilter", "Enable/Disable filter"), aType, anIdx, anOn, !anOn)
 {
-    theCommandOk = theKernelData->getObject(aType, anIdx) != nullptr;
 }
 
 void CmdEnableFilter::apply(bool anOn)
 {
-    if (!theCommandOk)
+    VnKernelObjectData* data = object();
+    if (!data)
         return;
-    VnKernelObjectData* object = theKernelData->getObject(theType, theIdx);
-    if (!object)
-        return;
-    setParam(object, 0, anOn);
-    theSignalCenter->emitSignalObjectChanged(theType, theIdx, object);
-}
-
-void CmdEnableFilter::redo()
-{
-    apply(theOn);
-}
-
-void CmdEnableFilter::undo()
-{
-    apply(!theOn);
+    setParam(data, 0, anOn);
+    theSignalCenter->emitSignalObjectChanged(theType, theIdx, data);
 }

@@ -7,61 +7,31 @@
 // ---------------------------------------------------------------------------------------------
 
 CmdShowObject::CmdShowObject(int aType, int anIdx, bool aShow)
-    : VnSFKernelCommand(commandText("CmdShowObject", "Show/hide object"), false), theType(aType), theIdx(anIdx), theShow(aShow)
+    : CmdObjectSetting(commandText("CmdShowObject", "Show/hide object"), aType, anIdx, aShow, !aShow)
 {
-    theCommandOk = theKernelData->getObject(aType, anIdx) != nullptr;
 }
 
 void CmdShowObject::apply(bool aShow)
 {
-    if (!theCommandOk)
-        return;
-    if (VnKernelObjectData* object = theKernelData->getObject(theType, theIdx))
-        setParam(object, 0, aShow);
+    if (VnKernelObjectData* data = object())
+        setParam(data, 0, aShow);
     theSignalCenter->emitSignalObjectShow(theType, theIdx, aShow);
-}
-
-void CmdShowObject::redo()
-{
-    apply(theShow);
-}
-
-void CmdShowObject::undo()
-{
-    apply(!theShow);
 }
 
 // ---------------------------------------------------------------------------------------------
 
 CmdShowObjectValue::CmdShowObjectValue(int aType, int anIdx, const QString& aName)
-    : VnSFKernelCommand(commandText("CmdShowObjectValue", "Change displayed value"), false),
-      theType(aType),
-      theIdx(anIdx),
-      theName(aName)
+    : CmdObjectSetting(commandText("CmdShowObjectValue", "Change displayed value"), aType, anIdx, aName)
 {
-    const VnKernelObjectData* object = theKernelData->getObject(aType, anIdx);
-    theCommandOk = object != nullptr;
-    if (object)
-        theOldName = paramAtCurrentFrame(object, 2).toString();
+    if (const VnKernelObjectData* data = object())
+        theOld = paramAtCurrentFrame(data, 2).toString();
 }
 
-void CmdShowObjectValue::apply(const QString& aName)
+void CmdShowObjectValue::apply(QString aName)
 {
-    if (!theCommandOk)
-        return;
-    if (VnKernelObjectData* object = theKernelData->getObject(theType, theIdx))
-        setParam(object, 2, aName);
+    if (VnKernelObjectData* data = object())
+        setParam(data, 2, aName);
     theSignalCenter->emitSignalObjectShowValue(theType, theIdx, aName);
-}
-
-void CmdShowObjectValue::redo()
-{
-    apply(theName);
-}
-
-void CmdShowObjectValue::undo()
-{
-    apply(theOldName);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -172,94 +142,53 @@ bool CmdChangeObject::mergeMeWith(QUndoCommand* anOther)
 // ---------------------------------------------------------------------------------------------
 
 CmdChangeObjectColor::CmdChangeObjectColor(int aType, int anIdx, const QColor& aColor)
-    : VnSFKernelCommand(commandText("CmdChangeObjectColor", "Change object color"), false),
-      theType(aType),
-      theIdx(anIdx),
-      theColor(aColor)
+    : CmdObjectSetting(commandText("CmdChangeObjectColor", "Change object color"), aType, anIdx, aColor)
 {
-    const VnKernelObjectData* object = theKernelData->getObject(aType, anIdx);
-    theCommandOk = object != nullptr;
-    if (object)
-        theOldColor = paramAtCurrentFrame(object, 1).value<QColor>();
+    if (const VnKernelObjectData* data = object())
+        theOld = paramAtCurrentFrame(data, 1).value<QColor>();
 }
 
-void CmdChangeObjectColor::apply(const QColor& aColor)
+void CmdChangeObjectColor::apply(QColor aColor)
 {
-    if (!theCommandOk)
-        return;
-    if (VnKernelObjectData* object = theKernelData->getObject(theType, theIdx))
-        setParam(object, 1, aColor);
+    if (VnKernelObjectData* data = object())
+        setParam(data, 1, aColor);
     theSignalCenter->emitSignalObjectColorChanged(theType, theIdx, aColor);
-}
-
-void CmdChangeObjectColor::redo()
-{
-    apply(theColor);
-}
-
-void CmdChangeObjectColor::undo()
-{
-    apply(theOldColor);
 }
 
 // ---------------------------------------------------------------------------------------------
 
 CmdSwitchAnimation::CmdSwitchAnimation(int aType, int anIdx, bool anOn)
-    : VnSFKernelCommand(commandText("CmdSwitchAnimation", "Animation On/Off"), false), theType(aType), theIdx(anIdx), theOn(anOn)
+    : CmdObjectSetting(commandText("CmdSwitchAnimation", "Animation On/Off"), aType, anIdx, anOn, !anOn)
 {
-    const VnKernelObjectData* object = theKernelData->getObject(aType, anIdx);
-    theCommandOk = object && object->isAnimated() != anOn;
+    const VnKernelObjectData* data = object();
+    theCommandOk = data && data->isAnimated() != anOn;
 }
 
 void CmdSwitchAnimation::apply(bool anOn)
 {
-    if (!theCommandOk)
+    VnKernelObjectData* data = object();
+    if (!data)
         return;
-    VnKernelObjectData* object = theKernelData->getObject(theType, theIdx);
-    if (!object)
-        return;
-    setObjectAnimated(object, anOn);
-    theSignalCenter->emitSignalObjectChanged(theType, theIdx, object);
-}
-
-void CmdSwitchAnimation::redo()
-{
-    apply(theOn);
-}
-
-void CmdSwitchAnimation::undo()
-{
-    apply(!theOn);
+    setObjectAnimated(data, anOn);
+    theSignalCenter->emitSignalObjectChanged(theType, theIdx, data);
 }
 
 // ---------------------------------------------------------------------------------------------
 
 CmdShowAnimation::CmdShowAnimation(int aType, int anIdx, bool aShow)
-    : VnSFKernelCommand(commandText("CmdShowAnimation", "Animation Show/Hide"), false), theType(aType), theIdx(anIdx), theShow(aShow)
+    : CmdObjectSetting(commandText("CmdShowAnimation", "Animation Show/Hide"), aType, anIdx, aShow, !aShow)
 {
-    const VnKernelObjectData* object = theKernelData->getObject(aType, anIdx);
-    theCommandOk = object && object->isAnimationVisible() != aShow;
+    const VnKernelObjectData* data = object();
+    theCommandOk = data && data->isAnimationVisible() != aShow;
 }
 
 void CmdShowAnimation::apply(bool aShow)
 {
-    if (!theCommandOk)
+    VnKernelObjectData* data = object();
+    if (!data)
         return;
-    VnKernelObjectData* object = theKernelData->getObject(theType, theIdx);
-    if (!object)
-        return;
-    setObjectAnimationVisible(object, aShow);
-    theSignalCenter->emitSignalObjectChanged(theType, theIdx, object);
-}
-
-void CmdShowAnimation::redo()
-{
-    apply(theShow);
-}
-
-void CmdShowAnimation::undo()
-{
-    apply(!theShow);
+    setObjectAnimationVisible(data, aShow);
+    theSignalCenter->emitSignalObjectChanged(theType, theIdx, data);
 }
 
 // ---------------------------------------------------------------------------------------------

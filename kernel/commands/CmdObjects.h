@@ -10,31 +10,23 @@
 class VnKernelObjectData;
 
 // Object (t, i) shown or hidden: parameter 0.
-class CmdShowObject : public VnSFKernelCommand
+class CmdShowObject : public CmdObjectSetting<bool>
 {
 public:
     CmdShowObject(int aType, int anIdx, bool aShow);
-    void redo() override;
-    void undo() override;
 
 private:
-    void apply(bool aShow);
-    int theType, theIdx;
-    bool theShow;
+    void apply(bool aShow) override;
 };
 
 // The name of the value an object displays: parameter 2.
-class CmdShowObjectValue : public VnSFKernelCommand
+class CmdShowObjectValue : public CmdObjectSetting<QString>
 {
 public:
     CmdShowObjectValue(int aType, int anIdx, const QString& aName);
-    void redo() override;
-    void undo() override;
 
 private:
-    void apply(const QString& aName);
-    int theType, theIdx;
-    QString theName, theOldName;
+    void apply(QString aName) override;
 };
 
 // Puts a new object into the store. The command owns the object while the store does not hold it
@@ -84,43 +76,31 @@ private:
     VnParamKeyframeVector theValues;
 };
 
-class CmdChangeObjectColor : public VnSFKernelCommand
+class CmdChangeObjectColor : public CmdObjectSetting<QColor>
 {
 public:
     CmdChangeObjectColor(int aType, int anIdx, const QColor& aColor);
-    void redo() override;
-    void undo() override;
 
 private:
-    void apply(const QColor& aColor);
-    int theType, theIdx;
-    QColor theColor, theOldColor;
+    void apply(QColor aColor) override;
 };
 
-class CmdSwitchAnimation : public VnSFKernelCommand
+class CmdSwitchAnimation : public CmdObjectSetting<bool>
 {
 public:
     CmdSwitchAnimation(int aType, int anIdx, bool anOn);
-    void redo() override;
-    void undo() override;
 
 private:
-    void apply(bool anOn);
-    int theType, theIdx;
-    bool theOn;
+    void apply(bool anOn) override;
 };
 
-class CmdShowAnimation : public VnSFKernelCommand
+class CmdShowAnimation : public CmdObjectSetting<bool>
 {
 public:
     CmdShowAnimation(int aType, int anIdx, bool aShow);
-    void redo() override;
-    void undo() override;
 
 private:
-    void apply(bool aShow);
-    int theType, theIdx;
-    bool theShow;
+    void apply(bool aShow) override;
 };
 
 // Base of the commands that apply a key-frame list to one parameter; applying the same list a

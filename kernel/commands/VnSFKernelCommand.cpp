@@ -31,6 +31,11 @@ QVariant VnSFKernelCommand::paramAtCurrentFrame(const VnKernelObjectData* anObje
     return values[aParam].getValue();
 }
 
+VnKernelObjectData* VnSFKernelCommand::objectAt(int aType, int anIdx) const
+{
+    return theKernelData->getObject(aType, anIdx);
+}
+
 bool VnSFKernelCommand::updateObject(VnKernelObjectData* anObject, VnParamKeyframeVector& aValues)
 {
     std::lock_guard lock(theKernelData->theMutex);

@@ -38,6 +38,8 @@ protected:
     void setParam(VnKernelObjectData* anObject, uint aParam, const QVariant& aValue);
     // The object's value of parameter aParam at the store's current frame.
     QVariant paramAtCurrentFrame(const VnKernelObjectData* anObject, uint aParam) const;
+    // The store's object (aType, anIdx), null when there is none.
+    VnKernelObjectData* objectAt(int aType, int anIdx) const;
 
     // Changes of objects that the pipeline's workers may be reading; each takes the store's lock.
     bool updateObject(VnKernelObjectData* anObject, VnParamKeyframeVector& aValues);
@@ -61,4 +63,37 @@ protected:
     VnSFKernelData* theKernelData;
     bool theCommandOk = true;
     bool theCanMerge;
+};
+
+// Base of the commands that give one object (t, i) a new setting and can take it back: redo applies
+// the new value, undo the old one, both only while the command is ok. The command is ok when the
+// object exists; a derived constructor may narrow that.
+template <class T>
+class CmdObjectSetting : public VnSFKernelCommand
+{
+public:
+    void redo() override
+    {
+        if (theCommandOk)
+            apply(theNew);
+    }
+    void undo() override
+    {
+        if (theCommandOk)
+            apply(theOld);
+    }
+
+protected:
+    CmdObjectSetting(const QString& aText, int aType, int anIdx, const T& aNew, const T& anOld = T())
+        : VnSFKernelCommand(aText, false), theType(aType), theIdx(anIdx), theNew(aNew), theOld(anOld)
+    {
+        theCommandOk = object() != nullptr;
+    }
+    virtual void apply(T aValue) = 0;
+    // The object as the store holds it now; it may have gone since the command was built.
+    VnKernelObjectData* object() const { return objectAt(theType, theIdx); }
+
+    const int theType, theIdx;
+    const T theNew;
+    T theOld;
 };

@@ -20,14 +20,6 @@ VnSFKernelData* kd()
     return VnSFKernelData::getInstance();
 }
 
-QVariant param(int aType, int anIdx, const char* aName)
-{
-    const VnKernelObjectData* object = kd()->getObject(aType, anIdx);
-    if (!object)
-        return QVariant();
-    return kd()->getDataDescriptor(aType)->getValue(object->getKeyframesAt(kd()->getCurrentFrame()), aName);
-}
-
 QList<int> chainIndexes()
 {
     QList<int> indexes;
@@ -79,12 +71,13 @@ TEST(Commands, EveryCommandRedoesAndUndoes)
 
     const CommandCase cases[] = {
         {"show object", [] { return new CmdShowObject(MaskType, 1, false); }, true,
-         {"signalObjectShow(1201,1,false)"}, [] { EXPECT_EQ(param(MaskType, 1, "vis"), QVariant(false)); },
-         {"signalObjectShow(1201,1,true)"}, [] { EXPECT_EQ(param(MaskType, 1, "vis"), QVariant(true)); }},
+         {"signalObjectShow(1201,1,false)"}, [] { EXPECT_EQ(currentValue(MaskType, 1, "vis"), QVariant(false)); },
+         {"signalObjectShow(1201,1,true)"}, [] { EXPECT_EQ(currentValue(MaskType, 1, "vis"), QVariant(true)); }},
         {"show missing object", [] { return new CmdShowObject(MaskType, 7, false); }, false, {}, none, {}, none},
         {"show value", [] { return new CmdShowObjectValue(MaskType, 1, "area"); }, true,
-         {"signalObjectShowValue(1201,1,area)"}, [] { EXPECT_EQ(param(MaskType, 1, "dispv"), QVariant("area")); },
-         {"signalObjectShowValue(1201,1,)"}, [] { EXPECT_EQ(param(MaskType, 1, "dispv").toString(), ""); }},
+         {"signalObjectShowValue(1201,1,area)"},
+         [] { EXPECT_EQ(currentValue(MaskType, 1, "dispv"), QVariant("area")); }, {"signalObjectShowValue(1201,1,)"},
+         [] { EXPECT_EQ(currentValue(MaskType, 1, "dispv").toString(), ""); }},
         {"create object", [] { return new CmdCreateObject(MaskType, 2, makeMask({5, 5}, QPolygon())); }, true,
          {"signalObjectCreated(1201,2,ptr)"}, [] { EXPECT_NE(kd()->getObject(MaskType, 2), nullptr); },
          {"signalObjectBeforeRemove(1201,2)", "signalObjectRemoved(1201,2)"},
@@ -107,8 +100,10 @@ TEST(Commands, EveryCommandRedoesAndUndoes)
              d->setValue(v, "pos", QPoint(7, 8));
              return new CmdChangeObject(MaskType, 1, v, true);
          },
-         true, {"signalObjectChanged(1201,1,ptr)"}, [] { EXPECT_EQ(param(MaskType, 1, "pos"), QVariant(QPoint(7, 8))); },
-         {"signalObjectChanged(1201,1,ptr)"}, [] { EXPECT_EQ(param(MaskType, 1, "pos"), QVariant(QPoint(1, 1))); }},
+         true, {"signalObjectChanged(1201,1,ptr)"},
+         [] { EXPECT_EQ(currentValue(MaskType, 1, "pos"), QVariant(QPoint(7, 8))); },
+         {"signalObjectChanged(1201,1,ptr)"},
+         [] { EXPECT_EQ(currentValue(MaskType, 1, "pos"), QVariant(QPoint(1, 1))); }},
         {"change object with values of another type",
          [] { return new CmdChangeObject(MaskType, 1, kd()->getDataDescriptor(ViewType)->createKeyframeVector(), false); },
          true, {}, none, {}, none},
@@ -120,9 +115,9 @@ TEST(Commands, EveryCommandRedoesAndUndoes)
          none, {"signalCurrentView(-1,-1)"}, none},
         {"change colour", [] { return new CmdChangeObjectColor(MaskType, 1, Qt::blue); }, true,
          {"signalObjectColorChanged(1201,1," + blue + ")"},
-         [] { EXPECT_EQ(param(MaskType, 1, "col"), QVariant(QColor(Qt::blue))); },
+         [] { EXPECT_EQ(currentValue(MaskType, 1, "col"), QVariant(QColor(Qt::blue))); },
          {"signalObjectColorChanged(1201,1," + red + ")"},
-         [] { EXPECT_EQ(param(MaskType, 1, "col"), QVariant(QColor(Qt::red))); }},
+         [] { EXPECT_EQ(currentValue(MaskType, 1, "col"), QVariant(QColor(Qt::red))); }},
         {"preview settings", [] { return new CmdChangePreviewSettings(PreviewOverlay, Qt::blue); }, true,
          {"signalPreviewSettingsChanged(2," + blue + ")"},
          [] { EXPECT_TRUE(kd()->isOverlayPreview()); EXPECT_EQ(kd()->getOverlayColor(), QColor(Qt::blue)); },
@@ -186,8 +181,8 @@ TEST(Commands, EveryCommandRedoesAndUndoes)
          [=] { EXPECT_EQ(chainIndexes(), chain123); }, {}, [=] { EXPECT_EQ(chainIndexes(), chain123); }},
         {"move from an empty position", [] { return new CmdMoveFilter(5, 0); }, false, {}, none, {}, none},
         {"enable filter", [] { return new CmdEnableFilter(FilterType, 1, false); }, true,
-         {"signalObjectChanged(2001,1,ptr)"}, [] { EXPECT_EQ(param(FilterType, 1, "on"), QVariant(false)); },
-         {"signalObjectChanged(2001,1,ptr)"}, [] { EXPECT_EQ(param(FilterType, 1, "on"), QVariant(true)); }},
+         {"signalObjectChanged(2001,1,ptr)"}, [] { EXPECT_EQ(currentValue(FilterType, 1, "on"), QVariant(false)); },
+         {"signalObjectChanged(2001,1,ptr)"}, [] { EXPECT_EQ(currentValue(FilterType, 1, "on"), QVariant(true)); }},
         {"create calibration", [] { return new CmdCreateCalibration("4x", VnCalibData(2.5, "mm", 2560)); }, true,
          {"signalCalibrationCreated(4x,2.5 mm 2560)"},
          [] { EXPECT_EQ(kd()->getCalibrations().value("4x"), VnCalibData(2.5, "mm", 2560)); },
