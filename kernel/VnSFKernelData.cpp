@@ -280,11 +280,13 @@ void VnSFKernelData::invalidateCachedMask(QColor aColor)
     }
 }
 
-std::shared_ptr<const VnImage> VnSFKernelData::getCachedMaskRef(quint64* aGeneration) const
+std::shared_ptr<const VnImage> VnSFKernelData::getCachedMaskRef(quint64* aGeneration, bool* aValid) const
 {
     std::lock_guard lock(theMaskLock);
     if (aGeneration)
         *aGeneration = theCachedMaskGeneration;
+    if (aValid)
+        *aValid = theCachedMaskValid;
     return theCachedMask;
 }
 

@@ -118,8 +118,10 @@ public:
     bool isCachedMaskValid() const { return theCachedMaskValid.load(); }
     // Marks the cache invalid; a valid colour also refills the mask's colour channels.
     void invalidateCachedMask(QColor aColor);
-    // Worker side: the cached mask as held now, and its generation (bumped by every invalidation).
-    std::shared_ptr<const VnImage> getCachedMaskRef(quint64* aGeneration = nullptr) const;
+    // Worker side: the cached mask as held now, its generation (bumped by every invalidation) and
+    // whether it is valid, all read together: read apart, another worker's publication could make
+    // an outdated mask look valid.
+    std::shared_ptr<const VnImage> getCachedMaskRef(quint64* aGeneration = nullptr, bool* aValid = nullptr) const;
     // Worker side: puts a rebuilt mask in place. It becomes valid only when aValid is set and no
     // invalidation came after aGeneration was read, so a mask built from outdated objects is
     // rebuilt with the next frame.

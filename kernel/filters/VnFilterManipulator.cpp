@@ -9,24 +9,12 @@
 #include "VnSFSignalCenter.h"
 
 #include <QCheckBox>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QToolBox>
 #include <QUndoStack>
 
 #include <algorithm>
-
-namespace {
-// Blocks the manipulator's kernel slots for the duration of its own pushes.
-class SlotBlock
-{
-public:
-    explicit SlotBlock(std::function<void(bool)> aSetter) : theSetter(std::move(aSetter)) { theSetter(true); }
-    ~SlotBlock() { theSetter(false); }
-
-private:
-    std::function<void(bool)> theSetter;
-};
-} // namespace
 
 VnFilterManipulator::VnFilterManipulator(QObject* aParent)
     : QObject(aParent), theSignalCenter(VnSFSignalCenter::getInstance()), theKernelData(VnSFKernelData::getInstance())
@@ -128,14 +116,13 @@ SfGuiImageFilter* VnFilterManipulator::makePanel(int aFilterIndex)
     return panel;
 }
 
-void VnFilterManipulator::showState(SfGuiImageFilter* aPanel, const VnKernelObjectData* aData, qint64 aFrame)
+void VnFilterManipulator::showState(SfGuiImageFilter* aPanel, bool anAnimated, const VnParamKeyframeVector& aValues)
 {
     const QSignalBlocker animBlock(aPanel->theChBAnimOn);
     const QSignalBlocker onBlock(aPanel->theChBFilterOn);
-    aPanel->theChBAnimOn->setChecked(aData->isAnimated());
-    const VnParamKeyframeVector values = aData->getKeyframesAt(aFrame);
-    if (values.getSize() > 0 && !values[0].isNull())
-        aPanel->theChBFilterOn->setChecked(values[0].getValue().toBool());
+    aPanel->theChBAnimOn->setChecked(anAnimated);
+    if (aValues.getSize() > 0 && !aValues[0].isNull())
+        aPanel->theChBFilterOn->setChecked(aValues[0].getValue().toBool());
 }
 
 bool VnFilterManipulator::createFilter(int aPosition)
@@ -163,7 +150,7 @@ bool VnFilterManipulator::createFilter(int aPosition)
     thePanels.insert(index, panel);
     auto* object = new VnKernelObjectData(values, descr->getKeyframeTypes(), 0);
 
-    SlotBlock block([this](bool aBlock) { blockKernelSlots(aBlock); });
+    const QScopedValueRollback block(theKernelSlotsBlocked, true);
     theUndoStack->beginMacro(tr("Insert filter"));
     theUndoStack->push(new CmdCreateObject(theFilterType, index, object));
     updateGuiFromData(index, object);
@@ -204,17 +191,10 @@ void VnFilterManipulator::constructDataObject(const QDomElement& anElement)
     }
     thePanels.insert(index, panel);
 
-    SlotBlock block([this](bool aBlock) { blockKernelSlots(aBlock); });
+    const QScopedValueRollback block(theKernelSlotsBlocked, true);
     theUndoStack->push(new CmdCreateObject(theFilterType, index, object));
     updateGuiFromData(index, object);
-    {
-        const QSignalBlocker animBlock(panel->theChBAnimOn);
-        const QSignalBlocker onBlock(panel->theChBFilterOn);
-        panel->theChBAnimOn->setChecked(object->isAnimated());
-        const VnParamKeyframeVector defaults = object->getDefaultKeyframes();
-        if (defaults.getSize() > 0 && !defaults[0].isNull())
-            panel->theChBFilterOn->setChecked(defaults[0].getValue().toBool());
-    }
+    showState(panel, object->isAnimated(), object->getDefaultKeyframes());
     insertPage(theToolBox ? theToolBox->count() : 0, index);
     theUndoStack->push(new CmdInsertFilter(imageFilter, theKernelData->getImageFilterPipe()->getFilterCount()));
 }
@@ -225,7 +205,7 @@ void VnFilterManipulator::removeFilter(SfGuiImageFilter* aPanel)
     if (index < 0 || !theToolBox)
         return;
     const int page = theToolBox->indexOf(aPanel);
-    SlotBlock block([this](bool aBlock) { blockKernelSlots(aBlock); });
+    const QScopedValueRollback block(theKernelSlotsBlocked, true);
     theUndoStack->beginMacro(tr("Remove filter"));
     theUndoStack->push(new CmdRemoveFilter(page));
     if (page >= 0)
@@ -243,7 +223,7 @@ void VnFilterManipulator::moveFilter(SfGuiImageFilter* aPanel, SfGuiImageFilter*
         return;
     const int from = theToolBox->indexOf(aPanel);
     const int to = anAfter ? theToolBox->indexOf(anAfter) + 1 : 0;
-    SlotBlock block([this](bool aBlock) { blockKernelSlots(aBlock); });
+    const QScopedValueRollback block(theKernelSlotsBlocked, true);
     theUndoStack->push(new CmdMoveFilter(from, to));
     theToolBox->removeItem(from);
     insertPage(anAfter ? theToolBox->indexOf(anAfter) + 1 : 0, index);
@@ -259,7 +239,7 @@ void VnFilterManipulator::enableFilter(int aFilterIndex, bool anOn)
     const VnParamKeyframeVector values = object->getKeyframesAt(qint64(theKernelData->getCurrentFrame()));
     if (values.getSize() > 0 && !values[0].isNull() && values[0].getValue() == QVariant(anOn))
         return;
-    SlotBlock block([this](bool aBlock) { blockKernelSlots(aBlock); });
+    const QScopedValueRollback block(theKernelSlotsBlocked, true);
     theUndoStack->push(new CmdEnableFilter(theFilterType, aFilterIndex, anOn));
 }
 
@@ -273,7 +253,7 @@ void VnFilterManipulator::changeFilterAnimationState(int aFilterIndex, bool anAn
     if (object->isAnimated() != anAnimated) {
         theUndoStack->beginMacro(tr("Initialize animation"));
         {
-            SlotBlock block([this](bool aBlock) { blockKernelSlots(aBlock); });
+            const QScopedValueRollback block(theKernelSlotsBlocked, true);
             theUndoStack->push(new CmdSwitchAnimation(theFilterType, aFilterIndex, anAnimated));
         }
         if (anAnimated)
@@ -283,7 +263,7 @@ void VnFilterManipulator::changeFilterAnimationState(int aFilterIndex, bool anAn
     }
     if (aReset) {
         {
-            SlotBlock block([this](bool aBlock) { blockKernelSlots(aBlock); });
+            const QScopedValueRollback block(theKernelSlotsBlocked, true);
             theUndoStack->beginMacro(tr("Reset animation"));
             // Every key frame goes but the default value: a parameter without it would have no
             // value at all, and the filter would stop working.
@@ -318,7 +298,7 @@ bool VnFilterManipulator::createInitialKeyframes(int aFilterIndex, const VnKerne
     }
     if (!any)
         return false;
-    SlotBlock block([this](bool aBlock) { blockKernelSlots(aBlock); });
+    const QScopedValueRollback block(theKernelSlotsBlocked, true);
     theUndoStack->push(new CmdChangeObject(theFilterType, aFilterIndex, values, false));
     return true;
 }
@@ -348,7 +328,7 @@ void VnFilterManipulator::slotObjectChangedInKernel(int aType, int aIdx, const V
     SfGuiImageFilter* panel = thePanels.value(aIdx);
     if (!panel)
         return;
-    showState(panel, aData, qint64(theKernelData->getCurrentFrame()));
+    showState(panel, aData->isAnimated(), aData->getKeyframesAt(qint64(theKernelData->getCurrentFrame())));
     updateGuiFromData(aIdx, aData);
 }
 
@@ -360,7 +340,7 @@ void VnFilterManipulator::slotObjectCreatedInKernel(int aType, int aIdx, const V
     if (!panel)
         return;
     thePanels.insert(aIdx, panel);
-    showState(panel, aData, qint64(theKernelData->getCurrentFrame()));
+    showState(panel, aData->isAnimated(), aData->getKeyframesAt(qint64(theKernelData->getCurrentFrame())));
     updateGuiFromData(aIdx, aData);
 }
 

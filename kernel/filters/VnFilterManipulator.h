@@ -95,8 +95,8 @@ private:
     // A new panel with the type's controls, attached to this manipulator; null when the type
     // gives no controls.
     SfGuiImageFilter* makePanel(int aFilterIndex);
-    // Sets the panel's two check boxes from the object, without commands following.
-    void showState(SfGuiImageFilter* aPanel, const VnKernelObjectData* aData, qint64 aFrame);
+    // Sets the panel's two check boxes (aValues[0] is "on"), without commands following.
+    void showState(SfGuiImageFilter* aPanel, bool anAnimated, const VnParamKeyframeVector& aValues);
 
-    bool theKernelSlotsBlocked = false;
+    bool theKernelSlotsBlocked = false; // while the manipulator pushes its own commands
 };

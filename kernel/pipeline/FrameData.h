@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QtGlobal>
 
+#include <utility>
+
 class VnImage;
 
 // A frame in flight. It owns nothing: who owns the image is said where a record travels.
@@ -28,17 +30,16 @@ constexpr QEvent::Type ProgressValue = QEvent::Type(2001);
 constexpr QEvent::Type ProgressSetRange = QEvent::Type(2002);
 } // namespace VnKernelEvents
 
-// A processed frame on its way to a GUI-thread object. Owns its record, not the record's image.
+// A processed frame on its way to a GUI-thread object. Owns its record, and the record's image
+// until the receiver takes it (takeImage): an event never dispatched, because its receiver is
+// destroyed first, must not lose the frame.
 class FrameTransferEvent : public QEvent
 {
 public:
     explicit FrameTransferEvent(FrameData* aData) : QEvent(VnKernelEvents::FrameTransfer), theData(aData) {}
-    ~FrameTransferEvent() override
-    {
-        VnThreadHandOff::received(this);
-        delete theData;
-    }
+    ~FrameTransferEvent() override;
     FrameData* data() const { return theData; }
+    VnImage* takeImage() { return theData ? std::exchange(theData->theImage, nullptr) : nullptr; }
 
 private:
     FrameData* theData;

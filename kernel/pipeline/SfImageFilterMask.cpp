@@ -45,13 +45,19 @@ VnImage* SfImageFilterMask::processImage(VnImage* anImage, qint64 aFrame)
         return anImage;
 
     quint64 generation = 0;
-    std::shared_ptr<const VnImage> mask = kd->getCachedMaskRef(&generation);
+    bool valid = false;
+    std::shared_ptr<const VnImage> mask = kd->getCachedMaskRef(&generation, &valid);
     const bool sameSize = mask && !mask->isNull() && mask->getWidth() == anImage->getWidth() &&
                           mask->getHeight() == anImage->getHeight();
     VnRastrel* rastrel = VnRastrel::getInstance(nullptr);
 
     // A frame of another size (the camera changed its resolution) gets a mask of its own size.
-    if (!kd->isCachedMaskValid() || !sameSize) {
+    if (!valid || !sameSize) {
+        // Without masks the cache stays invalid and every frame comes here: ask for nothing more.
+        const QList<VnSFKernelData::ObjectValues> masks = kd->getObjectValuesOfTypeAt(VnKernelTypeIds::Mask, aFrame);
+        if (masks.isEmpty())
+            return anImage;
+
         // Mask outlines are in full-image coordinates; a viewport shows only part of the image.
         QPoint offset;
         bool viewAnimated = false;
@@ -65,9 +71,6 @@ VnImage* SfImageFilterMask::processImage(VnImage* anImage, qint64 aFrame)
                                 centre.y() - valueOf(view->theValues, ViewHeight).toInt() / 2);
             }
         }
-        const QList<VnSFKernelData::ObjectValues> masks = kd->getObjectValuesOfTypeAt(VnKernelTypeIds::Mask, aFrame);
-        if (masks.isEmpty())
-            return anImage;
 
         // Built apart and swapped in: other workers may be composing from the current one.
         std::shared_ptr<VnImage> rebuilt;

@@ -16,10 +16,9 @@ VnDeliverThread::VnDeliverThread(VnImageFilterPipe* aPipe, std::shared_ptr<VnPip
 
 bool VnDeliverThread::stopProcessing()
 {
-    theStopRequest = true;
+    requestStop();
     thePipe->theOutputSemaphore.release();
-    for (int i = 0; i < 10 && isRunning(); ++i)
-        wait(QDeadlineTimer(100));
+    wait(QDeadlineTimer(1000));
     return isRunning();
 }
 

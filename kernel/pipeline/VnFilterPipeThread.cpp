@@ -10,10 +10,9 @@ VnFilterPipeThread::VnFilterPipeThread(VnImageFilterPipe* aPipe) : QThread(nullp
 
 bool VnFilterPipeThread::stopProcessing()
 {
-    theStopRequest = true;
+    requestStop();
     thePipe->theInputSemaphore.release();
-    for (int i = 0; i < 10 && isRunning(); ++i)
-        wait(QDeadlineTimer(100));
+    wait(QDeadlineTimer(1000));
     return isRunning();
 }
 

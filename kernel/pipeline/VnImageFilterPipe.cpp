@@ -16,12 +16,6 @@
 #include <algorithm>
 
 namespace {
-void debugLog(const QString& aText)
-{
-    if (VnAppSettings::theDebugMessages)
-        VnAppError::logError(aText);
-}
-
 // The filters a worker runs a frame through, held for as long as the frame is on its way.
 class ChainSnapshot
 {
@@ -64,9 +58,10 @@ void VnImageFilterPipe::start(const Options& anOptions)
 {
     int workers = anOptions.theWorkers;
     if (workers <= 0) {
-        const int raw = VnProcessorTopology::rawWorkerCount(VnProcessorTopology::read());
-        VnAppError::logError(QStringLiteral("Number of image processing threads: ") + QString::number(raw));
-        workers = std::max(raw, 1);
+        const VnProcessorTopology::Counts counts = VnProcessorTopology::read();
+        VnAppError::logError(QStringLiteral("Number of image processing threads: ") +
+                             QString::number(VnProcessorTopology::rawWorkerCount(counts)));
+        workers = VnProcessorTopology::workerCount(counts);
     }
     for (int i = 0; i < workers; ++i) {
         theWorkers.push_back(std::make_unique<VnFilterPipeThread>(this));
@@ -107,8 +102,10 @@ bool VnImageFilterPipe::pushImageToInput(VnImage* anImage, qint64 aFrame, bool a
     std::lock_guard input(theInputLock);
     if (theInputQueue.size() >= size_t(InputLimit))
         return false;
-    debugLog(QStringLiteral("Frame:") + QString::number(aFrame) + QStringLiteral(" in input queue: ") +
-             QString::number(theInputQueue.size()));
+    // Every frame passes here under the lock: its log text is built only when it is logged.
+    if (VnAppSettings::theDebugMessages)
+        VnAppError::logError(QStringLiteral("Frame:") + QString::number(aFrame) + QStringLiteral(" in input queue: ") +
+                             QString::number(theInputQueue.size()));
     theInputQueue.emplace_back(anImage, aFrame, 0);
     {
         // The ticket exists before any worker can take the frame.
@@ -219,12 +216,15 @@ bool VnImageFilterPipe::pushImageToOutput(VnImage* anImage, qint64 aFrame)
         // Too much waits ahead of it; keeping it would only grow the backlog.
         theTickets.erase(ticket);
         delete anImage;
-        debugLog(QStringLiteral("Frame:") + QString::number(aFrame) + QStringLiteral(" DROPPED from output queue. Items left: ") +
-                 QString::number(theTickets.size()));
+        if (VnAppSettings::theDebugMessages)
+            VnAppError::logError(QStringLiteral("Frame:") + QString::number(aFrame) +
+                                 QStringLiteral(" DROPPED from output queue. Items left: ") +
+                                 QString::number(theTickets.size()));
     } else {
         ticket->theImage = anImage;
-        debugLog(QStringLiteral("Frame:") + QString::number(aFrame) + QStringLiteral(" in output queue. Items: ") +
-                 QString::number(theTickets.size()));
+        if (VnAppSettings::theDebugMessages)
+            VnAppError::logError(QStringLiteral("Frame:") + QString::number(aFrame) +
+                                 QStringLiteral(" in output queue. Items: ") + QString::number(theTickets.size()));
     }
     return announceReadyRun(aFrame, true);
 }
@@ -254,7 +254,9 @@ VnImage* VnImageFilterPipe::getNextImageFromOutput(qint64& aFrame, bool& aNoThro
     theTickets.pop_front();
     aFrame = ticket.theFrame;
     aNoThrottle = ticket.theFlag != 0;
-    debugLog(QStringLiteral(" Frame:") + QString::number(aFrame) + QStringLiteral(" taken from output."));
+    if (VnAppSettings::theDebugMessages)
+        VnAppError::logError(QStringLiteral(" Frame:") + QString::number(aFrame) +
+                             QStringLiteral(" taken from output."));
     return ticket.theImage;
 }
 
@@ -327,10 +329,21 @@ void VnImageFilterPipe::customEvent(QEvent* anEvent)
     if (anEvent->type() == VnKernelEvents::ProgressValue) {
         emit signalThreadProcessingStarted(*static_cast<ProgressValueEvent*>(anEvent)->data());
     } else if (anEvent->type() == VnKernelEvents::FrameTransfer) {
-        const FrameData* data = static_cast<FrameTransferEvent*>(anEvent)->data();
-        if (data)
-            emit signalImageProcessed(data->theImage, data->theFrame);
+        auto* transfer = static_cast<FrameTransferEvent*>(anEvent);
+        if (const FrameData* data = transfer->data()) {
+            const qint64 frame = data->theFrame;
+            emit signalImageProcessed(transfer->takeImage(), frame);
+        }
     }
+}
+
+// Here rather than in the header, which knows VnImage only by name.
+FrameTransferEvent::~FrameTransferEvent()
+{
+    VnThreadHandOff::received(this);
+    if (theData)
+        delete theData->theImage;
+    delete theData;
 }
 
 // --- chain ---------------------------------------------------------------------------------

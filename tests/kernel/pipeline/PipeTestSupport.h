@@ -13,9 +13,7 @@
 #include <QObject>
 #include <QTest>
 
-#include <atomic>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <set>
 
@@ -54,7 +52,6 @@ public:
         theCondition.notify_all();
         if (!(thePassUnknown && !theGated.count(key)))
             theCondition.wait(lock, [&] { return theAllOpen || theOpen.count(key) > 0; });
-        ++theProcessed;
         if (theDrop.count(key)) {
             delete anImage;
             return nullptr;
@@ -89,7 +86,6 @@ public:
         std::unique_lock lock(theMutex);
         return theCondition.wait_for(lock, std::chrono::seconds(10), [&] { return theEntered.count(aKey) > 0; });
     }
-    int processed() const { return theProcessed; }
 
 private:
     const bool thePassUnknown;
@@ -97,7 +93,6 @@ private:
     std::condition_variable theCondition;
     std::set<uchar> theEntered, theOpen, theGated, theDrop;
     bool theAllOpen = false;
-    std::atomic<int> theProcessed{0};
 };
 
 // Virtual time: sleeping advances it; the test advances it too.

@@ -1,5 +1,6 @@
 #include "PipeTestSupport.h"
 #include "VnAppError.h"
+#include "VnImageMemPool.h"
 #include "VnMediaInfo.h"
 #include "VnProcessorTopology.h"
 #include "VnSFKernelData.h"
@@ -325,6 +326,24 @@ TEST(FramePipe, ClearingDropsQueuedFrames)
     ASSERT_TRUE(p.pipe.pushImageToInput(frame(4), 4, false));
     ASSERT_TRUE(p.receiver.waitFor(1));
     EXPECT_EQ(p.receiver.theFrames, QList<qint64>{4});
+}
+
+TEST(FramePipe, AFrameStillOnItsWayGoesWithThePipeline)
+{
+    // A delivered frame whose event was not dispatched before the pipeline went (the deliver
+    // thread posts its last frame while being stopped). The frame's buffer coming back to the
+    // image pool shows that the frame was deleted, not lost.
+    VnImageMemPool& pool = VnImageMemPool::instance();
+    VnImage::setUseMemPool(true, 1'000'000);
+    auto* image = new VnImage(37, 23, 3, nullptr, 4);
+    const qint64 idle = pool.getIdleBytes();
+    const qint64 bytes = qint64(image->getStep()) * image->getHeight();
+    {
+        VnImageFilterPipe pipe(nullptr, nullptr, options(1));
+        QCoreApplication::postEvent(&pipe, new FrameTransferEvent(new FrameData(image, 7, 0)));
+    }
+    EXPECT_EQ(pool.getIdleBytes(), idle + bytes);
+    VnImage::setUseMemPool(false, 0);
 }
 
 TEST(FramePipe, ChainOperations)
