@@ -84,11 +84,16 @@ struct ImageScene
 std::unique_ptr<struct ImageScene> theImageScene;
 std::unique_ptr<struct ObjectScene> theObjectScene;
 
+template <class Scene> Scene& sceneOnFirstUse(std::unique_ptr<Scene>& aScene)
+{
+    if (!aScene)
+        aScene = std::make_unique<Scene>();
+    return *aScene;
+}
+
 ImageScene& imageScene()
 {
-    if (!theImageScene)
-        theImageScene = std::make_unique<ImageScene>();
-    return *theImageScene;
+    return sceneOnFirstUse(theImageScene);
 }
 
 void BM_PaintBuildingRendition(benchmark::State& aState)
@@ -233,9 +238,7 @@ struct ObjectScene
 
 ObjectScene& objectScene()
 {
-    if (!theObjectScene)
-        theObjectScene = std::make_unique<ObjectScene>();
-    return *theObjectScene;
+    return sceneOnFirstUse(theObjectScene);
 }
 
 void BM_KeyPress(benchmark::State& aState)

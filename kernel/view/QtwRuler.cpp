@@ -85,30 +85,9 @@ QtwRuler::~QtwRuler() = default;
 
 QtwRuler::Layout QtwRuler::currentLayout() const
 {
-    LayoutInput input;
-    input.theDir = theDir;
+    LayoutInput input = theInput;
     input.theWidth = width();
     input.theHeight = height();
-    input.theMin = theMin;
-    input.theMax = theMax;
-    input.theValue = theValue;
-    input.theOffset = theOffset;
-    input.theEndOffsetLength = theEndOffsetLength;
-    input.theLengthFixed = theLengthFixed;
-    input.theShowTinyMarks = theShowTinyMarks;
-    input.theShowLittleMarks = theShowLittleMarks;
-    input.theShowMediumMarks = theShowMediumMarks;
-    input.theShowBigMarks = theShowBigMarks;
-    input.theShowPointer = theShowPointer;
-    input.theShowEndLabel = theShowEndLabel;
-    input.theLittleMarkDistance = theLittleMarkDistance;
-    input.theMediumMarkDistance = theMediumMarkDistance;
-    input.theBigMarkDistance = theBigMarkDistance;
-    input.thePixelPerMark = thePixelPerMark;
-    input.theScale = theScale;
-    input.theLabelDecimals = theLabelDecimals;
-    input.theEndLabel = theEndLabel;
-    input.theEndLabelWidth = theEndLabelWidth;
     return layout(input);
 }
 
@@ -120,29 +99,29 @@ void QtwRuler::repaintContents()
 // The range keeps min <= max: a bound set across the other one takes it along.
 void QtwRuler::setMinValue(int aValue)
 {
-    if (aValue == theMin)
+    if (aValue == theInput.theMin)
         return;
-    theMin = aValue;
-    if (theMax < theMin)
-        theMax = theMin;
-    theValue = bounded(theValue);
+    theInput.theMin = aValue;
+    if (theInput.theMax < theInput.theMin)
+        theInput.theMax = theInput.theMin;
+    theInput.theValue = bounded(theInput.theValue);
     repaintContents();
 }
 
 void QtwRuler::setMaxValue(int aValue)
 {
-    if (aValue == theMax)
+    if (aValue == theInput.theMax)
         return;
-    theMax = aValue;
-    if (theMin > theMax)
-        theMin = theMax;
-    theValue = bounded(theValue);
+    theInput.theMax = aValue;
+    if (theInput.theMin > theInput.theMax)
+        theInput.theMin = theInput.theMax;
+    theInput.theValue = bounded(theInput.theValue);
     repaintContents();
 }
 
 void QtwRuler::setValue(int aValue)
 {
-    theValue = bounded(aValue);
+    theInput.theValue = bounded(aValue);
     repaintContents();
 }
 
@@ -155,45 +134,45 @@ void QtwRuler::setValue(int aValue)
         repaintContents();                                                                                             \
     }
 
-TAVREL_RULER_SETTER(setShowTinyMarks, theShowTinyMarks, bool)
-TAVREL_RULER_SETTER(setShowLittleMarks, theShowLittleMarks, bool)
-TAVREL_RULER_SETTER(setShowMediumMarks, theShowMediumMarks, bool)
-TAVREL_RULER_SETTER(setShowBigMarks, theShowBigMarks, bool)
-TAVREL_RULER_SETTER(setShowPointer, theShowPointer, bool)
-TAVREL_RULER_SETTER(setShowEndLabel, theShowEndLabel, bool)
+TAVREL_RULER_SETTER(setShowTinyMarks, theInput.theShowTinyMarks, bool)
+TAVREL_RULER_SETTER(setShowLittleMarks, theInput.theShowLittleMarks, bool)
+TAVREL_RULER_SETTER(setShowMediumMarks, theInput.theShowMediumMarks, bool)
+TAVREL_RULER_SETTER(setShowBigMarks, theInput.theShowBigMarks, bool)
+TAVREL_RULER_SETTER(setShowPointer, theInput.theShowPointer, bool)
+TAVREL_RULER_SETTER(setShowEndLabel, theInput.theShowEndLabel, bool)
 TAVREL_RULER_SETTER(setTinyMarkDistance, theTinyMarkDistance, int)
-TAVREL_RULER_SETTER(setLittleMarkDistance, theLittleMarkDistance, int)
-TAVREL_RULER_SETTER(setMediumMarkDistance, theMediumMarkDistance, int)
-TAVREL_RULER_SETTER(setBigMarkDistance, theBigMarkDistance, int)
+TAVREL_RULER_SETTER(setLittleMarkDistance, theInput.theLittleMarkDistance, int)
+TAVREL_RULER_SETTER(setMediumMarkDistance, theInput.theMediumMarkDistance, int)
+TAVREL_RULER_SETTER(setBigMarkDistance, theInput.theBigMarkDistance, int)
 
 #undef TAVREL_RULER_SETTER
 
 void QtwRuler::setPixelPerMark(double aPixels)
 {
-    thePixelPerMark = aPixels;
+    theInput.thePixelPerMark = aPixels;
     repaintContents();
 }
 
 void QtwRuler::setLengthFixed(bool aFixed)
 {
-    theLengthFixed = aFixed;
+    theInput.theLengthFixed = aFixed;
 }
 
 void QtwRuler::setEndLabel(const QString& aLabel)
 {
-    theEndLabel = aLabel;
-    if (theDir == Qt::Vertical) {
+    theInput.theEndLabel = aLabel;
+    if (theInput.theDir == Qt::Vertical) {
         QFont font = this->font();
         font.setPointSize(8);
-        theEndLabelWidth = QFontMetrics(font).horizontalAdvance(theEndLabel);
+        theInput.theEndLabelWidth = QFontMetrics(font).horizontalAdvance(theInput.theEndLabel);
     }
     repaintContents();
 }
 
 void QtwRuler::setDir(Qt::Orientation aDir)
 {
-    theDir = aDir;
-    if (theDir == Qt::Horizontal) {
+    theInput.theDir = aDir;
+    if (theInput.theDir == Qt::Horizontal) {
         setFixedHeight(kThickness);
         setMinimumWidth(0);
         setMaximumWidth(kMaxLength);
@@ -206,46 +185,46 @@ void QtwRuler::setDir(Qt::Orientation aDir)
 
 void QtwRuler::setScale(double aScale)
 {
-    theScale = aScale > 0.0 ? aScale : 1.0;
+    theInput.theScale = aScale > 0.0 ? aScale : 1.0;
     repaintContents();
 }
 
 void QtwRuler::setLabelDecimals(int aDecimals)
 {
-    theLabelDecimals = aDecimals;
+    theInput.theLabelDecimals = aDecimals;
     repaintContents();
 }
 
 QRect QtwRuler::pointerStrip(int aPos) const
 {
-    return theDir == Qt::Horizontal ? QRect(aPos - 5, 0, 11, kThickness) : QRect(0, aPos - 5, kThickness, 11);
+    return theInput.theDir == Qt::Horizontal ? QRect(aPos - 5, 0, 11, kThickness) : QRect(0, aPos - 5, kThickness, 11);
 }
 
 void QtwRuler::slotNewValue(int aValue)
 {
-    if (aValue == theValue)
+    if (aValue == theInput.theValue)
         return;
-    const int old = theValue;
-    theValue = bounded(aValue);
-    if (theValue == old)
+    const int old = theInput.theValue;
+    theInput.theValue = bounded(aValue);
+    if (theInput.theValue == old)
         return;
-    repaint(QRegion(pointerStrip(old)) + pointerStrip(theValue));
+    repaint(QRegion(pointerStrip(old)) + pointerStrip(theInput.theValue));
 }
 
 void QtwRuler::slotNewOffset(int anOffset)
 {
-    if (anOffset == theOffset)
+    if (anOffset == theInput.theOffset)
         return;
-    theOffset = anOffset;
+    theInput.theOffset = anOffset;
     repaintContents();
 }
 
 void QtwRuler::slotEndOffset(int anOffset)
 {
-    const int length = theLengthFixed ? width() - anOffset : anOffset;
-    if (length == theEndOffsetLength)
+    const int length = theInput.theLengthFixed ? width() - anOffset : anOffset;
+    if (length == theInput.theEndOffsetLength)
         return;
-    theEndOffsetLength = length;
+    theInput.theEndOffsetLength = length;
     repaintContents();
 }
 
@@ -262,7 +241,7 @@ void QtwRuler::paintEvent(QPaintEvent* anEvent)
 void QtwRuler::drawContents(QPainter* aPainter)
 {
     const Layout marks = currentLayout();
-    const bool horizontal = theDir == Qt::Horizontal;
+    const bool horizontal = theInput.theDir == Qt::Horizontal;
     QFont font = aPainter->font();
     font.setPointSize(8);
     aPainter->setFont(font);

@@ -114,50 +114,50 @@ public:
     explicit QtwRuler(QWidget* aParent = nullptr);
     ~QtwRuler() override;
 
-    int minValue() const { return theMin; }
+    int minValue() const { return theInput.theMin; }
     void setMinValue(int aValue);
-    int maxValue() const { return theMax; }
+    int maxValue() const { return theInput.theMax; }
     void setMaxValue(int aValue);
-    int value() const { return theValue; }
+    int value() const { return theInput.theValue; }
     void setValue(int aValue);
-    bool showTinyMarks() const { return theShowTinyMarks; }
+    bool showTinyMarks() const { return theInput.theShowTinyMarks; }
     void setShowTinyMarks(bool aShow);
-    bool showLittleMarks() const { return theShowLittleMarks; }
+    bool showLittleMarks() const { return theInput.theShowLittleMarks; }
     void setShowLittleMarks(bool aShow);
-    bool showMediumMarks() const { return theShowMediumMarks; }
+    bool showMediumMarks() const { return theInput.theShowMediumMarks; }
     void setShowMediumMarks(bool aShow);
-    bool showBigMarks() const { return theShowBigMarks; }
+    bool showBigMarks() const { return theInput.theShowBigMarks; }
     void setShowBigMarks(bool aShow);
-    bool showPointer() const { return theShowPointer; }
+    bool showPointer() const { return theInput.theShowPointer; }
     void setShowPointer(bool aShow);
-    bool showEndLabel() const { return theShowEndLabel; }
+    bool showEndLabel() const { return theInput.theShowEndLabel; }
     void setShowEndLabel(bool aShow);
     // Stored only: the tiny marks are every pixelPerMark pixels.
     int tinyMarkDistance() const { return theTinyMarkDistance; }
     void setTinyMarkDistance(int aDistance);
-    int littleMarkDistance() const { return theLittleMarkDistance; }
+    int littleMarkDistance() const { return theInput.theLittleMarkDistance; }
     void setLittleMarkDistance(int aDistance);
-    int mediumMarkDistance() const { return theMediumMarkDistance; }
+    int mediumMarkDistance() const { return theInput.theMediumMarkDistance; }
     void setMediumMarkDistance(int aDistance);
-    int bigMarkDistance() const { return theBigMarkDistance; }
+    int bigMarkDistance() const { return theInput.theBigMarkDistance; }
     void setBigMarkDistance(int aDistance);
-    double pixelPerMark() const { return thePixelPerMark; }
+    double pixelPerMark() const { return theInput.thePixelPerMark; }
     void setPixelPerMark(double aPixels);
-    bool lengthFixed() const { return theLengthFixed; }
+    bool lengthFixed() const { return theInput.theLengthFixed; }
     void setLengthFixed(bool aFixed);
-    QString endLabel() const { return theEndLabel; }
+    QString endLabel() const { return theInput.theEndLabel; }
     void setEndLabel(const QString& aLabel);
-    Qt::Orientation dir() const { return theDir; }
+    Qt::Orientation dir() const { return theInput.theDir; }
     void setDir(Qt::Orientation aDir);
-    double scale() const { return theScale; }
+    double scale() const { return theInput.theScale; }
     // A scale of 0 or less stores 1.0.
     void setScale(double aScale);
 
-    int labelDecimals() const { return theLabelDecimals; }
+    int labelDecimals() const { return theInput.theLabelDecimals; }
     void setLabelDecimals(int aDecimals);
-    int offset() const { return theOffset; }
-    int endOffsetLength() const { return theEndOffsetLength; }
-    int endLabelWidth() const { return theEndLabelWidth; }
+    int offset() const { return theInput.theOffset; }
+    int endOffsetLength() const { return theInput.theEndOffsetLength; }
+    int endLabelWidth() const { return theInput.theEndLabelWidth; }
 
     // The layout of the ruler as it is now.
     Layout currentLayout() const;
@@ -174,31 +174,12 @@ protected:
     virtual void drawContents(QPainter* aPainter);
 
 private:
-    int bounded(int aValue) const { return qBound(theMin, aValue, qMax(theMin, theMax)); }
+    int bounded(int aValue) const { return qBound(theInput.theMin, aValue, qMax(theInput.theMin, theInput.theMax)); }
     void repaintContents();
     // The 11-pixel strip across the ruler around aPos.
     QRect pointerStrip(int aPos) const;
 
-    int theMin = 0;
-    int theMax = 100;
-    int theValue = 0;
-    bool theShowTinyMarks = false;
-    bool theShowLittleMarks = true;
-    bool theShowMediumMarks = true;
-    bool theShowBigMarks = true;
-    bool theShowPointer = true;
-    bool theShowEndLabel = true;
+    // The ruler's state is what layout() needs; currentLayout() adds only the widget's size.
+    LayoutInput theInput;
     int theTinyMarkDistance = 1;
-    int theLittleMarkDistance = 5;
-    int theMediumMarkDistance = 10;
-    int theBigMarkDistance = 50;
-    double thePixelPerMark = 10.0;
-    bool theLengthFixed = true;
-    QString theEndLabel;
-    Qt::Orientation theDir = Qt::Horizontal;
-    double theScale = 1.0;
-    int theOffset = -20;
-    int theEndOffsetLength = 0;
-    int theLabelDecimals = 0;
-    int theEndLabelWidth = 0;
 };

@@ -64,7 +64,8 @@ void VnCanvasImage::setCanvasView(VnScEditor* aView)
 
 void VnCanvasImage::dropRendition()
 {
-    theRendition.reset();
+    // theRendition keeps its buffer: a live stream brings a new image of the same size with every
+    // frame, and the next rendition is usually of the same size too.
     theRenditionPicture = QImage();
     theRenditionZoom = 0.0;
     theRenditionScroll = QPointF();
@@ -140,9 +141,10 @@ void VnCanvasImage::paintInView(QPainter* aPainter, const QStyleOptionGraphicsIt
     auto pictureRect = [&] {
         return QRect(VnViewGeometry::map(view, theRenditionSource.topLeft()), theRenditionPicture.size());
     };
-    const bool reuse =
-        theRendition && std::abs(sx - theRenditionZoom) < 0.01 && viewport.size() == theRenditionViewport.size() &&
-        (scroll == theRenditionScroll || (wholeItem && theRenditionSource == item)) && pictureRect().contains(target);
+    const bool reuse = !theRenditionPicture.isNull() && std::abs(sx - theRenditionZoom) < 0.01 &&
+                       viewport.size() == theRenditionViewport.size() &&
+                       (scroll == theRenditionScroll || (wholeItem && theRenditionSource == item)) &&
+                       pictureRect().contains(target);
     if (!reuse) {
         // The rendition covers whole image pixels at exactly the view's scale and is placed where
         // the view maps its first pixel, so the image stays under the objects at any zoom.

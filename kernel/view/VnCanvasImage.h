@@ -82,7 +82,8 @@ private:
     ImageType theKind;
     std::unique_ptr<VnImage> theOwnImage;
     // The rendition: the visible source pixels resampled to screen pixels, as the image library
-    // made it and converted once into the screen's pixel format for painting.
+    // made it and converted once into the screen's pixel format for painting. There is one while
+    // the picture is not null; the resize target outlives a drop, to be resized into again.
     std::unique_ptr<VnImage> theRendition;
     QImage theRenditionPicture;
     double theRenditionZoom = 0.0;

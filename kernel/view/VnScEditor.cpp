@@ -475,23 +475,21 @@ void VnScEditor::updateCanvas()
 
 void VnScEditor::slotShowAllScItems()
 {
-    if (theUndoStack)
-        theUndoStack->beginMacro(tr("Show all items"));
-    for (VnScObject* object : viewObjects()) {
-        if (!object->isVisible() && object->getParentManipulator())
-            object->getParentManipulator()->showScObject(object, true);
-    }
-    if (theUndoStack)
-        theUndoStack->endMacro();
+    showAllScItems(true);
 }
 
 void VnScEditor::slotHideAllScItems()
 {
+    showAllScItems(false);
+}
+
+void VnScEditor::showAllScItems(bool aShow)
+{
     if (theUndoStack)
-        theUndoStack->beginMacro(tr("Hide all items"));
+        theUndoStack->beginMacro(aShow ? tr("Show all items") : tr("Hide all items"));
     for (VnScObject* object : viewObjects()) {
-        if (object->getParentManipulator())
-            object->getParentManipulator()->showScObject(object, false);
+        if ((!aShow || !object->isVisible()) && object->getParentManipulator())
+            object->getParentManipulator()->showScObject(object, aShow);
     }
     if (theUndoStack)
         theUndoStack->endMacro();
@@ -624,13 +622,10 @@ bool VnScEditor::event(QEvent* anEvent)
                 viewport()->setCursor(theSavedCursor);
                 anEvent->accept();
             }
-            if (theSwitchedFrom && theManipulator && key->key() == theManipulator->getSwitchModifier()) {
-                VnScManipulator* previous = theSwitchedFrom;
-                theSwitchedFrom = nullptr;
-                previous->makeCurrent();
-            } else {
+            if (theSwitchedFrom && theManipulator && key->key() == theManipulator->getSwitchModifier())
+                endTemporarySwitch();
+            else
                 routeKey(key, false);
-            }
         }
     }
     return QGraphicsView::event(anEvent);
@@ -648,6 +643,23 @@ void VnScEditor::keyReleaseEvent(QKeyEvent*)
 
 // --- mouse ----------------------------------------------------------------------------------------
 
+bool VnScEditor::routeMouse(QMouseEvent* anEvent, const QPointF& aPoint,
+                            void (VnScManipulator::*aHandler)(QMouseEvent*))
+{
+    VnScManipulator* target = mouseTarget();
+    if (!target)
+        return false;
+    QMouseEvent routed(anEvent->type(), aPoint, aPoint, anEvent->globalPosition(), anEvent->button(),
+                       anEvent->buttons(), anEvent->modifiers());
+    routed.setAccepted(false);
+    (target->*aHandler)(&routed);
+    if (!routed.isAccepted())
+        return false;
+    updateCanvas();
+    anEvent->accept();
+    return true;
+}
+
 void VnScEditor::mousePressEvent(QMouseEvent* anEvent)
 {
     if (thePanMode)
@@ -656,19 +668,9 @@ void VnScEditor::mousePressEvent(QMouseEvent* anEvent)
     if (!theCanvas)
         return;
     const QPointF point = toCanvas(anEvent->position());
-    QMouseEvent routed(QEvent::MouseButtonPress, point, point, anEvent->globalPosition(), anEvent->button(),
-                       anEvent->buttons(), anEvent->modifiers());
-    routed.setAccepted(false);
     setFocus(Qt::MouseFocusReason);
     VnSFSignalCenter::getInstance()->emitSignalCanvasEditorPresssed();
-    VnScManipulator* target = mouseTarget();
-    if (!target)
-        return;
-    target->mousePressEvent(&routed);
-    if (routed.isAccepted()) {
-        updateCanvas();
-        anEvent->accept();
-    }
+    routeMouse(anEvent, point, &VnScManipulator::mousePressEvent);
 }
 
 void VnScEditor::mouseMoveEvent(QMouseEvent* anEvent)
@@ -678,17 +680,7 @@ void VnScEditor::mouseMoveEvent(QMouseEvent* anEvent)
     anEvent->ignore();
     if (!theCanvas)
         return;
-    const QPointF point = toCanvas(anEvent->position());
-    QMouseEvent routed(QEvent::MouseMove, point, point, anEvent->globalPosition(), anEvent->button(),
-                       anEvent->buttons(), anEvent->modifiers());
-    routed.setAccepted(false);
-    if (VnScManipulator* target = mouseTarget()) {
-        target->mouseMoveEvent(&routed);
-        if (routed.isAccepted()) {
-            updateCanvas();
-            anEvent->accept();
-        }
-    }
+    routeMouse(anEvent, toCanvas(anEvent->position()), &VnScManipulator::mouseMoveEvent);
     // Viewport positions: the contents position less the scroll position.
     if (theHorizontalRuler)
         theHorizontalRuler->slotNewValue(VnViewGeometry::roundHalfUp(anEvent->position().x()));
@@ -703,22 +695,11 @@ void VnScEditor::mouseReleaseEvent(QMouseEvent* anEvent)
     anEvent->ignore();
     if (!theCanvas)
         return;
-    const QPointF point = toCanvas(anEvent->position());
-    QMouseEvent routed(QEvent::MouseButtonRelease, point, point, anEvent->globalPosition(), anEvent->button(),
-                       anEvent->buttons(), anEvent->modifiers());
-    routed.setAccepted(false);
     if (theHorizontalRuler)
         theHorizontalRuler->slotNewValue(-1);
     if (theVerticalRuler)
         theVerticalRuler->slotNewValue(-1);
-    VnScManipulator* target = mouseTarget();
-    if (!target)
-        return;
-    target->mouseReleaseEvent(&routed);
-    if (routed.isAccepted()) {
-        updateCanvas();
-        anEvent->accept();
-    }
+    routeMouse(anEvent, toCanvas(anEvent->position()), &VnScManipulator::mouseReleaseEvent);
 }
 
 void VnScEditor::mouseDoubleClickEvent(QMouseEvent* anEvent)
@@ -726,20 +707,9 @@ void VnScEditor::mouseDoubleClickEvent(QMouseEvent* anEvent)
     anEvent->ignore();
     if (!theCanvas)
         return;
-    const QPointF point = toCanvas(anEvent->position());
-    QMouseEvent routed(QEvent::MouseButtonDblClick, point, point, anEvent->globalPosition(), anEvent->button(),
-                       anEvent->buttons(), anEvent->modifiers());
-    routed.setAccepted(false);
-    VnScManipulator* target = mouseTarget();
-    if (!target)
-        return;
-    target->mouseDoubleClickEvent(&routed);
-    if (routed.isAccepted()) {
-        updateCanvas();
-        anEvent->accept();
-        // A temporary tool switch ends with the double click it served.
+    // A temporary tool switch ends with the double click it served.
+    if (routeMouse(anEvent, toCanvas(anEvent->position()), &VnScManipulator::mouseDoubleClickEvent))
         endTemporarySwitch();
-    }
 }
 
 void VnScEditor::endTemporarySwitch()

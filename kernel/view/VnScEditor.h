@@ -170,6 +170,8 @@ private:
     // Gives the tool that a held switch key replaced its place back.
     void endTemporarySwitch();
     void init();
+    // Shows or hides every view object through its tool, as one undo step.
+    void showAllScItems(bool aShow);
     // The tool that receives mouse events: the grabber, else the current tool.
     VnScManipulator* mouseTarget() const { return theMouseGrabber ? theMouseGrabber : theManipulator; }
     bool isExclusive(VnScObject* anObject) const;
@@ -177,6 +179,8 @@ private:
     QList<VnScObject*> viewObjects() const;
     // Routes a shortcut-override or key-release event to the tools; true when one accepted it.
     bool routeKey(QKeyEvent* anEvent, bool aPress);
+    // Hands the mouse tool anEvent at the canvas point aPoint; true when the tool accepted it.
+    bool routeMouse(QMouseEvent* anEvent, const QPointF& aPoint, void (VnScManipulator::*aHandler)(QMouseEvent*));
     void updateCanvas();
     void panPress(QMouseEvent* anEvent);
     void panMove(QMouseEvent* anEvent);

@@ -47,6 +47,15 @@ void registerTypes()
     }
 }
 
+void PlainView::SetUp()
+{
+    registerTypes();
+    KernelFixtures::resetKernel();
+    view.setFrameStyle(QFrame::NoFrame);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
 // --- ManualClock ------------------------------------------------------------------------------------
 
 class ManualClock::ManualTimer : public VnViewClock::Timer

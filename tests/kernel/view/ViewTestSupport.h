@@ -21,6 +21,8 @@
 #include <list>
 #include <memory>
 
+#include <gtest/gtest.h>
+
 class QToolBar;
 
 namespace ViewTest {
@@ -33,6 +35,17 @@ constexpr int kPathType = 1200; // animation paths go first when everything is d
 
 // Registers the test types (and the kernel fixtures' types) once per process.
 void registerTypes();
+
+// A view without frame or scroll bars, so that its viewport is all of it, and a canvas for it; the
+// test types are registered and the kernel is reset.
+class PlainView : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+
+    MyQCanvas canvas{10, 10};
+    VnScEditor view;
+};
 
 // A clock that only moves when told to.
 class ManualClock : public VnViewClock

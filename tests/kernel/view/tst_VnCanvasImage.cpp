@@ -1,4 +1,3 @@
-#include "KernelFixtures.h"
 #include "ViewTestSupport.h"
 #include "VnCanvasImage.h"
 #include "VnImage.h"
@@ -16,18 +15,9 @@ namespace {
 
 // A view of 300 x 200 viewport pixels, without frame or scroll bars, on a canvas that shows an
 // image item of its own.
-class CanvasImage : public ::testing::Test
+class CanvasImage : public PlainView
 {
 protected:
-    void SetUp() override
-    {
-        registerTypes();
-        KernelFixtures::resetKernel();
-        view.setFrameStyle(QFrame::NoFrame);
-        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-
     void show(const VnImage& anImage)
     {
         canvas.resize(anImage.getRoiSize().width(), anImage.getRoiSize().height());
@@ -47,8 +37,6 @@ protected:
         return view.viewport()->grab(aRect).toImage();
     }
 
-    MyQCanvas canvas{10, 10};
-    VnScEditor view;
     std::unique_ptr<VnCanvasImage> item;
 };
 
@@ -179,10 +167,18 @@ TEST_F(CanvasImage, ItemWithoutImagePaintsNothingAndMeetsNothing)
     EXPECT_EQ(QColor(grab().pixel(5, 5)), QColor(Qt::green));
     EXPECT_EQ(empty.getRenditionCount(), 0);
 
-    // A new image drops the rendition and shows the new pixels.
+    // A new image of the same size drops the rendition and shows the new pixels.
+    const int renditions = item->getRenditionCount();
     VnImage blue(50, 40, 3);
     blue.fillColor(255, 0, 0, true);
     item->setImage(VnCanvasImage::OwnImage, &blue);
     EXPECT_EQ(QColor(grab().pixel(5, 5)), QColor(Qt::blue));
+    EXPECT_EQ(item->getRenditionCount(), renditions + 1);
+    // So does one of another channel count.
+    VnImage grey(50, 40, 1);
+    grey.fillColor(255, 255, 255, true);
+    item->setImage(VnCanvasImage::OwnImage, &grey);
+    EXPECT_EQ(QColor(grab().pixel(5, 5)), QColor(Qt::white));
+    EXPECT_EQ(item->getRenditionCount(), renditions + 2);
     EXPECT_EQ(item->rtti(), 1024);
 }

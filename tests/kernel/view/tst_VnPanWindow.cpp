@@ -1,4 +1,3 @@
-#include "KernelFixtures.h"
 #include "ViewTestSupport.h"
 #include "VnImage.h"
 #include "VnPanWindow.h"
@@ -12,18 +11,9 @@ using namespace ViewTest;
 
 namespace {
 
-class PanWindow : public ::testing::Test
+class PanWindow : public PlainView
 {
 protected:
-    void SetUp() override
-    {
-        registerTypes();
-        KernelFixtures::resetKernel();
-        view.setFrameStyle(QFrame::NoFrame);
-        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-
     // The kernel's main image, one grey value, and a view of it.
     void showImage(const QSize& aSize, int aChannels, const QSize& aViewport, double aZoom, const QPoint& aScroll)
     {
@@ -46,9 +36,6 @@ protected:
     {
         return anImage->getData()[aY * anImage->getStep() + aX * anImage->getChannelNum()];
     }
-
-    MyQCanvas canvas{10, 10};
-    VnScEditor view;
 };
 
 } // namespace
