@@ -1,5 +1,7 @@
 #include "TransferData.h"
 
+#include "VnThreadHandOff.h"
+
 #include <QImage>
 
 TransferData::TransferData(unsigned char* aData, unsigned int aSize) : data(aData), size(aSize)
@@ -14,4 +16,17 @@ TransferData::~TransferData()
         delete reinterpret_cast<QImage*>(data);
     else
         delete[] data;
+}
+
+TransferEvent::TransferEvent(QEvent::Type aType, TransferData* aData, bool anAutoDelete)
+    : QEvent(aType), theAutoDelete(anAutoDelete), theData(aData)
+{
+}
+
+TransferEvent::~TransferEvent()
+{
+    // Built on a driver thread: everything it carries was handed over with it.
+    VnThreadHandOff::received(this);
+    if (theAutoDelete)
+        delete theData;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QtGlobal>
 
 // A picture or frame on its way from a driver thread to the GUI thread, inside a
@@ -22,4 +23,24 @@ public:
 
     unsigned char* data;
     unsigned int size;
+};
+
+// The event that carries a record across threads. With auto-delete the event deletes the record
+// (and so what the record still holds). Not copyable, for the record's sake.
+class TransferEvent : public QEvent
+{
+public:
+    TransferEvent(const TransferEvent&) = delete;
+    TransferEvent& operator=(const TransferEvent&) = delete;
+    ~TransferEvent() override;
+
+    TransferData* data() const { return theData; }
+    bool isAutoDelete() const { return theAutoDelete; }
+
+protected:
+    TransferEvent(QEvent::Type aType, TransferData* aData, bool anAutoDelete);
+
+private:
+    bool theAutoDelete;
+    TransferData* theData;
 };

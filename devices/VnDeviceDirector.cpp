@@ -24,6 +24,18 @@ QString accessoryName(VnAutoDevice* aDevice)
     return aDevice->getDeviceName() + QStringLiteral(" (") + aDevice->getDriverName() + QLatin1Char(')');
 }
 
+// Asks the plug-in for one kind of accessory and keeps what it makes under its display name.
+template <typename Device>
+void takeAccessory(VnAutoDeviceDriverPluginInterface* aPlugin,
+                   bool (VnAutoDeviceDriverPluginInterface::*aCreate)(Device*&, QString&),
+                   QMap<QString, Device*>& aDevices)
+{
+    Device* device = nullptr;
+    QString error;
+    if ((aPlugin->*aCreate)(device, error) && device)
+        aDevices.insert(accessoryName(device), device);
+}
+
 // Loads every plug-in file and hands the root objects that provide the interface to aUse;
 // a file that does not load leaves an error record for anOperation.
 template <typename Interface, typename Use>
@@ -125,19 +137,10 @@ void VnDeviceDirector::installAutoDevices()
         driverFiles(), QStringLiteral("installAutoDevices()"), [this](VnAutoDeviceDriverPluginInterface* aPlugin) {
             const QStringList keys = aPlugin->keys();
             for (qsizetype k = 0; k < keys.size(); ++k) {
-                QString error;
-                VnXYDevice* xy = nullptr;
-                if (aPlugin->createXYDevice(xy, error) && xy)
-                    theXYDevices.insert(accessoryName(xy), xy);
-                VnFilterDevice* filter = nullptr;
-                if (aPlugin->createFilterDevice(filter, error) && filter)
-                    theFilterDevices.insert(accessoryName(filter), filter);
-                VnZDevice* z = nullptr;
-                if (aPlugin->createZDevice(z, error) && z)
-                    theZDevices.insert(accessoryName(z), z);
-                VnShutterDevice* shutter = nullptr;
-                if (aPlugin->createShutterDevice(shutter, error) && shutter)
-                    theShutterDevices.insert(accessoryName(shutter), shutter);
+                takeAccessory(aPlugin, &VnAutoDeviceDriverPluginInterface::createXYDevice, theXYDevices);
+                takeAccessory(aPlugin, &VnAutoDeviceDriverPluginInterface::createFilterDevice, theFilterDevices);
+                takeAccessory(aPlugin, &VnAutoDeviceDriverPluginInterface::createZDevice, theZDevices);
+                takeAccessory(aPlugin, &VnAutoDeviceDriverPluginInterface::createShutterDevice, theShutterDevices);
             }
         });
 }
@@ -180,15 +183,8 @@ void VnDeviceDirector::removePhotoDevicesOfDriver(VnPhotoDeviceDriver* aDriver)
     const QList<VnPhotoDevice*> devices = *entry;
     theDevicesByDriver.erase(entry);
     aDriver->releasePhotoDevices();
-    for (VnPhotoDevice* device : devices) {
-        for (auto it = thePhotoDevices.begin(); it != thePhotoDevices.end();) {
-            if (it.value() == device)
-                it = thePhotoDevices.erase(it);
-            else
-                ++it;
-        }
-        delete device;
-    }
+    thePhotoDevices.removeIf([&devices](const auto& anEntry) { return devices.contains(anEntry.value()); });
+    qDeleteAll(devices);
 }
 
 QMap<QString, VnVideoCompressor> VnDeviceDirector::getVideoCompressorList()

@@ -39,17 +39,24 @@ private:
     std::thread theThread;
 };
 
-class TestXYDevice : public VnXYDevice
+// What every device of the test stand answers alike.
+template <typename Device> class TestAccessory : public Device
 {
 public:
-    TestXYDevice()
+    explicit TestAccessory(const QString& aDeviceName)
     {
-        theDriverName = DRIVER;
-        theDeviceName = QStringLiteral("XY Stage");
+        this->theDriverName = DRIVER;
+        this->theDeviceName = aDeviceName;
     }
     void refreshDevice() override {}
     bool activateDevice(bool) override { return true; }
     int getDeviceFlags() override { return 0; }
+};
+
+class TestXYDevice : public TestAccessory<VnXYDevice>
+{
+public:
+    TestXYDevice() : TestAccessory(QStringLiteral("XY Stage")) {}
     void getXYRange(double& aXMin, double& aXMax, double& aYMin, double& aYMax) override
     {
         aXMin = aYMin = -1000.0;
@@ -102,17 +109,10 @@ private:
     Mover theMover;
 };
 
-class TestZDevice : public VnZDevice
+class TestZDevice : public TestAccessory<VnZDevice>
 {
 public:
-    TestZDevice()
-    {
-        theDriverName = DRIVER;
-        theDeviceName = QStringLiteral("Z Drive");
-    }
-    void refreshDevice() override {}
-    bool activateDevice(bool) override { return true; }
-    int getDeviceFlags() override { return 0; }
+    TestZDevice() : TestAccessory(QStringLiteral("Z Drive")) {}
     void getZRange(double& aMin, double& aMax) override
     {
         aMin = 0.0;
@@ -152,17 +152,10 @@ private:
     Mover theMover;
 };
 
-class TestFilterDevice : public VnFilterDevice
+class TestFilterDevice : public TestAccessory<VnFilterDevice>
 {
 public:
-    TestFilterDevice()
-    {
-        theDriverName = DRIVER;
-        theDeviceName = QStringLiteral("Filter Wheel");
-    }
-    void refreshDevice() override {}
-    bool activateDevice(bool) override { return true; }
-    int getDeviceFlags() override { return 0; }
+    TestFilterDevice() : TestAccessory(QStringLiteral("Filter Wheel")) {}
     bool getNumOfFilterWheels(int& aCount) override
     {
         aCount = 1;
@@ -190,17 +183,10 @@ private:
     int theFilter = 0;
 };
 
-class TestShutterDevice : public VnShutterDevice
+class TestShutterDevice : public TestAccessory<VnShutterDevice>
 {
 public:
-    TestShutterDevice()
-    {
-        theDriverName = DRIVER;
-        theDeviceName = QStringLiteral("Shutters");
-    }
-    void refreshDevice() override {}
-    bool activateDevice(bool) override { return true; }
-    int getDeviceFlags() override { return 0; }
+    TestShutterDevice() : TestAccessory(QStringLiteral("Shutters")) {}
     bool getNumOfShutters(int& aCount) override
     {
         aCount = 2;
@@ -242,40 +228,31 @@ private:
 };
 } // namespace
 
-bool VnTestStandPlugin::take(const QString& aKind)
+template <typename Made, typename Device> bool VnTestStandPlugin::create(const QString& aKind, Device*& aDevice)
 {
     theOrder.append(aKind);
-    return theAvailable.contains(aKind);
+    if (!theAvailable.contains(aKind))
+        return false;
+    aDevice = new Made();
+    return true;
 }
 
 bool VnTestStandPlugin::createXYDevice(VnXYDevice*& aDevice, QString&)
 {
-    if (!take(QStringLiteral("XY")))
-        return false;
-    aDevice = new TestXYDevice();
-    return true;
+    return create<TestXYDevice>(QStringLiteral("XY"), aDevice);
 }
 
 bool VnTestStandPlugin::createZDevice(VnZDevice*& aDevice, QString&)
 {
-    if (!take(QStringLiteral("Z")))
-        return false;
-    aDevice = new TestZDevice();
-    return true;
+    return create<TestZDevice>(QStringLiteral("Z"), aDevice);
 }
 
 bool VnTestStandPlugin::createShutterDevice(VnShutterDevice*& aDevice, QString&)
 {
-    if (!take(QStringLiteral("Shutter")))
-        return false;
-    aDevice = new TestShutterDevice();
-    return true;
+    return create<TestShutterDevice>(QStringLiteral("Shutter"), aDevice);
 }
 
 bool VnTestStandPlugin::createFilterDevice(VnFilterDevice*& aDevice, QString&)
 {
-    if (!take(QStringLiteral("Filter")))
-        return false;
-    aDevice = new TestFilterDevice();
-    return true;
+    return create<TestFilterDevice>(QStringLiteral("Filter"), aDevice);
 }

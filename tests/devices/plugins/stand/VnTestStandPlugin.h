@@ -24,7 +24,8 @@ public:
     QStringList creationOrder() const override { return theOrder; }
 
 private:
-    bool take(const QString& aKind);
+    // Notes the creator call; makes a Made when the stand has aKind.
+    template <typename Made, typename Device> bool create(const QString& aKind, Device*& aDevice);
 
     QStringList theAvailable{QStringLiteral("XY"), QStringLiteral("Filter"), QStringLiteral("Z"),
                              QStringLiteral("Shutter")};
