@@ -5,7 +5,7 @@
 // - The GUI thread's cost per delivered 1920 x 1080 frame while frames stream, in each preview style:
 //   the frame handler (raw display, or the copy into the pipeline) plus the handling of the frame the
 //   pipeline delivers (store, announce, show). Target: under 5 ms.
-// The test files are made when the program starts, in a temporary folder.
+// Each load benchmark writes its file, in a temporary folder, before it runs.
 #include "FrameData.h"
 #include "MyQCanvas.h"
 #include "VnImage.h"

@@ -17,8 +17,6 @@
 
 #include <FreeImage.h>
 
-#include <cstring>
-
 namespace {
 const QString DOC_TYPE = QStringLiteral("Tavrel_doc");
 const QString ROOT = QStringLiteral("Tavrel_data");
@@ -210,25 +208,14 @@ bool VnImageMetadata::attach(FIBITMAP* aBitmap, const QString& aText)
 
 QString VnImageMetadata::find(FIBITMAP* aBitmap)
 {
-    if (!aBitmap || FreeImage_GetMetadataCount(FIMD_XMP, aBitmap) == 0)
-        return QString();
-    QString text;
     FITAG* tag = nullptr;
-    FIMETADATA* search = FreeImage_FindFirstMetadata(FIMD_XMP, aBitmap, &tag);
-    if (!search)
+    if (!aBitmap || !FreeImage_GetMetadata(FIMD_XMP, aBitmap, TAG_KEY, &tag) || !tag ||
+        FreeImage_GetTagType(tag) != FIDT_ASCII || FreeImage_GetTagCount(tag) == 0)
         return QString();
-    do {
-        const char* key = FreeImage_GetTagKey(tag);
-        if (key && std::strcmp(key, TAG_KEY) == 0 && FreeImage_GetTagType(tag) == FIDT_ASCII &&
-            FreeImage_GetTagCount(tag) > 0) {
-            const char* value = static_cast<const char*>(FreeImage_GetTagValue(tag));
-            if (value)
-                text = fromBytes(QByteArray(value, qsizetype(qstrnlen(value, FreeImage_GetTagLength(tag)))));
-            break;
-        }
-    } while (FreeImage_FindNextMetadata(search, &tag));
-    FreeImage_FindCloseMetadata(search);
-    return text;
+    const char* value = static_cast<const char*>(FreeImage_GetTagValue(tag));
+    if (!value)
+        return QString();
+    return fromBytes(QByteArray(value, qsizetype(qstrnlen(value, FreeImage_GetTagLength(tag)))));
 }
 
 QByteArray VnImageMetadata::toBytes(const QString& aText)

@@ -25,6 +25,7 @@
 #include <QGraphicsItem>
 #include <QPainter>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QStyleOptionGraphicsItem>
 #include <QUndoStack>
 #include <QWidget>
@@ -32,7 +33,6 @@
 #include <FreeImage.h>
 
 #include <dlfcn.h>
-#include <sys/mman.h>
 
 #include <cstdarg>
 #include <cstdint>
@@ -40,6 +40,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace {
 const QString PLACE = QStringLiteral("VnPhotoEditor");
@@ -97,25 +98,6 @@ void quietImageLibraries()
     });
 }
 
-// A large pixel buffer is touched for the first time right after it is allocated. On 4 KB pages that
-// is one page fault per 4 KB, which for a 20-megapixel image (15,000 faults) costs more than the
-// copy itself; transparent huge pages make it a few dozen. Only the 2 MB pages that lie wholly
-// inside the buffer are advised, so nothing outside it is touched.
-void preferHugePages(VnImage& anImage)
-{
-#if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
-    const std::uintptr_t data = reinterpret_cast<std::uintptr_t>(anImage.getData());
-    const std::uintptr_t start = (data + huge - 1) & ~(huge - 1);
-    const std::uintptr_t end =
-        (data + std::uintptr_t(anImage.getStep()) * std::uintptr_t(anImage.getHeight())) & ~(huge - 1);
-    if (anImage.getData() && end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(anImage);
-#endif
-}
-
 // Three 8-bit channels in FreeImage's 24-bit byte order (blue, green, red on this platform), rows
 // top-down. Null when FreeImage cannot convert the bitmap or memory runs out.
 VnImage* toImage(Bitmap aBitmap)
@@ -135,7 +117,6 @@ VnImage* toImage(Bitmap aBitmap)
     auto image = std::make_unique<VnImage>(width, height, 3, nullptr, 4);
     if (image->isNull())
         return nullptr;
-    preferHugePages(*image);
     // FreeImage writes the rows top-down straight into the image, each at the image's own step.
     FreeImage_ConvertToRawBits(image->getData(), source, image->getStep(), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
                                FI_RGBA_BLUE_MASK, TRUE);
@@ -167,17 +148,6 @@ public:
 private:
     QPointer<QWidget> theArea;
     bool theWasEnabled = true;
-};
-
-// Raises a flag for the lifetime of the scope.
-class FlagScope
-{
-public:
-    explicit FlagScope(bool& aFlag) : theFlag(aFlag) { theFlag = true; }
-    ~FlagScope() { theFlag = false; }
-
-private:
-    bool& theFlag;
 };
 } // namespace
 
@@ -347,10 +317,7 @@ void VnPhotoEditor::slotMediaLoadRequest(QString aFile, bool, bool& isHandled, V
     makeCleanState();
     const VnMediaInfo info(QSize(image->getWidth(), image->getHeight()), 1, 25.0, 8 * image->getChannelNum(), aFile,
                            VnMediaInfo::PF_RGB2);
-    theLoading = true;
-    bool cleanedUp = false;
-    VnSFSignalCenter::getInstance()->emitSignalNewMediaReady(info, cleanedUp);
-    theLoading = false;
+    announceNewMedia(info);
     theKernelData->setImage(image);
 
     // The packet rebuilds the chain filter by filter; the image is processed once afterwards.
@@ -363,12 +330,7 @@ void VnPhotoEditor::slotMediaLoadRequest(QString aFile, bool, bool& isHandled, V
         if (theScEditor)
             theScEditor->fitToMainWindow();
         theKernelData->setMediaInfo(info);
-
-        theLoading = true;
-        VnSFSignalCenter::getInstance()->emitSignalMediaLoaded();
-        if (theScEditor)
-            theScEditor->fitToMainWindow();
-        theLoading = false;
+        announceMediaLoaded();
     }
     theKernelData->setSavedState(true);
 }
@@ -381,12 +343,12 @@ void VnPhotoEditor::setCapturedPhoto(VnImage* anImage, double aZoom, const QStri
                      VnMediaInfo::PF_RGB2);
     info.setMediaName(aName);
 
+    // Up from before the clean state: what the clean-up sets off is ignored like what the
+    // announcement does.
     theLoading = true;
     if (anImage != theKernelData->getImage())
         makeCleanState();
-    bool cleanedUp = false;
-    VnSFSignalCenter::getInstance()->emitSignalNewMediaReady(info, cleanedUp);
-    theLoading = false;
+    announceNewMedia(info);
     theKernelData->setImage(anImage);
     {
         PaintHold hold(theScEditor);
@@ -394,15 +356,27 @@ void VnPhotoEditor::setCapturedPhoto(VnImage* anImage, double aZoom, const QStri
         theKernelData->setSavedState(false);
         theKernelData->setMediaInfo(info);
         theKernelData->setCurrentZoom(aZoom);
-
-        theLoading = true;
-        VnSFSignalCenter::getInstance()->emitSignalMediaLoaded();
-        if (theScEditor)
-            theScEditor->fitToMainWindow();
-        theLoading = false;
+        announceMediaLoaded();
     }
     if (QWidget* main = VnMainWidget::get())
         main->setWindowTitle(QStringLiteral("Tavrel"));
+}
+
+void VnPhotoEditor::announceNewMedia(const VnMediaInfo& anInfo)
+{
+    theLoading = true;
+    bool cleanedUp = false;
+    VnSFSignalCenter::getInstance()->emitSignalNewMediaReady(anInfo, cleanedUp);
+    theLoading = false;
+}
+
+void VnPhotoEditor::announceMediaLoaded()
+{
+    theLoading = true;
+    VnSFSignalCenter::getInstance()->emitSignalMediaLoaded();
+    if (theScEditor)
+        theScEditor->fitToMainWindow();
+    theLoading = false;
 }
 
 void VnPhotoEditor::slotNewMediaReadyInKernel(VnMediaInfo, bool& aCleanedUp)
@@ -552,7 +526,6 @@ bool VnPhotoEditor::processMainImage(qint64 aFrame, bool aNoThrottle)
     auto copy = std::make_unique<VnImage>(region.width(), region.height(), image->getChannelNum(), nullptr, 4);
     if (copy->isNull())
         return false;
-    preferHugePages(*copy);
     VnRastrel* rastrel = VnRastrel::getInstance();
     const int status =
         image->getChannelNum() >= 3 ? rastrel->swapRB(image, copy.get()) : rastrel->copy(image, copy.get());
@@ -608,7 +581,7 @@ void VnPhotoEditor::slotImageProcessed(VnImage* anImage, Int64 aFrame)
 
 void VnPhotoEditor::showProcessedFrame(VnImage* anImage, qint64 aFrame)
 {
-    FlagScope busy(theInFrameHandler);
+    QScopedValueRollback busy(theInFrameHandler, true);
     theKernelData->setImageSegmented(anImage);
     VnSFSignalCenter::getInstance()->emitSignalProcessedFrameReady(aFrame);
     if (VnAppSettings::theDebugMessages)
@@ -636,22 +609,15 @@ void VnPhotoEditor::showOverlay(const VnImage* aMask)
     if (!document || document->isNull() || !aMask || aMask->isNull())
         return;
     VnRastrel* rastrel = VnRastrel::getInstance();
-    std::unique_ptr<VnImage> region;
-    VnImage* source = document;
-    if (!document->isRoiWhole()) {
-        const QSize size = document->getRoiSize();
-        region = std::make_unique<VnImage>(size.width(), size.height(), document->getChannelNum(), nullptr, 4);
-        rastrel->copy(document, region.get());
-        source = region.get();
-    }
-    VnImage result(aMask->getWidth(), aMask->getHeight(), source->getChannelNum(), nullptr, 4);
+    VnImage result(aMask->getWidth(), aMask->getHeight(), document->getChannelNum(), nullptr, 4);
     VnImage layer(aMask->getWidth(), aMask->getHeight(), 4, nullptr, 4);
     // The layer is laid over the document image, whose pixels are blue, green, red.
     VnPixelOrder::fillColor(&layer, theKernelData->getOverlayColor(), VnPixelOrder::BlueGreenRed, false);
     rastrel->copyChannel(aMask, 0, &layer, 3);
-    // A frame of another size than the image (the image changed while it was processed) cannot be
-    // laid over it; the raw image is shown rather than unset pixels.
-    if (rastrel->alphaCombine(source, &layer, VnRastrel::AlphaOver, &result) == VnRastrel::StsOk)
+    // The combination reads the document image's region of interest in place, the region the frame
+    // was made of. A frame of another size than that region (the image changed while it was
+    // processed) cannot be laid over it; the raw image is shown rather than unset pixels.
+    if (rastrel->alphaCombine(document, &layer, VnRastrel::AlphaOver, &result) == VnRastrel::StsOk)
         putImageOnCanvas(&result, true);
     else
         putImageOnCanvas(document, true);
@@ -663,7 +629,7 @@ void VnPhotoEditor::slotFrameReadyPlayoutInKernel(Int64 aFrame)
     if (theInFrameHandler)
         return;
     {
-        FlagScope busy(theInFrameHandler);
+        QScopedValueRollback busy(theInFrameHandler, true);
         thePlayout = true;
         if (VnAppSettings::theDebugMessages)
             VnAppError::logError(QStringLiteral("Frame to playout: ") + QString::number(qint32(aFrame)));
@@ -677,12 +643,11 @@ void VnPhotoEditor::slotFrameReadyStopInKernel(Int64 aFrame)
     thePlayout = false;
     if (theInFrameHandler) {
         // The stream has ended; the frame at rest is processed once the running handler is done.
-        theStopPending = true;
         theStopFrame = aFrame;
         return;
     }
     {
-        FlagScope busy(theInFrameHandler);
+        QScopedValueRollback busy(theInFrameHandler, true);
         processMainImage(aFrame, false);
     }
     runDeferredFrames();
@@ -692,14 +657,14 @@ void VnPhotoEditor::runDeferredFrames()
 {
     // A loop, not a recursion: frames held back while one is shown may keep coming for as long as a
     // stream runs.
-    while (!theInFrameHandler && (theHeldFrame || theStopPending)) {
+    while (!theInFrameHandler && (theHeldFrame || theStopFrame)) {
         if (theHeldFrame) {
             showProcessedFrame(theHeldFrame.release(), theHeldFrameNumber);
             continue;
         }
-        theStopPending = false;
-        FlagScope busy(theInFrameHandler);
-        processMainImage(theStopFrame, false);
+        const qint64 frame = *std::exchange(theStopFrame, std::nullopt);
+        QScopedValueRollback busy(theInFrameHandler, true);
+        processMainImage(frame, false);
     }
 }
 

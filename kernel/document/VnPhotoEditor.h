@@ -14,6 +14,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 
 // FreeImage's bitmap, declared here so that FreeImage stays private to the kernel library.
 struct FIBITMAP;
@@ -154,6 +155,11 @@ private:
     // Runs what was held back while a frame handler was busy: a stop frame and the newest
     // processed frame.
     void runDeferredFrames();
+    // The two announcements of an installation, each with the loading flag up so that the
+    // document ignores what listeners ask of it meanwhile; the second also fits the view to the
+    // new image.
+    void announceNewMedia(const VnMediaInfo& anInfo);
+    void announceMediaLoaded();
 
     static VnPhotoEditor* theInstance;
 
@@ -173,6 +179,5 @@ private:
     bool theInFrameHandler = false;
     std::unique_ptr<VnImage> theHeldFrame;
     qint64 theHeldFrameNumber = 0;
-    bool theStopPending = false;
-    qint64 theStopFrame = 0;
+    std::optional<qint64> theStopFrame;
 };

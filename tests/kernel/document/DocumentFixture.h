@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +66,16 @@ protected:
     }
 
     QString path(const QString& aName) const { return QDir(theDir.path()).filePath(aName); }
+
+    // Makes an empty file aName of the temporary folder the current media, of aSize pixels. The
+    // media description only takes the kind of a file that exists.
+    void setMediaFile(const QString& aName, const QSize& aSize)
+    {
+        QFile touch(path(aName));
+        ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+        touch.close();
+        kd()->setMediaInfo(VnMediaInfo(aSize, 1, 25.0, 24, path(aName), VnMediaInfo::PF_RGB2));
+    }
 
     // Installs anImage as a captured picture and waits until the frame it sends through the
     // pipeline has come back, so that later frames are the test's own.

@@ -280,10 +280,18 @@ bool writeFile(const QString& aPath, int aWidth, int aHeight, const std::functio
     return ok;
 }
 
-QImage readFile(const QString& aPath)
+namespace {
+// A file as FreeImage loads it in the format its content tells; null when it cannot.
+FIBITMAP* loadBitmap(const QString& aPath)
 {
     const QByteArray path = QFile::encodeName(aPath);
-    FIBITMAP* bitmap = FreeImage_Load(FreeImage_GetFileType(path.constData(), 0), path.constData(), 0);
+    return FreeImage_Load(FreeImage_GetFileType(path.constData(), 0), path.constData(), 0);
+}
+} // namespace
+
+QImage readFile(const QString& aPath)
+{
+    FIBITMAP* bitmap = loadBitmap(aPath);
     if (!bitmap)
         return QImage();
     FIBITMAP* converted = FreeImage_ConvertTo32Bits(bitmap);
@@ -305,8 +313,7 @@ QImage readFile(const QString& aPath)
 
 QByteArray packetBytesOf(const QString& aPath)
 {
-    const QByteArray path = QFile::encodeName(aPath);
-    FIBITMAP* bitmap = FreeImage_Load(FreeImage_GetFileType(path.constData(), 0), path.constData(), 0);
+    FIBITMAP* bitmap = loadBitmap(aPath);
     if (!bitmap)
         return QByteArray();
     QByteArray bytes;

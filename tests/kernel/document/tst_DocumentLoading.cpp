@@ -295,10 +295,7 @@ TEST_F(DocumentTest, ExtensionQueriesAddToTheImagesEntry)
     } cases[] = {{"still.png", {"bmp", "jpg", "tif", "png"}}, {"clip.avi", {"bmp"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        QFile touch(path(c.file));
-        ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
-        touch.close();
-        kd()->setMediaInfo(VnMediaInfo(QSize(4, 4), 1, 25.0, 24, path(c.file), VnMediaInfo::PF_RGB2));
+        ASSERT_NO_FATAL_FAILURE(setMediaFile(c.file, QSize(4, 4)));
         QMap<QString, QStringList> save{{"Images", {"bmp"}}};
         center()->emitSignalGetSaveExtensions(save);
         EXPECT_EQ(save.value("Images"), c.offered);

@@ -5,6 +5,7 @@
 
 #include "FrameData.h"
 #include "VnAppSettings.h"
+#include "VnCanvasImage.h"
 #include "VnSFKernelCommands.h"
 
 #include <QEvent>
@@ -34,6 +35,16 @@ int tickets()
 void setPreview(PreviewStyle aStyle, const QColor& aColor = Qt::red)
 {
     CmdChangePreviewSettings(aStyle, aColor).redo();
+}
+
+// The image that the document's image item shows; null without one.
+const VnImage* shownImage()
+{
+    for (QGraphicsItem* item : VnPhotoEditor::getInstance()->getCanvas()->items()) {
+        if (item->type() == VnCanvasImage::Type)
+            return static_cast<const VnCanvasImage*>(item)->getShownImage();
+    }
+    return nullptr;
 }
 
 // Captures the log lines of one kind; installed once, read under a lock (workers log too).
@@ -264,6 +275,40 @@ TEST_F(DocumentTest, RegionOfInterestIsWhatEntersThePipelineAndTheCanvas)
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(pixelOf(*segmented, x, y), gradient(x + 2, y + 1)) << x << "," << y;
+}
+
+TEST_F(DocumentTest, OverlayIsLaidOverTheRegionOfInterest)
+{
+    ASSERT_TRUE(filterManipulator(kFilterTypeB)->createFilter(0));
+    install(makeImage(8, 6, gradient));
+    setPreview(PreviewOverlay, Qt::blue);
+    QSignalSpy processed(center(), &VnSFSignalCenter::signalProcessedFrameReady);
+    ASSERT_TRUE(kd()->getImage()->setQRoi(QRect(2, 1, 4, 3)));
+
+    struct Case
+    {
+        const char* what;
+        FilterMode mode;
+        std::function<QColor(int, int)> shown; // at a canvas pixel
+    } cases[] = {
+        {"transparent overlay: the region's own pixels", FilterMode::Black,
+         [](int aX, int aY) { return gradient(aX + 2, aY + 1); }},
+        {"opaque overlay", FilterMode::White, [](int, int) { return QColor(Qt::blue); }},
+    };
+    int count = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModeFilter::setMode(c.mode);
+        ASSERT_TRUE(theDoc->processMainImage(0, false));
+        ASSERT_TRUE(waitFor(processed, ++count));
+        EXPECT_EQ(theDoc->getCanvas()->size(), QSize(4, 3));
+        const VnImage* shown = shownImage();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->getRoiSize(), QSize(4, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(pixelOf(*shown, x, y), c.shown(x, y)) << x << "," << y;
+    }
 }
 
 TEST_F(DocumentTest, StreamedFrameArrivingDuringPaintingIsDroppedNotNested)

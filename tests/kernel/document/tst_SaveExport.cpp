@@ -5,7 +5,6 @@
 #include "VnSFKernelCommands.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 using namespace DocTest;
@@ -144,10 +143,7 @@ TEST_F(DocumentTest, SaveWritesTheWholeImageAndFollowsStillImagesOnly)
     } cases[] = {{"still.png", true}, {"clip.avi", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.media);
-        QFile touch(path(c.media));
-        ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
-        touch.close();
-        kd()->setMediaInfo(VnMediaInfo(QSize(8, 6), 1, 25.0, 24, path(c.media), VnMediaInfo::PF_RGB2));
+        ASSERT_NO_FATAL_FAILURE(setMediaFile(c.media, QSize(8, 6)));
         const QString file = path(QStringLiteral("saved-from-%1.png").arg(c.media));
         ASSERT_TRUE(theDoc->savePhoto(file));
         EXPECT_EQ(readFile(file).size(), QSize(8, 6)) << "the region of interest does not limit a save";
