@@ -25,14 +25,6 @@ VnSFKernelData* kd()
     return VnSFKernelData::getInstance();
 }
 
-QVariant param(int aType, int anIdx, const char* aName)
-{
-    const VnKernelObjectData* object = kd()->getObject(aType, anIdx);
-    if (!object)
-        return QVariant();
-    return kd()->getDataDescriptor(aType)->getValue(object->getKeyframesAt(kd()->getCurrentFrame()), aName);
-}
-
 class Manipulator : public ::testing::Test
 {
 protected:
@@ -130,7 +122,7 @@ TEST_F(Manipulator, ShowHideIsABlockedPushThatUndoes)
     a.showScObject(object, false);
     ASSERT_EQ(stack.count(), 1);
     EXPECT_EQ(stack.text(0), "Show/hide object");
-    EXPECT_EQ(param(kTypeA, 1, "vis"), false);
+    EXPECT_EQ(KernelFixtures::currentValue(kTypeA, 1, "vis"), false);
     EXPECT_FALSE(object->isVisible());
     // The tool's own slot ignored the signal of its own push: one setVisible, from the push.
     EXPECT_EQ(object->theVisibleCalls, 1);
@@ -155,14 +147,14 @@ TEST_F(Manipulator, ColourRemovalAndDisplayedValueGoThroughCommands)
     EXPECT_EQ(stack.count(), 0);
     a.setColorScObject(object, QColor(0, 0, 255, 80));
     ASSERT_EQ(stack.count(), 1);
-    EXPECT_EQ(param(kTypeA, 1, "col"), QColor(0, 0, 255));
+    EXPECT_EQ(KernelFixtures::currentValue(kTypeA, 1, "col"), QColor(0, 0, 255));
     EXPECT_EQ(object->getColor(), QColor(0, 0, 255, 80));
 
     a.theValue = 2.5;
     a.theUnit = "mm";
     a.setValueNameToDisplay(object, "Length");
     EXPECT_EQ(stack.text(1), "Change displayed value");
-    EXPECT_EQ(param(kTypeA, 1, "dispv"), "Length");
+    EXPECT_EQ(KernelFixtures::currentValue(kTypeA, 1, "dispv"), "Length");
     EXPECT_EQ(a.getValueNameToDisplay(object), "Length");
     EXPECT_EQ(object->getDisplayValue(), "2.50mm");
     a.setValueNameToDisplay(object, "Length");
@@ -297,8 +289,8 @@ TEST_F(Manipulator, AnimationSwitchesWithInitialKeyframes)
     EXPECT_EQ(stack.text(2), "Reset animation");
     EXPECT_EQ(data->getKeyframedFrames(), QList<qint64>{12});
     // The reset keeps every default value.
-    EXPECT_EQ(param(kTypeA, 1, "col"), QColor(Qt::red));
-    EXPECT_EQ(param(kTypeA, 1, "pos"), QPoint(3, 4));
+    EXPECT_EQ(KernelFixtures::currentValue(kTypeA, 1, "col"), QColor(Qt::red));
+    EXPECT_EQ(KernelFixtures::currentValue(kTypeA, 1, "pos"), QPoint(3, 4));
 }
 
 TEST_F(Manipulator, ContoursComeFromTheShownImage)
