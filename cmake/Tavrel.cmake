@@ -51,6 +51,11 @@ endif()
 if(TAVREL_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+elseif(TAVREL_SANITIZE STREQUAL "fuzzer")
+  # The fuzzing tree: every library instrumented for coverage, the targets link libFuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
 elseif(TAVREL_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread)
   add_link_options(-fsanitize=thread)
@@ -105,6 +110,18 @@ function(tavrel_add_test aName)
     endif()
     add_dependencies(tavrel_thread_tests ${aName})
   endif()
+endfunction()
+
+# A libFuzzer target in fuzz/ (built only in the fuzzing tree: clang, TAVREL_FUZZ=ON). Its seed
+# corpus is fuzz/corpus/<name>/ and its dictionary, when it has one, fuzz/<name>.dict.
+function(tavrel_add_fuzz aName)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${aName} ${F_SOURCES})
+  tavrel_target_defaults(${aName})
+  set_target_properties(${aName} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_link_options(${aName} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${aName} PRIVATE ${F_LIBS})
+  set_property(GLOBAL APPEND PROPERTY TAVREL_FUZZ_TARGETS ${aName})
 endfunction()
 
 # A Google Benchmark program in bench/ (not run by ctest).
