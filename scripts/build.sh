@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree.  Usage: scripts/build.sh [build-dir] [extra cmake args...]
-# TAVREL_TARGET=name builds only that target.
+# TAVREL_TARGET=name builds only that target; TAVREL_JOBS=n limits parallel jobs (default: all cores).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-"$top/build"}
@@ -14,7 +14,7 @@ export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 export CCACHE_COMPILERCHECK=content
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
-jobs=$(nproc)
+jobs=${TAVREL_JOBS:-$(nproc)}
 # Configuring again is cheap and makes the options given here the ones in force.
 cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
 cmake --build "$dir" -j "$jobs" ${TAVREL_TARGET:+--target "$TAVREL_TARGET"}

@@ -6,7 +6,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
-jobs=$(nproc)
+jobs=${TAVREL_JOBS:-$(nproc)}
 
 "$top/scripts/setup.sh"
 
