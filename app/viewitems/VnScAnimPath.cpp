@@ -19,9 +19,7 @@ void VnScAnimPath::mouseMoveOnObject(QMouseEvent* anEvent, const QPoint& aPoint)
     anEvent->ignore();
     if (!isVisible())
         return;
-    const QPoint delta = aPoint - theDragPos;
-    theDragPos = aPoint;
-    if (dragGrabbedNode(delta))
+    if (dragGrabbedNode(dragStep(aPoint)))
         anEvent->accept();
 }
 

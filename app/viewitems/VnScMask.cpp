@@ -31,8 +31,7 @@ void VnScMask::mouseMoveOnObject(QMouseEvent* anEvent, const QPoint& aPoint)
     anEvent->ignore();
     if (!isVisible())
         return;
-    const QPoint delta = aPoint - theDragPos;
-    theDragPos = aPoint;
+    const QPoint delta = dragStep(aPoint);
     if (theGrabbedNode >= 0) {
         if (dragGrabbedNode(delta))
             anEvent->accept();

@@ -536,6 +536,13 @@ void VnScNodeOutline::mouseReleaseOnObject(QMouseEvent*, const QPoint&)
         theGrabbedNode = -1;
 }
 
+QPoint VnScNodeOutline::dragStep(const QPoint& aPoint)
+{
+    const QPoint delta = aPoint - theDragPos;
+    theDragPos = aPoint;
+    return delta;
+}
+
 bool VnScNodeOutline::dragGrabbedNode(const QPoint& aDelta)
 {
     if (!isNode(theGrabbedNode))

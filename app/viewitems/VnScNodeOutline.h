@@ -109,6 +109,8 @@ public:
 protected:
     // The node hit radius in canvas units.
     virtual double nodeRadius() const { return theHandleRadius; }
+    // The pointer's step since the last press or drag step, which aPoint becomes.
+    QPoint dragStep(const QPoint& aPoint);
     // A drag step of the grabbed node: its anchor moves every selected node, a control point moves
     // alone. False when nothing is grabbed, so the event stays unclaimed.
     bool dragGrabbedNode(const QPoint& aDelta);
