@@ -101,6 +101,12 @@ void exercise(VnScNodeOutline& anOutline, uint8_t aFlags, const QPoint& aProbe)
 
 } // namespace
 
+// Fontconfig keeps a few allocations of its own to the end of the process; they are not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

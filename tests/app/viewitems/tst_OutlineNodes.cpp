@@ -262,6 +262,8 @@ TEST(OutlineNodes, TheOtherControlPointFollowsTheNodeKind)
 {
     const ConstraintCase cases[] = {
         {"smooth: moved on the anchor keeps the other", NodeSmooth, {0, 0}, {3, 4}, {3, 4}},
+        // On the axes one part is exactly zero, the only exact half whole coordinates can give:
+        // floor(0 + 0.5) and ceil(-0 - 0.5) both keep it at 0.
         {"smooth: left of the anchor puts it right", NodeSmooth, {-4, 0}, {0, 5}, {5, 0}},
         {"smooth: right of the anchor puts it left", NodeSmooth, {4, 0}, {0, 5}, {-5, 0}},
         {"smooth: straight below, above", NodeSmooth, {0, 3}, {5, 0}, {0, -5}},
