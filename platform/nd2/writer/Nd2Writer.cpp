@@ -310,12 +310,13 @@ Bytes write(const FileSpec& aSpec, const std::map<std::string, Bytes>& aReplaced
         data.insert(data.end(), rows.begin(), rows.end());
         chunks.emplace_back("ImageDataSeq|" + std::to_string(k) + "!", std::move(data));
     }
-    for (const auto& [name, data] : aReplaced) {
-        auto found = std::find_if(chunks.begin(), chunks.end(), [&](const auto& c) { return c.first == name; });
+    for (const auto& replacement : aReplaced) {
+        const auto found =
+            std::find_if(chunks.begin(), chunks.end(), [&](const auto& c) { return c.first == replacement.first; });
         if (found == chunks.end())
-            chunks.emplace_back(name, data);
+            chunks.push_back(replacement);
         else
-            found->second = data;
+            found->second = replacement.second;
     }
     ChunkWriter writer(aSpec.theVersion);
     for (const auto& [name, data] : chunks) {
