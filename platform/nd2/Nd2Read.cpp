@@ -114,6 +114,15 @@ LimResult readAttributes(LimFile& aFile, LimAttributes& anAttributes)
     return LIM_OK;
 }
 
+// Plane i is the item "a<i>" of the plane list.
+std::u16string planeKey(uint32_t anIndex)
+{
+    std::u16string key(1, u'a');
+    for (const char digit : std::to_string(anIndex))
+        key.push_back(char16_t(digit));
+    return key;
+}
+
 LimResult readPlanes(const LiteItem& aPlanes, uint32_t aComponents, std::vector<LimPlaneDesc>& aList)
 {
     const auto count = uint32Field(aPlanes, u"uiCount");
@@ -127,8 +136,7 @@ LimResult readPlanes(const LiteItem& aPlanes, uint32_t aComponents, std::vector<
     if (!list || !list->isLevel())
         return LIM_ERR_METADATA;
     for (uint32_t i = 0; i < *count; ++i) {
-        const std::u16string key = u"a" + QString::number(i).toStdU16String();
-        const LiteItem* plane = list->child(key);
+        const LiteItem* plane = list->child(planeKey(i));
         if (!plane || !plane->isLevel())
             return LIM_ERR_METADATA;
         const auto colour = uint32Field(*plane, u"uiColor");
