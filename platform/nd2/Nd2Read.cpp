@@ -41,13 +41,22 @@ uint32_t bytesPerComponent(uint32_t aBits)
     return (aBits + 7) / 8;
 }
 
-// Decodes the chunk aName into anItems.
-LimResult readLite(const LimFile& aFile, std::string_view aName, std::vector<LiteItem>& anItems)
+// The record (level) aRoot of the metadata chunk aChunk, decoded into anItems; null, with LIM_OK,
+// when the file has no such chunk.
+LimResult readRecord(const LimFile& aFile, std::string_view aChunk, std::u16string_view aRoot,
+                     std::vector<LiteItem>& anItems, const LiteItem*& aRecord)
 {
+    aRecord = nullptr;
     std::vector<uint8_t> data;
-    if (const LimResult result = aFile.theContainer.readChunk(aName, kMaxMetadataSize, data))
+    const LimResult read = aFile.theContainer.readChunk(aChunk, kMaxMetadataSize, data);
+    if (read == LIM_ERR_MISSING)
+        return LIM_OK;
+    if (read != LIM_OK)
+        return read;
+    if (const LimResult result = nd2::decodeLiteVariant(data.data(), data.size(), anItems))
         return result;
-    return nd2::decodeLiteVariant(data.data(), data.size(), anItems);
+    aRecord = nd2::findLevel(anItems, aRoot);
+    return aRecord ? LIM_OK : LIM_ERR_METADATA;
 }
 
 // A 32-bit unsigned field of aLevel; nothing when it is absent or out of range.
@@ -81,11 +90,11 @@ LimResult readAttributes(LimFile& aFile, LimAttributes& anAttributes)
         return LIM_OK;
     }
     std::vector<LiteItem> items;
-    if (const LimResult result = readLite(aFile, kAttributesChunk, items))
+    const LiteItem* root = nullptr;
+    if (const LimResult result = readRecord(aFile, kAttributesChunk, u"SLxImageAttributes", items, root))
         return result;
-    const LiteItem* root = nd2::findLevel(items, u"SLxImageAttributes");
     if (!root)
-        return LIM_ERR_METADATA;
+        return LIM_ERR_MISSING;
     const auto width = uint32Field(*root, u"uiWidth");
     const auto widthBytes = uint32Field(*root, u"uiWidthBytes");
     const auto height = uint32Field(*root, u"uiHeight");
@@ -158,15 +167,12 @@ LimResult readMetadata(LimFile& aFile, LimMetadataDesc& aMetadata)
     if (const LimResult result = readAttributes(aFile, attributes))
         return result;
     std::vector<LiteItem> items;
+    const LiteItem* root = nullptr;
+    if (const LimResult result = readRecord(aFile, kMetadataChunk, u"SLxPictureMetadata", items, root))
+        return result;
     LimMetadataDesc metadata;
-    const LimResult read = readLite(aFile, kMetadataChunk, items);
     // A file may say nothing of its pictures: uncalibrated, no planes.
-    if (read != LIM_OK && read != LIM_ERR_MISSING)
-        return read;
-    if (read == LIM_OK) {
-        const LiteItem* root = nd2::findLevel(items, u"SLxPictureMetadata");
-        if (!root)
-            return LIM_ERR_METADATA;
+    if (root) {
         if (const LiteItem* calibration = root->child(u"dCalibration")) {
             const std::optional<double> value = calibration->asDouble();
             if (!value)
@@ -300,18 +306,12 @@ LimResult Lim_FileGetTextinfo(LimFile* aFile, LimTextInfo* aTextInfo)
         return LIM_ERR_ARGUMENT;
     return guarded([&] {
         std::vector<LiteItem> items;
-        const LimResult read = readLite(*aFile, kTextInfoChunk, items);
-        if (read == LIM_ERR_MISSING) {
-            *aTextInfo = LimTextInfo();
-            return LIM_OK;
-        }
-        if (read != LIM_OK)
-            return read;
-        const LiteItem* root = nd2::findLevel(items, u"SLxImageTextInfo");
-        if (!root)
-            return LIM_ERR_METADATA;
+        const LiteItem* root = nullptr;
+        if (const LimResult result = readRecord(*aFile, kTextInfoChunk, u"SLxImageTextInfo", items, root))
+            return result;
         LimTextInfo info;
-        for (const LiteItem& item : root->theChildren) {
+        for (size_t i = 0; root && i < root->theChildren.size(); ++i) {
+            const LiteItem& item = root->theChildren[i];
             if (item.theType == LiteItem::String)
                 info.theItems.emplace_back(item.theName, item.theText);
         }
@@ -326,18 +326,11 @@ LimResult Lim_FileGetExperiment(LimFile* aFile, LimExperiment* anExperiment)
         return LIM_ERR_ARGUMENT;
     return guarded([&] {
         std::vector<LiteItem> items;
-        const LimResult read = readLite(*aFile, kExperimentChunk, items);
-        if (read == LIM_ERR_MISSING) {
-            // No loop: a single picture.
-            *anExperiment = LimExperiment();
-            return LIM_OK;
-        }
-        if (read != LIM_OK)
-            return read;
-        // Each loop holds the next inner one as the first level of its "ppNextLevelEx".
-        const LiteItem* level = nd2::findLevel(items, u"SLxExperiment");
-        if (!level)
-            return LIM_ERR_METADATA;
+        const LiteItem* level = nullptr;
+        if (const LimResult result = readRecord(*aFile, kExperimentChunk, u"SLxExperiment", items, level))
+            return result;
+        // Each loop holds the next inner one as the first level of its "ppNextLevelEx"; a file
+        // without an experiment has no loop.
         uint32_t count = 0;
         while (level) {
             ++count;
