@@ -3,6 +3,7 @@
 #include "VnAppError.h"
 #include "VnAppSettings.h"
 
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
@@ -187,6 +188,29 @@ bool VnCameraSettingsFile::store(const QString& aModel, const std::function<VnSe
         return false;
     }
     return true;
+}
+
+VnSettingsAttributes VnCameraSettingsFile::ds3Attributes()
+{
+    // Automatic exposure comes before its bias, so that a stored bias reaches the camera even
+    // with automatic exposure off.
+    return {{QStringLiteral("Post"), QStringLiteral("0")},      {QStringLiteral("Exp"), QStringLiteral("20000")},
+            {QStringLiteral("AutoExp"), QStringLiteral("0")},   {QStringLiteral("ExpBias"), QStringLiteral("7")},
+            {QStringLiteral("Gain"), QStringLiteral("10")},     {QStringLiteral("WbRed"), QStringLiteral("2000")},
+            {QStringLiteral("WbBlue"), QStringLiteral("1000")}, {QStringLiteral("Br"), QStringLiteral("0")},
+            {QStringLiteral("Sat"), QStringLiteral("0")},       {QStringLiteral("Hue"), QStringLiteral("0")}};
+}
+
+VnCameraSettingsTexts VnCameraSettingsFile::ds3Texts()
+{
+    VnCameraSettingsTexts texts;
+    texts.openForRead = QStringLiteral("Cannot open 'ScCameras.ini' file in getInitialData().");
+    texts.openForStore = QStringLiteral("Cannot open 'ScCameras.ini' file for reading in storeData().");
+    texts.openForWrite = QStringLiteral("Cannot open 'ScCameras.ini' file for writing in storeData().");
+    // Driver texts are translated in the context of the driver base class.
+    texts.domError =
+        QCoreApplication::translate("VnPhotoDeviceDriver", "Cannot read 'ScCameras.ini' file. DOM error in line ");
+    return texts;
 }
 
 bool VnCameraSettingsFile::installInitialFile(const QString& aPath)

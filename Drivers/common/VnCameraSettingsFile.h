@@ -74,6 +74,13 @@ public:
     // aPath when no file is there; false only when a missing file could not be made.
     static bool installInitialFile(const QString& aPath);
 
+    // The DS-U3 driver's element: vendor "Nikon_Instruments", model "U3_" + the camera's name, its
+    // attributes in reading order with their defaults, and its log texts.
+    static QString ds3Vendor() { return QStringLiteral("Nikon_Instruments"); }
+    static QString ds3Model(const QString& aCameraName) { return QStringLiteral("U3_") + aCameraName; }
+    static VnSettingsAttributes ds3Attributes();
+    static VnCameraSettingsTexts ds3Texts();
+
     // Upper bounds of what is read: larger files and deeper nesting are refused as damaged.
     static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
     static constexpr int MaxDepth = 64;

@@ -177,25 +177,45 @@ bool VnWorldCamera::render(const VnRenderRequest& aRequest, qint64 aFrameIndex, 
                                    mix(uint64_t(aFrameIndex) * 0x100000001B3ull));
 
     const quint16* samples = theOptical->samples.data();
-    for (int j = 0; j < frame.height; ++j) {
-        const quint16* in = samples + qsizetype(j) * values;
-        const float* noise = table.data() + (mix(frameSeed + uint64_t(j)) % NoiseSpan);
-        const float* f = rowFactor.data();
-        uchar* out = aBuffer + qsizetype(j) * frame.step;
-        if (aRequest.bits == 8) {
-            for (int i = 0; i < values; ++i) {
-                const float v = std::clamp(float(in[i]) * f[i] + black + noise[i] * sigma, 0.0f, top);
-                out[i] = uchar(v + 0.5f);
+    const int bytes = aRequest.bits > 8 ? 2 : 1;
+    auto sensorRows = [&](int aFirst, int aCount) {
+        for (int j = aFirst; j < aFirst + aCount; ++j) {
+            const quint16* in = samples + qsizetype(j) * values;
+            const float* noise = table.data() + (mix(frameSeed + uint64_t(j)) % NoiseSpan);
+            const float* f = rowFactor.data();
+            uchar* out = aBuffer + qsizetype(j) * frame.step;
+            if (bytes == 1) {
+                for (int i = 0; i < values; ++i) {
+                    const float v = std::clamp(float(in[i]) * f[i] + black + noise[i] * sigma, 0.0f, top);
+                    out[i] = uchar(v + 0.5f);
+                }
+            } else {
+                auto* out16 = reinterpret_cast<quint16*>(out);
+                for (int i = 0; i < values; ++i) {
+                    const float v = std::clamp(float(in[i]) * f[i] + black + noise[i] * sigma, 0.0f, top);
+                    out16[i] = quint16(v + 0.5f);
+                }
             }
-        } else {
-            auto* out16 = reinterpret_cast<quint16*>(out);
-            for (int i = 0; i < values; ++i) {
-                const float v = std::clamp(float(in[i]) * f[i] + black + noise[i] * sigma, 0.0f, top);
-                out16[i] = quint16(v + 0.5f);
-            }
+            std::memset(out + qsizetype(values) * bytes, 0, size_t(frame.step - values * bytes));
         }
-        std::memset(out + qsizetype(values) * (aRequest.bits > 8 ? 2 : 1), 0,
-                    size_t(frame.step - values * (aRequest.bits > 8 ? 2 : 1)));
+    };
+    // Every frame passes through here: large ones are shared among a few threads.
+    const qint64 work = qint64(values) * frame.height;
+    const int threads = work < 600000 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    if (threads == 1) {
+        sensorRows(0, frame.height);
+    } else {
+        std::vector<std::thread> workers;
+        const int per = (frame.height + threads - 1) / threads;
+        for (int t = 1; t < threads; ++t) {
+            const int first = t * per;
+            const int count = std::min(per, frame.height - first);
+            if (count > 0)
+                workers.emplace_back(sensorRows, first, count);
+        }
+        sensorRows(0, std::min(per, frame.height));
+        for (std::thread& worker : workers)
+            worker.join();
     }
     return true;
 }

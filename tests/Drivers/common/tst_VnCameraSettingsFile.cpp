@@ -178,6 +178,25 @@ TEST(CameraSettingsFile, ReadVisitsEveryMatchWithDefaults)
     EXPECT_EQ(zooms, QStringList{QStringLiteral("6")});
 }
 
+// The DS-U3 element: a "U3_" model whose "WbBlue" is not a number is read with every other value
+// as stored, the missing ones as their defaults (the driver then skips the white balance).
+TEST(CameraSettingsFile, Ds3ElementWithDefaults)
+{
+    const QString path = writeFile(QStringLiteral("ScCameras.ini"),
+                                   R"(<C><Nikon_Instruments><Model Name="DSU2"><Data Exp="1"/></Model>
+                                      <Model Name="U3_DS-Fi3"><Data Exp="300" WbRed="1800" WbBlue="x" Hue="-3"/>
+                                      </Model></Nikon_Instruments></C>)");
+    const VnCameraSettingsFile file(path, VnCameraSettingsFile::ds3Vendor(), VnCameraSettingsFile::ds3Texts());
+    QList<VnSettingsAttributes> seen;
+    file.read(VnCameraSettingsFile::ds3Model(QStringLiteral("DS-Fi3")), VnCameraSettingsFile::ds3Attributes(),
+              [&](const VnSettingsAttributes& aValues) { seen << aValues; });
+    const VnSettingsAttributes expected = {{"Post", "0"},  {"Exp", "300"},    {"AutoExp", "0"}, {"ExpBias", "7"},
+                                           {"Gain", "10"}, {"WbRed", "1800"}, {"WbBlue", "x"},  {"Br", "0"},
+                                           {"Sat", "0"},   {"Hue", "-3"}};
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen.first(), expected);
+}
+
 // A damaged or missing file is neither applied nor rewritten, and says why in one log line.
 TEST(CameraSettingsFile, DamagedOrMissingFilesAreLeftAlone)
 {
