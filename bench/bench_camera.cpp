@@ -258,6 +258,8 @@ double plainRecording(const QString& aPath, bool aCompressed)
         avcodec_parameters_from_context(stream->codecpar, encoder);
         scaler = sws_getContext(RecordWidth, RecordHeight, AV_PIX_FMT_BGR24, RecordWidth, RecordHeight,
                                 AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+        const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
+        sws_setColorspaceDetails(scaler, coefficients, 1, coefficients, 1, 0, 1 << 16, 1 << 16);
         frame = av_frame_alloc();
         frame->format = AV_PIX_FMT_YUV420P;
         frame->width = RecordWidth;
@@ -272,7 +274,8 @@ double plainRecording(const QString& aPath, bool aCompressed)
         stream->codecpar->bits_per_coded_sample = 24;
     }
     avio_open(&format->pb, QFile::encodeName(aPath).constData(), AVIO_FLAG_WRITE);
-    avformat_write_header(format, nullptr);
+    if (avformat_write_header(format, nullptr) < 0)
+        return 1e9;
     AVPacket* packet = av_packet_alloc();
     auto drain = [&] {
         while (avcodec_receive_packet(encoder, packet) >= 0) {

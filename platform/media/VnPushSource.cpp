@@ -3,20 +3,85 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 VnPushSource::~VnPushSource()
 {
     clear();
 }
 
+namespace {
+// Frames of one recording all have one size: a few freed buffers are kept for the next frames, so
+// that the producer does not fault in fresh pages for every frame. Each buffer carries its size in
+// front of the frame.
+class FramePool
+{
+public:
+    static constexpr size_t Header = 64; // keeps the frame aligned for vector code
+    static constexpr int Kept = 8;
+
+    uchar* take(qsizetype aSize)
+    {
+        {
+            std::lock_guard lock(theLock);
+            for (size_t i = 0; i < theFree.size(); ++i) {
+                if (sizeOf(theFree[i]) == aSize) {
+                    uchar* block = theFree[i];
+                    theFree.erase(theFree.begin() + qsizetype(i));
+                    return block + Header;
+                }
+            }
+        }
+        auto* block = static_cast<uchar*>(std::malloc(Header + size_t(aSize)));
+        if (!block)
+            return nullptr;
+        std::memcpy(block, &aSize, sizeof(aSize));
+        return block + Header;
+    }
+    void give(uchar* aBuffer)
+    {
+        uchar* block = aBuffer - Header;
+        std::lock_guard lock(theLock);
+        theFree.push_back(block);
+        if (int(theFree.size()) > Kept) {
+            std::free(theFree.front());
+            theFree.erase(theFree.begin());
+        }
+    }
+    ~FramePool()
+    {
+        for (uchar* block : theFree)
+            std::free(block);
+    }
+
+private:
+    static qsizetype sizeOf(const uchar* aBlock)
+    {
+        qsizetype size = 0;
+        std::memcpy(&size, aBlock, sizeof(size));
+        return size;
+    }
+    std::mutex theLock;
+    std::vector<uchar*> theFree;
+};
+
+FramePool& framePool()
+{
+    static FramePool pool;
+    return pool;
+}
+} // namespace
+
 uchar* VnPushSource::allocBuffer(qsizetype aSize)
 {
-    return aSize > 0 ? static_cast<uchar*>(std::malloc(size_t(aSize))) : nullptr;
+    return aSize > 0 ? framePool().take(aSize) : nullptr;
 }
 
 void VnPushSource::freeBuffer(uchar* aBuffer)
 {
-    std::free(aBuffer);
+    if (aBuffer)
+        framePool().give(aBuffer);
 }
 
 int VnPushSource::setFormat(int aWidth, int aHeight, double aFramesPerSecond, int aBitsPerPixel, int aQueueLength)

@@ -1,6 +1,7 @@
 #include "VnWorldCamera.h"
 
 #include "VnDeviceWorld.h"
+#include "VnWorldDetail.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +14,7 @@ namespace {
 constexpr double WellExposed = 0.85;
 constexpr int MaxSide = 16384;
 
-uint64_t mix(uint64_t aValue)
-{
-    aValue += 0x9E3779B97F4A7C15ull;
-    aValue = (aValue ^ (aValue >> 30)) * 0xBF58476D1CE4E5B9ull;
-    aValue = (aValue ^ (aValue >> 27)) * 0x94D049BB133111EBull;
-    return aValue ^ (aValue >> 31);
-}
+using VnWorldDetail::mix;
 
 // Standard normal values, the same in every run: the noise of a frame is a seeded walk through it.
 constexpr int NoiseSpan = 65536;
@@ -38,6 +33,25 @@ const std::vector<float>& noiseTable()
         return values;
     }();
     return table;
+}
+// One row of the sensor: light times the channel's factor, black level, noise, clipped and
+// rounded. Kept free of aliasing so that the compiler runs it on vectors.
+void sensorRow8(const quint16* __restrict anIn, const float* __restrict aFactor, const float* __restrict aNoise,
+                uchar* __restrict anOut, int aValues, float aBlack, float aSigma, float aTop)
+{
+    for (int i = 0; i < aValues; ++i) {
+        const float v = std::min(std::max(float(anIn[i]) * aFactor[i] + aBlack + aNoise[i] * aSigma, 0.0f), aTop);
+        anOut[i] = uchar(int(v + 0.5f));
+    }
+}
+
+void sensorRow16(const quint16* __restrict anIn, const float* __restrict aFactor, const float* __restrict aNoise,
+                 quint16* __restrict anOut, int aValues, float aBlack, float aSigma, float aTop)
+{
+    for (int i = 0; i < aValues; ++i) {
+        const float v = std::min(std::max(float(anIn[i]) * aFactor[i] + aBlack + aNoise[i] * aSigma, 0.0f), aTop);
+        anOut[i] = quint16(int(v + 0.5f));
+    }
 }
 } // namespace
 
@@ -180,43 +194,21 @@ bool VnWorldCamera::render(const VnRenderRequest& aRequest, qint64 aFrameIndex, 
     const int bytes = aRequest.bits > 8 ? 2 : 1;
     auto sensorRows = [&](int aFirst, int aCount) {
         for (int j = aFirst; j < aFirst + aCount; ++j) {
-            const quint16* in = samples + qsizetype(j) * values;
-            const float* noise = table.data() + (mix(frameSeed + uint64_t(j)) % NoiseSpan);
-            const float* f = rowFactor.data();
+            const uchar* noiseStart =
+                reinterpret_cast<const uchar*>(table.data() + (mix(frameSeed + uint64_t(j)) % NoiseSpan));
             uchar* out = aBuffer + qsizetype(j) * frame.step;
-            if (bytes == 1) {
-                for (int i = 0; i < values; ++i) {
-                    const float v = std::clamp(float(in[i]) * f[i] + black + noise[i] * sigma, 0.0f, top);
-                    out[i] = uchar(v + 0.5f);
-                }
-            } else {
-                auto* out16 = reinterpret_cast<quint16*>(out);
-                for (int i = 0; i < values; ++i) {
-                    const float v = std::clamp(float(in[i]) * f[i] + black + noise[i] * sigma, 0.0f, top);
-                    out16[i] = quint16(v + 0.5f);
-                }
-            }
+            if (bytes == 1)
+                sensorRow8(samples + qsizetype(j) * values, rowFactor.data(),
+                           reinterpret_cast<const float*>(noiseStart), out, values, black, sigma, top);
+            else
+                sensorRow16(samples + qsizetype(j) * values, rowFactor.data(),
+                            reinterpret_cast<const float*>(noiseStart), reinterpret_cast<quint16*>(out), values, black,
+                            sigma, top);
             std::memset(out + qsizetype(values) * bytes, 0, size_t(frame.step - values * bytes));
         }
     };
     // Every frame passes through here: large ones are shared among a few threads.
-    const qint64 work = qint64(values) * frame.height;
-    const int threads = work < 600000 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    if (threads == 1) {
-        sensorRows(0, frame.height);
-    } else {
-        std::vector<std::thread> workers;
-        const int per = (frame.height + threads - 1) / threads;
-        for (int t = 1; t < threads; ++t) {
-            const int first = t * per;
-            const int count = std::min(per, frame.height - first);
-            if (count > 0)
-                workers.emplace_back(sensorRows, first, count);
-        }
-        sensorRows(0, std::min(per, frame.height));
-        for (std::thread& worker : workers)
-            worker.join();
-    }
+    VnWorldDetail::parallelRows(frame.height, qint64(values) * frame.height, 600000, sensorRows);
     return true;
 }
 

@@ -1,10 +1,11 @@
 #include "VnWorldSpecimen.h"
 
+#include "VnWorldDetail.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -14,13 +15,7 @@ constexpr double Pi = 3.14159265358979323846;
 constexpr float Nuclear[3] = {0.65f * 1.1f, 0.70f * 1.1f, 0.29f * 1.1f};
 constexpr float Tissue[3] = {0.07f * 0.9f, 0.99f * 0.9f, 0.11f * 0.9f};
 
-uint64_t mix(uint64_t aValue)
-{
-    aValue += 0x9E3779B97F4A7C15ull;
-    aValue = (aValue ^ (aValue >> 30)) * 0xBF58476D1CE4E5B9ull;
-    aValue = (aValue ^ (aValue >> 27)) * 0x94D049BB133111EBull;
-    return aValue ^ (aValue >> 31);
-}
+using VnWorldDetail::mix;
 
 // A pseudo-random value in -1 .. 1 at each lattice point: the hash covers the whole 64-bit plane,
 // so the pattern never repeats on any slide a stage can reach.
@@ -207,22 +202,9 @@ void VnWorldSpecimen::render(const VnWorldField& aField, quint16* anOut, int aRo
         return;
     }
     // Rows are independent: large fields are shared among a few threads.
-    const qint64 pixels = qint64(aField.width) * aField.height;
-    const int threads = pixels < 200000 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    if (threads == 1) {
-        renderRows(aField, anOut, aRowSamples, 0, aField.height);
-        return;
-    }
-    std::vector<std::thread> workers;
-    const int per = (aField.height + threads - 1) / threads;
-    for (int t = 0; t < threads; ++t) {
-        const int first = t * per;
-        const int count = std::min(per, aField.height - first);
-        if (count > 0)
-            workers.emplace_back([=, this] { renderRows(aField, anOut, aRowSamples, first, count); });
-    }
-    for (std::thread& worker : workers)
-        worker.join();
+    VnWorldDetail::parallelRows(
+        aField.height, qint64(aField.width) * aField.height, 200000,
+        [&](int aFirst, int aCount) { renderRows(aField, anOut, aRowSamples, aFirst, aCount); });
 }
 
 void VnWorldSpecimen::renderRows(const VnWorldField& aField, quint16* anOut, int aRowSamples, int aFirstRow,
