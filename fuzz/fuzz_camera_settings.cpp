@@ -12,7 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
-    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/fuzz_camera_settings-XXXXXX"));
+    // Rewrites are flushed to disk; a memory file system keeps the runs fast.
+    static const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    static QTemporaryDir folder(base + QStringLiteral("/fuzz_camera_settings-XXXXXX"));
     const QString path = folder.filePath(QStringLiteral("ScCameras.ini"));
     {
         QFile file(path);

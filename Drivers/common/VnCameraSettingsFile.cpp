@@ -69,12 +69,14 @@ bool VnCameraSettingsFile::load(QDomDocument& aDocument, const QString& anOpenFa
         VnAppError::logError(anOpenFailure);
         return false;
     }
-    if (file.size() > MaxFileSize) {
+    // The size is checked before reading and again after it (the file may grow meanwhile).
+    const QByteArray bytes = file.size() > MaxFileSize ? QByteArray() : file.readAll();
+    if (file.size() > MaxFileSize || bytes.size() > MaxFileSize) {
         VnAppError::logError(
             domErrorLine(theTexts.domError, 0, QStringLiteral("file larger than %1 bytes").arg(MaxFileSize)));
         return false;
     }
-    const QString text = QString::fromUtf8(file.read(MaxFileSize + 1));
+    const QString text = QString::fromUtf8(bytes);
     if (const qint64 line = lineOfExcessDepth(text, MaxDepth)) {
         VnAppError::logError(
             domErrorLine(theTexts.domError, line, QStringLiteral("elements nested deeper than %1").arg(MaxDepth)));

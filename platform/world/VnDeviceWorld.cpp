@@ -226,7 +226,7 @@ VnDeviceWorld::VnDeviceWorld() : theStand(theClock)
         VnAppError::logError(error.errMsg(true, false));
         return;
     }
-    if (!configure(file.read(MaxConfigSize), error))
+    if (!configure(file.readAll().left(MaxConfigSize), error))
         VnAppError::logError(error.errMsg(true, false));
 }
 
