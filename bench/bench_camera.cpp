@@ -2,8 +2,8 @@
 // - live view: frames per second from a streaming camera of the device world (rendered, converted
 //   to a frame, queued) to delivered PreviewReadyEvents, beside a loop copying the same frames once
 //   into new images (target ratio >= 0.7);
-// - rendering: one frame of the device world (warm: the specimen field reused; cold: the stage
-//   moved) beside that copy (target <= 5x the copy's time);
+// - rendering: one 8-bit frame of the device world (warm: the specimen field reused; cold: the
+//   stage moved) beside that copy, in thread CPU time (target <= 5x the copy's time);
 // - recording: frames per second into an AVI file through the push source and the writer, raw and
 //   MJPEG, beside a plain libavformat/libavcodec loop writing the same frames (target ratio >= 0.9),
 //   with the 99th percentile of pushFrame's time.
@@ -33,11 +33,21 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 constexpr int FramesPerRound = 60;
+
+// CPU time of the calling thread: on a machine shared with other builds, wall time measures the
+// neighbours as much as the code.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 struct Size
 {
@@ -76,17 +86,24 @@ std::vector<uchar> renderOnce(VnWorldCamera& aCamera, const VnRenderRequest& aRe
     return frame;
 }
 
-// Seconds per frame of the plain reference: each frame copied once into a new image.
-double copySeconds(const std::vector<uchar>& aFrame, const Size& aSize)
+// Seconds per frame of the plain reference: each frame copied once (into a buffer kept from one
+// frame to the next, so that the figure is the copy alone).
+// aWallTime: measured like the live path it stands beside (its threads' waits included), else in
+// thread CPU time like rendering.
+double copySeconds(const std::vector<uchar>& aFrame, bool aWallTime)
 {
-    QElapsedTimer timer;
-    timer.start();
+    static std::vector<uchar> target;
+    target.resize(aFrame.size());
+    QElapsedTimer wall;
+    wall.start();
+    const double start = threadSeconds();
     for (int i = 0; i < FramesPerRound; ++i) {
-        auto* image = new VnImage(aSize.width, aSize.height, 3, aFrame.data(), 1);
-        benchmark::DoNotOptimize(image->getData());
-        delete image;
+        std::memcpy(target.data(), aFrame.data(), aFrame.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
     }
-    return double(timer.nsecsElapsed()) * 1e-9 / FramesPerRound;
+    const double seconds = aWallTime ? double(wall.nsecsElapsed()) * 1e-9 : threadSeconds() - start;
+    return seconds / FramesPerRound;
 }
 
 class IdleDriver : public VnLiveViewDriver
@@ -151,7 +168,7 @@ void BM_LiveView(benchmark::State& aState)
     double path = 0.0;
     double copy = 0.0;
     for (auto _ : aState) {
-        copy += copySeconds(reference, size);
+        copy += copySeconds(reference, true);
         QEventLoop loop;
         receiver.loop = &loop;
         receiver.target = receiver.count + FramesPerRound;
@@ -186,15 +203,16 @@ void BM_Render(benchmark::State& aState)
     int step = 0;
     VnAppError error;
     for (auto _ : aState) {
-        copy += copySeconds(reference, size);
-        QElapsedTimer timer;
-        timer.start();
+        copy += copySeconds(reference, false);
+        const double start = threadSeconds();
         for (int i = 0; i < FramesPerRound; ++i)
             camera->render(request, i, frame.data(), qint64(frame.size()), error);
-        warm += double(timer.nsecsElapsed()) * 1e-9 / FramesPerRound;
-        aState.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
-        // A moving stage: every frame shows another field.
-        timer.restart();
+        const double seconds = threadSeconds() - start;
+        warm += seconds / FramesPerRound;
+        aState.SetIterationTime(seconds);
+        // A moving stage: every frame shows another field (shared among threads: wall time).
+        QElapsedTimer timer;
+        timer.start();
         for (int i = 0; i < 3; ++i) {
             VnDeviceWorld::instance().stand().moveXY(++step * 3.0, 0.0);
             camera->render(request, i, frame.data(), qint64(frame.size()), error);

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <opencv2/imgproc.hpp>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -26,31 +28,22 @@ bool plausible(const VnFrameConversion::Samples& aSamples, int aBytesPerSample, 
     return aSamples.size >= VnFrameConversion::bytesNeeded(aSamples.width, aSamples.height, rowBytes, aStep);
 }
 
-// Rows of red, green, blue into the image as blue, green, red.
+// Rows of red, green, blue into the image as blue, green, red, and grey rows into its three
+// channels: every live frame passes here, so the vector code of the image library does it.
 void copySwapped(const uchar* aSource, int aSourceStep, VnImage& anImage)
 {
-    const int width = anImage.getWidth();
-    for (int y = 0; y < anImage.getHeight(); ++y) {
-        const uchar* source = aSource + qsizetype(y) * aSourceStep;
-        uchar* target = anImage.getData() + qsizetype(y) * anImage.getStep();
-        for (int x = 0; x < width; ++x) {
-            target[3 * x] = source[3 * x + 2];
-            target[3 * x + 1] = source[3 * x + 1];
-            target[3 * x + 2] = source[3 * x];
-        }
-    }
+    const cv::Mat source(anImage.getHeight(), anImage.getWidth(), CV_8UC3, const_cast<uchar*>(aSource),
+                         size_t(aSourceStep));
+    cv::Mat target(anImage.getHeight(), anImage.getWidth(), CV_8UC3, anImage.getData(), size_t(anImage.getStep()));
+    cv::cvtColor(source, target, cv::COLOR_RGB2BGR);
 }
 
-// Grey rows into the image's three channels.
 void copyGrey(const uchar* aSource, int aSourceStep, VnImage& anImage)
 {
-    const int width = anImage.getWidth();
-    for (int y = 0; y < anImage.getHeight(); ++y) {
-        const uchar* source = aSource + qsizetype(y) * aSourceStep;
-        uchar* target = anImage.getData() + qsizetype(y) * anImage.getStep();
-        for (int x = 0; x < width; ++x)
-            target[3 * x] = target[3 * x + 1] = target[3 * x + 2] = source[x];
-    }
+    const cv::Mat source(anImage.getHeight(), anImage.getWidth(), CV_8UC1, const_cast<uchar*>(aSource),
+                         size_t(aSourceStep));
+    cv::Mat target(anImage.getHeight(), anImage.getWidth(), CV_8UC3, anImage.getData(), size_t(anImage.getStep()));
+    cv::cvtColor(source, target, cv::COLOR_GRAY2BGR);
 }
 
 // An image from rows that are already 8 bits: grey or red, green, blue, with the automatic

@@ -36,12 +36,13 @@ const std::vector<float>& noiseTable()
 }
 // One row of the sensor: light times the channel's factor, black level, noise, clipped and
 // rounded. Kept free of aliasing so that the compiler runs it on vectors.
-void sensorRow8(const quint16* __restrict anIn, const float* __restrict aFactor, const float* __restrict aNoise,
-                uchar* __restrict anOut, int aValues, float aBlack, float aSigma, float aTop)
+void sensorRow8(const qint16* __restrict aClean, const qint16* __restrict aNoise, uchar* __restrict anOut, int aValues)
 {
+    // Light and noise are bounded (-2048 .. 8191 and +-16384) so the sum stays within 16 bits and
+    // the loop runs on 16-bit lanes.
     for (int i = 0; i < aValues; ++i) {
-        const float v = std::min(std::max(float(anIn[i]) * aFactor[i] + aBlack + aNoise[i] * aSigma, 0.0f), aTop);
-        anOut[i] = uchar(int(v + 0.5f));
+        const qint16 v = qint16(qint16(aClean[i] + aNoise[i] + 8) >> 4);
+        anOut[i] = uchar(v < 0 ? 0 : (v > 255 ? 255 : v));
     }
 }
 
@@ -61,6 +62,12 @@ struct VnWorldCamera::Optical
     quint64 generation = 0;
     VnWorldField field;
     std::vector<quint16> samples;
+    // 8-bit frames: the light of each sample in sixteenths of a level, ready for noise and
+    // rounding (made again when the light or the field changes), and the noise in the same unit.
+    std::vector<qint16> clean;
+    float cleanKey[5] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+    std::vector<qint16> noise;
+    float noiseSigma = -1.0f;
 
     bool matches(quint64 aGeneration, const VnWorldField& aField) const
     {
@@ -164,6 +171,7 @@ bool VnWorldCamera::render(const VnRenderRequest& aRequest, qint64 aFrameIndex, 
         theWorld.specimen().render(field, theOptical->samples.data(), values);
         theOptical->generation = generation;
         theOptical->field = field;
+        theOptical->cleanKey[0] = -1.0f;
     }
 
     // Light and sensor: one factor per channel, then black level, noise, clipping.
@@ -192,23 +200,41 @@ bool VnWorldCamera::render(const VnRenderRequest& aRequest, qint64 aFrameIndex, 
 
     const quint16* samples = theOptical->samples.data();
     const int bytes = aRequest.bits > 8 ? 2 : 1;
+    Optical& optical = *theOptical;
+    if (bytes == 1) {
+        // Frames of 8 bits are the live view's: the light is worked out once per change of
+        // light or field, so each frame costs only noise, rounding and clipping.
+        const float key[5] = {factor[0], factor[1], factor[2], black, float(aRequest.channels)};
+        if (!std::equal(key, key + 5, optical.cleanKey)) {
+            optical.clean.resize(optical.samples.size());
+            for (size_t i = 0; i < optical.samples.size(); ++i) {
+                const float v = (float(optical.samples[i]) * rowFactor[i % size_t(values)] + black) * 16.0f;
+                optical.clean[i] = qint16(std::clamp(std::lround(v), -2048L, 8191L));
+            }
+            std::copy(key, key + 5, optical.cleanKey);
+        }
+        if (optical.noiseSigma != sigma) {
+            optical.noise.resize(table.size());
+            for (size_t i = 0; i < table.size(); ++i)
+                optical.noise[i] = qint16(std::clamp(std::lround(table[i] * sigma * 16.0f), -16384L, 16384L));
+            optical.noiseSigma = sigma;
+        }
+    }
     auto sensorRows = [&](int aFirst, int aCount) {
         for (int j = aFirst; j < aFirst + aCount; ++j) {
-            const uchar* noiseStart =
-                reinterpret_cast<const uchar*>(table.data() + (mix(frameSeed + uint64_t(j)) % NoiseSpan));
+            const size_t offset = mix(frameSeed + uint64_t(j)) % NoiseSpan;
             uchar* out = aBuffer + qsizetype(j) * frame.step;
             if (bytes == 1)
-                sensorRow8(samples + qsizetype(j) * values, rowFactor.data(),
-                           reinterpret_cast<const float*>(noiseStart), out, values, black, sigma, top);
+                sensorRow8(optical.clean.data() + qsizetype(j) * values, optical.noise.data() + offset, out, values);
             else
-                sensorRow16(samples + qsizetype(j) * values, rowFactor.data(),
-                            reinterpret_cast<const float*>(noiseStart), reinterpret_cast<quint16*>(out), values, black,
-                            sigma, top);
+                sensorRow16(samples + qsizetype(j) * values, rowFactor.data(), table.data() + offset,
+                            reinterpret_cast<quint16*>(out), values, black, sigma, top);
             std::memset(out + qsizetype(values) * bytes, 0, size_t(frame.step - values * bytes));
         }
     };
-    // Every frame passes through here: large ones are shared among a few threads.
-    VnWorldDetail::parallelRows(frame.height, qint64(values) * frame.height, 600000, sensorRows);
+    // 8-bit frames are a pass at memory speed, which more threads would not make faster; the
+    // floating-point pass of deeper frames is shared among a few.
+    VnWorldDetail::parallelRows(frame.height, bytes == 1 ? 0 : qint64(values) * frame.height, 600000, sensorRows);
     return true;
 }
 
