@@ -4,23 +4,20 @@
 // reports, and clocks the tests control.
 
 #include "ClipFixtures.h"
+#include "VnAppError.h"
 #include "VnClipClock.h"
 #include "VnMovie.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <mutex>
-#include <ostream>
 #include <vector>
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& aText, std::ostream* aStream)
-{
-    *aStream << '"' << aText.toStdString() << '"';
-}
 
 namespace PlayerTest {
 
@@ -78,6 +75,62 @@ private:
     std::mutex theMutex;
     qint64 theNow = 1000000;
     std::vector<qint64> theDeadlines;
+};
+
+// A player that follows a script, for the rules of the clip player panel. It records every call
+// ("goToFrame(5)"), answers each operation with its scripted code (0 unless set), keeps a position,
+// and posts its reports of rest as the real player does. Playout frames come when the test sends
+// them (deliver). Frames are 8 x 6 images whose grey level is 10 x the frame number, red in the top
+// left pixel.
+class ScriptedMovie : public VnMovie
+{
+public:
+    int setMovieFile(const QString& aFile, bool anActivate) override;
+    int getImageFrame(qint64 aFrame, VnImage* anImage) override;
+    int getCurrentImageFrame(VnImage* anImage) override;
+    int getFrameFromTime(qint64 aMilliseconds, qint64* aFrame) override;
+    int getTimeFromFrame(qint64 aFrame, double* aMilliseconds) override;
+    int activateMovie() override;
+    int deactivateMovie() override;
+    int playFwd() override;
+    int playBack() override { return record("playBack()"); }
+    int stop() override;
+    int stepFwd() override;
+    int stepBack() override;
+    int fastFwd(double) override { return record("fastFwd()"); }
+    int fastBack(double) override { return record("fastBack()"); }
+    int goToStart() override;
+    int goToEnd() override;
+    int goToFrame(qint64 aFrame) override;
+    int goToTime(qint64) override { return record("goToTime()"); }
+    bool isError(int aCode) override { return aCode != 0; }
+    VnAppError getLastError() override;
+    int changeOutputSize(int, int) override { return 0; }
+    bool isPlaying() const override { return thePlaying; }
+
+    // Sends a frame of the playback (frame aFrame, with its image).
+    void deliver(qint64 aFrame);
+    // The calls recorded so far, forgotten afterwards.
+    QStringList takeCalls();
+
+    static VnImage* frameImage(qint64 aFrame, const QSize& aSize = QSize(8, 6));
+    // The frame an image made by frameImage shows; -1 for any other image.
+    static int frameShown(const VnImage& anImage);
+
+    QMap<QString, int> theCodes; // operation name without "()" -> the code it returns
+    bool theReports = true;      // operations post their reports of rest
+    int theFrames = 20;
+    double theFps = 25.0;
+
+private:
+    int record(const QString& aCall);
+    int seek(const QString& aName, qint64 aFrame);
+    void postReport(qint64 aFrame);
+
+    QStringList theCalls;
+    VnAppError theError;
+    bool thePlaying = false;
+    qint64 theLastPlayout = -1;
 };
 
 } // namespace PlayerTest

@@ -12,6 +12,12 @@
 #include <functional>
 #include <ostream>
 
+// Readable failure messages for texts.
+inline void PrintTo(const QString& aText, std::ostream* aStream)
+{
+    *aStream << '"' << aText.toStdString() << '"';
+}
+
 namespace PlayerTest {
 void PrintTo(const Report& aReport, std::ostream* aStream)
 {
