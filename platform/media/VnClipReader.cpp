@@ -31,6 +31,12 @@ const char* const kDemuxers = "avi,mpeg,mov,matroska";
 constexpr int kBlockWidth = 16;
 constexpr int kRowOverrun = 64;
 
+// The least bound on decoded pictures, whatever the container declares.
+constexpr qint64 kMinPixelBound = qint64(1) << 20;
+
+// Frames from this size on are decoded with FFmpeg's threads (as many as the machine has).
+constexpr qint64 kThreadedPixels = 640 * 480;
+
 // Seeks that land after the wanted frame (formats without an index seek by estimate) are retried
 // further back this many times before the clip is read again from its start.
 constexpr int kSeekAttempts = 3;
@@ -40,6 +46,16 @@ QString avText(int aCode)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(aCode, text, sizeof(text));
     return QString::fromUtf8(text);
+}
+
+// The largest picture a decoder may make for a stream whose container declares aWidth x aHeight.
+// Decoders refuse larger ones before they allocate them. A stream whose pictures are far larger than
+// its container says is damaged; without the bound, every packet of such a file could make the
+// decoder allocate and clear the largest picture allowed.
+qint64 pixelBound(int aWidth, int aHeight)
+{
+    const qint64 declared = qint64(std::max(aWidth, 0)) * std::max(aHeight, 0);
+    return declared > 0 ? std::clamp(declared * 4, kMinPixelBound, VnClipReader::kMaxPixels) : VnClipReader::kMaxPixels;
 }
 
 bool isUsableRate(AVRational aRate)
@@ -120,7 +136,15 @@ bool VnClipReader::Private::openContext(VnAppError& anErr)
     av_dict_free(&options);
     if (status < 0)
         return fail(anErr, status, "avformat_open_input()");
-    status = avformat_find_stream_info(theFormat, nullptr);
+    // Finding the streams' parameters decodes some pictures: with the same bound on their size.
+    std::vector<AVDictionary*> streamOptions(theFormat->nb_streams, nullptr);
+    for (unsigned i = 0; i < theFormat->nb_streams; ++i) {
+        const AVCodecParameters* declared = theFormat->streams[i]->codecpar;
+        av_dict_set_int(&streamOptions[i], "max_pixels", pixelBound(declared->width, declared->height), 0);
+    }
+    status = avformat_find_stream_info(theFormat, streamOptions.data());
+    for (AVDictionary*& options : streamOptions)
+        av_dict_free(&options);
     if (status < 0)
         return fail(anErr, status, "avformat_find_stream_info()");
 
@@ -162,9 +186,9 @@ bool VnClipReader::Private::openContext(VnAppError& anErr)
     status = avcodec_parameters_to_context(theDecoder, parameters);
     if (status < 0)
         return fail(anErr, status, "avcodec_parameters_to_context()");
-    // Decoders refuse frames larger than this before they allocate them.
-    theDecoder->max_pixels = kMaxPixels;
-    theDecoder->thread_count = 0;
+    theDecoder->max_pixels = pixelBound(parameters->width, parameters->height);
+    // Decoding threads pay off for large frames only; small ones decode faster than threads start.
+    theDecoder->thread_count = qint64(parameters->width) * parameters->height >= kThreadedPixels ? 0 : 1;
     status = avcodec_open2(theDecoder, codec, nullptr);
     if (status < 0)
         return fail(anErr, status, "avcodec_open2()");

@@ -1,6 +1,7 @@
 #include "VnMovieDShow.h"
 
 #include "FrameData.h"
+#include "VnAppSettings.h"
 #include "VnClipReader.h"
 #include "VnThreadHandOff.h"
 
@@ -224,6 +225,16 @@ int VnMovieDShow::activateMovie()
         return failInMedia(error, operation);
     theMediaInfo->setBPP(24);
     theMediaInfo->setFrameCount(reader->info().theFrameCount);
+    if (VnAppSettings::theDebugMessages) {
+        // What the playback reads, in one line (in place of a saved graph).
+        const VnClipReader::Info& info = reader->info();
+        VnAppError::logError(QStringLiteral("Clip stream: %1, %2 %3x%4, %5 fps, %6 frames")
+                                 .arg(info.theFormatName, info.theCodecName)
+                                 .arg(info.theFrameSize.width())
+                                 .arg(info.theFrameSize.height())
+                                 .arg(info.theFps, 0, 'g', 6)
+                                 .arg(info.theFrameCount));
+    }
     thePlayer = std::move(reader);
     theRestValid = true;
     theIsActive = true;

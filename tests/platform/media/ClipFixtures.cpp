@@ -103,7 +103,7 @@ struct Writer
 
 // Grey everywhere, pure red in the top left square. The planes are filled directly (BT.601
 // values), so that the only loss the reader sees is the codec's own.
-void fillFrame(AVFrame* aFrame, int aGrey, int aSide)
+void fillFrame(AVFrame* aFrame, int aGrey, int aSide, int aTexture)
 {
     const int width = aFrame->width;
     const int height = aFrame->height;
@@ -127,6 +127,13 @@ void fillFrame(AVFrame* aFrame, int aGrey, int aSide)
         uint8_t* row = aFrame->data[0] + y * aFrame->linesize[0];
         for (int x = 0; x < width; ++x)
             row[x] = x < aSide && y < aSide ? red[0] : grey;
+        if (aTexture < 0)
+            continue;
+        // Every pixel but a band through the centre: a pattern that moves from frame to frame.
+        for (int x = aSide; x < width; ++x) {
+            if (std::abs(y - height / 2) > 8)
+                row[x] = uint8_t(16 + ((x * 3 + y * 5 + aTexture * 7) ^ ((x * y) >> 6)) % 220);
+        }
     }
     for (int plane = 1; plane <= 2; ++plane) {
         for (int y = 0; y < (height + 1) / 2; ++y) {
@@ -219,7 +226,7 @@ QString write(const QString& aPath, const Clip& aClip)
     for (int i = 0; i < aClip.theFrames; ++i) {
         if (av_frame_make_writable(frame) < 0)
             return QStringLiteral("av_frame_make_writable");
-        fillFrame(frame, greyOf(i), side);
+        fillFrame(frame, greyOf(i), side, aClip.theTextured ? i : -1);
         frame->pts = i;
         failure = out.encode(frame);
         if (!failure.isEmpty())

@@ -21,6 +21,8 @@ struct Clip
     int theGop = 1; // distance of key frames; 1 writes every frame as a key frame
     int theBFrames = 0;
     const char* thePixelFormat = nullptr; // FFmpeg's name; null: the codec's usual one
+    bool theTextured = false;             // a moving pattern instead of flat grey, so decoding costs what it does
+                                          // for real pictures (yuv420p codecs only); the centre stays grey
 };
 
 // The grey level of frame anIndex (distinct for the first 35 frames, far enough apart for lossy

@@ -177,6 +177,16 @@ TEST_F(ClipReaderTest, RefusesWhatIsNoClip)
     }
 }
 
+// Found by fuzzing: a Matroska file of a kilobyte whose MPEG-4 stream makes the decoder allocate and
+// clear tens of megabytes for every packet. Refused, in a second rather than minutes.
+TEST_F(ClipReaderTest, RefusesAStreamOfOversizedPictures)
+{
+    VnClipReader reader;
+    VnAppError error;
+    EXPECT_FALSE(reader.open(QStringLiteral(TAVREL_CLIP_DATA "/oversized-pictures.mkv"), error));
+    EXPECT_TRUE(error.isError());
+}
+
 TEST_F(ClipReaderTest, ClosedReaderRefusesToRead)
 {
     VnClipReader reader;

@@ -1,5 +1,6 @@
 #include "PlayerTestSupport.h"
 #include "VnAppError.h"
+#include "VnAppSettings.h"
 #include "VnImage.h"
 #include "VnMovieDShow.h"
 
@@ -259,6 +260,26 @@ TEST_F(ClipPlayer, ActivationPostsOneReportAtTheFirstFrameRedStaysRed)
         EXPECT_FALSE(ClipFixtures::isRedAt(image, 2, 45)) << "rows are top-down";
         EXPECT_FALSE(ClipFixtures::isRedAt(image, 61, 2)) << "columns are left to right";
     }
+}
+
+QStringList theLogged;
+void logLine(const QString& aText)
+{
+    theLogged << aText;
+}
+
+TEST_F(ClipPlayer, DebugMessagesDescribeTheStream)
+{
+    theLogged.clear();
+    auto* previous = VnAppError::theLogCB;
+    VnAppError::theLogCB = &logLine;
+    for (bool debug : {false, true}) {
+        VnAppSettings::theDebugMessages = debug;
+        ASSERT_EQ(theMovie.setMovieFile(PlayerTest::clip("intra.mov"), true), 0);
+    }
+    VnAppSettings::theDebugMessages = false;
+    VnAppError::theLogCB = previous;
+    EXPECT_EQ(theLogged, QStringList({"Clip stream: mov,mp4,m4a,3gp,3g2,mj2, mjpeg 64x48, 29.97 fps, 20 frames"}));
 }
 
 TEST_F(ClipPlayer, SeeksAreExactAndTheRestingFrameIsNotReportedAgain)
