@@ -133,20 +133,20 @@ struct Playback
         drain();
     }
 
-    // Waits until the pipeline holds no frame and every event has been handled.
+    // Waits until the pipeline holds no frame and every event has been handled. Frames in flight
+    // always come back as events, so waiting for the next event never waits in vain (and never spins).
     void drain()
     {
         VnImageFilterPipe* pipe = VnSFKernelData::getInstance()->getImageFilterPipe();
-        do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        } while (!pipe->getTicketStates().isEmpty());
+        while (!pipe->getTicketStates().isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
     }
 
     void waitForRestAt(qint64 aFrame)
     {
         while (theRestedAt != aFrame)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
     QUndoStack theStack;
