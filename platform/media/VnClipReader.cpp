@@ -95,6 +95,8 @@ struct VnClipReader::Private
     void closeContext();
     qint64 countFrames(qint64 aFileSize, VnAppError& anErr);
     int decode(qint64& aNumber, VnAppError& anErr);
+    // The first frame from the start of the clip; a clip without one is refused.
+    bool decodeFirst(qint64& aNumber, VnAppError& anErr, const char* anOperation);
     void restart();
     bool reopen(VnAppError& anErr);
     bool forwardTo(qint64 aTarget, qint64 aNumber, VnAppError& anErr);
@@ -292,6 +294,14 @@ int VnClipReader::Private::decode(qint64& aNumber, VnAppError& anErr)
     }
 }
 
+bool VnClipReader::Private::decodeFirst(qint64& aNumber, VnAppError& anErr, const char* anOperation)
+{
+    const int status = decode(aNumber, anErr);
+    if (status == 0)
+        fail(anErr, AVERROR_INVALIDDATA, anOperation, QStringLiteral("No frame can be decoded"));
+    return status > 0;
+}
+
 void VnClipReader::Private::restart()
 {
     avcodec_flush_buffers(theDecoder);
@@ -388,10 +398,7 @@ bool VnClipReader::open(const QString& aPath, VnAppError& anErr)
         return false;
     }
     qint64 number = -1;
-    const int status = d->decode(number, anErr);
-    if (status <= 0) {
-        if (status == 0)
-            d->fail(anErr, AVERROR_INVALIDDATA, "openClip()", QStringLiteral("No frame can be decoded"));
+    if (!d->decodeFirst(number, anErr, "openClip()")) {
         close();
         return false;
     }
@@ -500,13 +507,7 @@ bool VnClipReader::seek(qint64 aFrame, VnAppError& anErr)
         return false;
     }
     qint64 number = -1;
-    const int status = d->decode(number, anErr);
-    if (status <= 0) {
-        if (status == 0)
-            d->fail(anErr, AVERROR_INVALIDDATA, "seek()", QStringLiteral("No frame can be decoded"));
-        return false;
-    }
-    return d->forwardTo(target, number, anErr);
+    return d->decodeFirst(number, anErr, "seek()") && d->forwardTo(target, number, anErr);
 }
 
 bool VnClipReader::readFrameAt(qint64 aFrame, VnImage& anImage, qint64& aGot, VnAppError& anErr)

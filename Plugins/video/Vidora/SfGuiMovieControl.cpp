@@ -209,6 +209,8 @@ void SfGuiMovieControl::slotMediaLoadRequest(const QString& aMovieFile, bool anA
 
     if (!metadataText.isEmpty()) {
         theProgressDialog = new QProgressDialog(QString(), tr("Cancel"), 0, 100);
+        // Shown by the panel's own delay only, not by the dialog's built-in one.
+        theProgressDialog->setMinimumDuration(INT_MAX);
         theProgressDialog->hide();
         theDelayTimer = theClock->createTimer([this] { slotDelayTimeout(); });
         theDelayTimer->start(kProgressDelayMs);

@@ -425,36 +425,29 @@ int VnMovieDShow::playBack()
 
 int VnMovieDShow::fastFwd(double aRate)
 {
+    return playAtRate(1, aRate, label("fastFwd()"));
+}
+
+int VnMovieDShow::fastBack(double aRate)
+{
+    return playAtRate(-1, aRate, label("fastBack()"));
+}
+
+int VnMovieDShow::playAtRate(int aDirection, double aRate, const QString& anOperation)
+{
     resetErrors();
     if (!theIsActive)
-        return fail(MovieInactive, label("fastFwd()"));
-    if (thePosition >= lastFrame())
+        return fail(MovieInactive, anOperation);
+    if (aDirection > 0 ? thePosition >= lastFrame() : thePosition <= 0)
         return MovieOk;
     if (aRate == 0.0)
         return stop();
     if (!std::isfinite(aRate))
         return MovieOk;
     // A new rate while playing goes on from the frame shown last.
-    const qint64 from = (thePlaying && theLastDelivered >= 0 ? theLastDelivered : thePosition) + 1;
+    const qint64 from = (thePlaying && theLastDelivered >= 0 ? theLastDelivered : thePosition) + aDirection;
     stopPlayback();
-    startPlayback(std::min(from, lastFrame()), 1, std::abs(aRate));
-    return MovieOk;
-}
-
-int VnMovieDShow::fastBack(double aRate)
-{
-    resetErrors();
-    if (!theIsActive)
-        return fail(MovieInactive, label("fastBack()"));
-    if (thePosition <= 0)
-        return MovieOk;
-    if (aRate == 0.0)
-        return stop();
-    if (!std::isfinite(aRate))
-        return MovieOk;
-    const qint64 from = (thePlaying && theLastDelivered >= 0 ? theLastDelivered : thePosition) - 1;
-    stopPlayback();
-    startPlayback(std::max<qint64>(from, 0), -1, std::abs(aRate));
+    startPlayback(std::clamp<qint64>(from, 0, lastFrame()), aDirection, std::abs(aRate));
     return MovieOk;
 }
 

@@ -81,6 +81,8 @@ private:
     int restAt(qint64 aFrame, const QString& anOperation);
     // Seeks to a frame (clamped to the clip) unless the clip rests there already.
     int seekTo(qint64 aFrame, const QString& anOperation);
+    // Plays forward (aDirection 1) or backward (-1) at aRate times the clip's rate.
+    int playAtRate(int aDirection, double aRate, const QString& anOperation);
     void startPlayback(qint64 aFrom, int aDirection, double aRate);
     // Stops and joins the decode thread; frames in flight are dropped. No report.
     void stopPlayback();

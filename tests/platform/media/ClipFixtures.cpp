@@ -94,6 +94,16 @@ struct Writer
                                                                   : avText("avcodec_receive_packet", status);
     }
 
+    // Drains the encoder and closes the file.
+    QString finish()
+    {
+        const QString failure = encode(nullptr);
+        if (!failure.isEmpty())
+            return failure;
+        const int status = av_write_trailer(theContext);
+        return status < 0 ? avText("av_write_trailer", status) : QString();
+    }
+
     AVFormatContext* theContext = nullptr;
     AVCodecContext* theEncoder = nullptr;
     AVStream* theStream = nullptr;
@@ -232,11 +242,7 @@ QString write(const QString& aPath, const Clip& aClip)
         if (!failure.isEmpty())
             return failure;
     }
-    failure = out.encode(nullptr);
-    if (!failure.isEmpty())
-        return failure;
-    const int status = av_write_trailer(out.theContext);
-    return status < 0 ? avText("av_write_trailer", status) : QString();
+    return out.finish();
 }
 
 QString writeAudioOnly(const QString& aPath)
@@ -272,11 +278,7 @@ QString writeAudioOnly(const QString& aPath)
         if (!failure.isEmpty())
             return failure;
     }
-    failure = out.encode(nullptr);
-    if (!failure.isEmpty())
-        return failure;
-    const int status = av_write_trailer(out.theContext);
-    return status < 0 ? avText("av_write_trailer", status) : QString();
+    return out.finish();
 }
 
 bool writeText(const QString& aPath, const QByteArray& aText)

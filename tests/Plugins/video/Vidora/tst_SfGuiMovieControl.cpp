@@ -70,6 +70,19 @@ protected:
         theMovie.takeCalls();
     }
 
+    // A metadata document for "clip.avi" (written beside it) with two rectangles, "first" and
+    // "second", in the form the image packet writes objects.
+    QDomDocument objectsPacket()
+    {
+        file("clip.avi");
+        rectTool()->addObject(1, QRect(1, 1, 2, 2), Qt::red, true, "first");
+        rectTool()->addObject(2, QRect(2, 2, 2, 2), Qt::blue, true, "second");
+        QDomDocument packet;
+        EXPECT_TRUE(packet.setContent(VnImageMetadata::code()));
+        packet.documentElement().firstChildElement("Common").setAttribute("Media", "clip.avi");
+        return packet;
+    }
+
     // Delivers the player's posted reports.
     void deliver() { QCoreApplication::sendPostedEvents(&theMovie); }
 
@@ -606,15 +619,9 @@ TEST_F(MovieControlTest, MetadataZoomIsChecked)
 
 TEST_F(MovieControlTest, MetadataObjectsComeInDocumentOrderWithProgress)
 {
-    file("clip.avi");
-    // Objects written as the image packet writes them, then placed in a metadata file with a comment
-    // among them and a family of a type no tool registered.
-    rectTool()->addObject(1, QRect(1, 1, 2, 2), Qt::red, true, "first");
-    rectTool()->addObject(2, QRect(2, 2, 2, 2), Qt::blue, true, "second");
-    QDomDocument packet;
-    ASSERT_TRUE(packet.setContent(VnImageMetadata::code()));
+    // Among the objects a comment, and a family of a type no tool registered.
+    QDomDocument packet = objectsPacket();
     QDomElement root = packet.documentElement();
-    root.firstChildElement("Common").setAttribute("Media", "clip.avi");
     QDomElement family = root.firstChildElement("Objects").firstChildElement();
     while (family.attribute("Type").toInt() != kRectType)
         family = family.nextSiblingElement();
@@ -650,13 +657,7 @@ TEST_F(MovieControlTest, MetadataObjectsComeInDocumentOrderWithProgress)
 
 TEST_F(MovieControlTest, MetadataProgressShowsOnlyWhenReadingTakesLong)
 {
-    file("clip.avi");
-    rectTool()->addObject(1, QRect(1, 1, 2, 2), Qt::red, true, "first");
-    rectTool()->addObject(2, QRect(2, 2, 2, 2), Qt::blue, true, "second");
-    QDomDocument packet;
-    ASSERT_TRUE(packet.setContent(VnImageMetadata::code()));
-    packet.documentElement().firstChildElement("Common").setAttribute("Media", "clip.avi");
-    const QString metadata = writeMetadata("slow.tdmx", packet.toByteArray());
+    const QString metadata = writeMetadata("slow.tdmx", objectsPacket().toByteArray());
 
     auto shownDialog = [] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
