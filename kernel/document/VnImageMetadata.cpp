@@ -142,24 +142,7 @@ void VnImageMetadata::decode(const QString& aText, QUndoStack* aStack)
         const QString name = common.attribute(CALIBRATION, tr("None"));
         const QString unit = common.attribute(UNIT, QStringLiteral("pix"));
         const double scale = toDouble(common.attribute(CALIB_SCALE, QStringLiteral("0.0")), 0.0);
-
-        // Values match to a thousandth of a unit, truncated: the written number may differ from the
-        // stored one in its last digits.
-        bool found = false;
-        const QMap<QString, VnCalibData>& calibrations = kd->getCalibrations();
-        for (auto it = calibrations.cbegin(); it != calibrations.cend(); ++it) {
-            if (it.key() == name && qint64(it.value().theScale * 1000.0) == qint64(scale * 1000.0) &&
-                it.value().theUnit == unit) {
-                found = true;
-                break;
-            }
-        }
-        if (found) {
-            push(aStack, new CmdCurrentCalibration(name));
-        } else if (scale != 0.0 && !unit.isEmpty()) {
-            push(aStack, new CmdCreateCalibration(name, VnCalibData(scale, unit, 0.0)));
-            push(aStack, new CmdCurrentCalibration(name));
-        }
+        selectCalibration(name, unit, scale, aStack);
     }
 
     const QDomElement objects = objectsOf(doc);
@@ -170,6 +153,27 @@ void VnImageMetadata::decode(const QString& aText, QUndoStack* aStack)
         // Comments or stray text in a family are no objects.
         for (QDomElement object = family.firstChildElement(); !object.isNull(); object = object.nextSiblingElement())
             kd->createObjectDataFromXML(type, object, nullptr);
+    }
+}
+
+void VnImageMetadata::selectCalibration(const QString& aName, const QString& aUnit, double aScale, QUndoStack* aStack)
+{
+    // Values match to a thousandth of a unit, truncated: the written number may differ from the
+    // stored one in its last digits.
+    bool found = false;
+    const QMap<QString, VnCalibData>& calibrations = VnSFKernelData::getInstance()->getCalibrations();
+    for (auto it = calibrations.cbegin(); it != calibrations.cend(); ++it) {
+        if (it.key() == aName && qint64(it.value().theScale * 1000.0) == qint64(aScale * 1000.0) &&
+            it.value().theUnit == aUnit) {
+            found = true;
+            break;
+        }
+    }
+    if (found) {
+        push(aStack, new CmdCurrentCalibration(aName));
+    } else if (aScale != 0.0 && !aUnit.isEmpty()) {
+        push(aStack, new CmdCreateCalibration(aName, VnCalibData(aScale, aUnit, 0.0)));
+        push(aStack, new CmdCurrentCalibration(aName));
     }
 }
 

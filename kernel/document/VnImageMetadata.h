@@ -34,6 +34,11 @@ public:
     // registered for its type. The calibration commands go onto aStack (applied at once without
     // one). An empty text changes nothing.
     static void decode(const QString& aText, QUndoStack* aStack);
+    // Makes calibration aName current: a stored one of that name, unit and scale (to a thousandth,
+    // truncated) is selected; otherwise, when aScale is not 0 and aUnit not empty, it is created and
+    // selected; otherwise nothing changes. The commands go onto aStack (applied at once without
+    // one). Clip metadata files choose their calibration the same way.
+    static void selectCalibration(const QString& aName, const QString& aUnit, double aScale, QUndoStack* aStack);
     // Whether the packet holds at least one object of a registered filter type.
     static bool hasFilters(const QString& aText);
 

@@ -34,7 +34,6 @@ namespace {
 // Delays of the pan window: shown after the button has been held in pan mode, hidden after release.
 constexpr int kShowPanDelayMs = 1500;
 constexpr int kHidePanDelayMs = 2000;
-constexpr double kMaxZoom = 32.0;
 constexpr int kAnimationPathType = 1200;
 
 bool isWhole(double aValue)

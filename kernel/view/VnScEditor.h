@@ -48,6 +48,8 @@ class VnScEditor : public QGraphicsView
 public:
     // The largest pan window.
     static const QSize kPanMaxSize;
+    // The largest zoom (the wheel stops there); every zoom is above 0.
+    static constexpr double kMaxZoom = 32.0;
 
     explicit VnScEditor(QWidget* aParent = nullptr);
     VnScEditor(MyQCanvas* aCanvas, QWidget* aParent);
