@@ -519,7 +519,8 @@ QString VnScManipElipse::checkStoredObject(const VnKernelObjectDataDescr& aDescr
 {
     for (auto it = aDescr.getParams().cbegin(); it != aDescr.getParams().cend(); ++it) {
         const QList<VnParamKeyframe>& keyframes = anObject.getAnimationKeyframes(int(it.value().theIndex));
-        if (keyframes.isEmpty() || keyframes.first().isNull())
+        if (keyframes.isEmpty() || keyframes.first().isNull() ||
+            VnParamKeyframe::isNullValue(keyframes.first().getValue()))
             return tr("the value \"%1\" is missing").arg(it.key());
     }
     ParamDescr extent;
