@@ -140,6 +140,17 @@ void EllipseFixture::createObject(int anIndex, const QPoint& aPos, const QPoint&
     stack.push(new CmdCreateObject(kType, anIndex, new VnKernelObjectData(v, d->getKeyframeTypes(), 0)));
 }
 
+void EllipseFixture::animate(int anIndex, const QList<QPair<qint64, QPoint>>& aKeys)
+{
+    const VnKernelObjectDataDescr* d = VnSFKernelData::getInstance()->getDataDescriptor(kType);
+    stack.push(new CmdSwitchAnimation(kType, anIndex, true));
+    for (const auto& key : aKeys) {
+        VnParamKeyframeVector values = d->createKeyframeVector();
+        d->setKeyframe(values, "pos", key.first, key.second);
+        stack.push(new CmdChangeObject(kType, anIndex, values, false));
+    }
+}
+
 QVariant EllipseFixture::value(int anIndex, const char* aName) const
 {
     return KernelFixtures::currentValue(kType, anIndex, aName);

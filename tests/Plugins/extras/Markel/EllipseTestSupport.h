@@ -69,6 +69,8 @@ protected:
     // command on the workbench's stack (the tool makes its item from the kernel's signal).
     void createObject(int anIndex, const QPoint& aPos, const QPoint& anEnd, double anExtent, int aShape = 0,
                       const QString& aValueName = QString());
+    // Switches object anIndex's animation on and gives "pos" the key frames aKeys.
+    void animate(int anIndex, const QList<QPair<qint64, QPoint>>& aKeys);
     // Value aName of object anIndex at the current frame.
     QVariant value(int anIndex, const char* aName) const;
     VnKernelObjectData* object(int anIndex) const;

@@ -52,18 +52,6 @@ protected:
         ASSERT_EQ(tool.getRectangleMode(), aShape);
         ASSERT_EQ(view.getManipulator(), &tool);
     }
-
-    // Switches object anIndex's animation on and gives "pos" the key frames aKeys.
-    void animate(int anIndex, const QList<QPair<qint64, QPoint>>& aKeys)
-    {
-        stack.push(new CmdSwitchAnimation(kType, anIndex, true));
-        VnParamKeyframeVector values = descr()->createKeyframeVector();
-        for (const auto& key : aKeys) {
-            values = descr()->createKeyframeVector();
-            descr()->setKeyframe(values, "pos", key.first, key.second);
-            stack.push(new CmdChangeObject(kType, anIndex, values, false));
-        }
-    }
 };
 
 } // namespace
