@@ -1,6 +1,9 @@
 #pragma once
 
+#include "VnParamKeyframeVector.h"
+
 #include <QString>
+#include <QVariant>
 
 // The parameters of the ellipse and rectangle object type, in index order, and their names.
 namespace EllipseParams {
@@ -24,5 +27,15 @@ inline const QString kPos = QStringLiteral("pos");
 inline const QString kEp = QStringLiteral("ep");
 inline const QString kH = QStringLiteral("h");
 inline const QString kSh = QStringLiteral("sh");
+
+// The value of parameter anIndex in aValues, an object's values at one frame; invalid when it has
+// none. Reads by index: the names cost a look-up each, and the items are placed from these values
+// for every shown frame.
+inline QVariant valueAt(const VnParamKeyframeVector& aValues, Index anIndex)
+{
+    if (uint(anIndex) >= aValues.getSize() || aValues[uint(anIndex)].isNull())
+        return QVariant();
+    return aValues[uint(anIndex)].getValue();
+}
 
 } // namespace EllipseParams

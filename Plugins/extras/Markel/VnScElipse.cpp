@@ -11,14 +11,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using VnViewGeometry::roundHalfUp;
 
 namespace {
 
 constexpr double kDegreesPerRadian = 57.295779513260925;
-// The heads are arrow heads of twice this angle.
-constexpr double kHeadHalfAngle = 20.0;
+// The heads are arrow heads of twice this angle (20 degrees), turned as the toolkit turns points.
+const double kHeadCos = std::cos(20.0 * (M_PI / 180.0));
+const double kHeadSin = std::sin(20.0 * (M_PI / 180.0));
 // Axes and extents shorter than this get their heads turned inward, where they still fit.
 constexpr double kInwardHeadsBelow = 30.0;
 // The label anchor is the highest point found below this height.
@@ -64,9 +66,10 @@ void rotateAbout(QPainter& aPainter, const QPoint& aCentre, double aDegrees)
                                           t.dx() + before.x() - after.x(), t.dy() + before.y() - after.y(), t.m33()));
 }
 
-QPoint truncated(const QPointF& aPoint)
+// aVector turned by the angle whose cosine and sine are given (y down), truncated toward zero.
+QPoint turnedTruncated(const QPointF& aVector, double aCos, double aSin)
 {
-    return QPoint(int(aPoint.x()), int(aPoint.y()));
+    return QPoint(int(aCos * aVector.x() - aSin * aVector.y()), int(aSin * aVector.x() + aCos * aVector.y()));
 }
 
 // The convex hull of aPoints (monotone chain), counter-clockwise in y-up terms.
@@ -112,6 +115,8 @@ VnScElipse::~VnScElipse()
 
 void VnScElipse::setShape(int aShape)
 {
+    if (aShape == theShape)
+        return;
     invalidate();
     theShape = aShape;
     update();
@@ -217,8 +222,8 @@ void VnScElipse::setAxisPoints(const QPoint& aFirst, const QPoint& aSecond, doub
         theHandleA2 = QPoint();
     } else {
         const QPointF stroke = QPointF(axisVector) * (theHandleLength / axisLength);
-        theHandleA1 = truncated(QTransform().rotate(kHeadHalfAngle).map(stroke));
-        theHandleA2 = truncated(QTransform().rotate(-kHeadHalfAngle).map(stroke));
+        theHandleA1 = turnedTruncated(stroke, kHeadCos, kHeadSin);
+        theHandleA2 = turnedTruncated(stroke, kHeadCos, -kHeadSin);
         theHandleB1 = QPoint(-theHandleA1.y(), theHandleA1.x());
         theHandleB2 = QPoint(-theHandleA2.y(), theHandleA2.x());
         if (axisLength < kInwardHeadsBelow) {
@@ -230,8 +235,12 @@ void VnScElipse::setAxisPoints(const QPoint& aFirst, const QPoint& aSecond, doub
             theHandleB2 = -theHandleB2;
         }
     }
+    rebuildOutline(middle);
+    // A move repaints by itself; a shape that stays where it is needs the repaint asked for.
+    const bool moves = pos() != QPointF(middle);
     move(middle.x(), middle.y());
-    update();
+    if (!moves)
+        update();
 }
 
 void VnScElipse::updateLabel()
@@ -242,6 +251,7 @@ void VnScElipse::updateLabel()
     rect.moveCenter(anchor);
     rect.moveBottom(anchor.y() - 2);
     theLabelRect = rect;
+    rebuildOutline(QPoint(int(x()), int(y())));
     update();
 }
 
@@ -403,24 +413,39 @@ void VnScElipse::moveObjectBy(const QPoint& anOffset)
 QPolygon VnScElipse::labelOutline() const
 {
     const QRect grown = theLabelRect.adjusted(-kLabelSpill, -kLabelSpill, kLabelSpill, kLabelSpill);
-    const QPoint centre((theLabelRect.left() + theLabelRect.right()) / 2,
-                        (theLabelRect.top() + theLabelRect.bottom()) / 2);
-    const double angle = getAngle() + (theLabelAnchor == 1 ? -90.0 : theLabelAnchor == 2 ? 90.0 : 0.0);
-    const QTransform turn =
-        QTransform().translate(centre.x(), centre.y()).rotate(angle).translate(-centre.x(), -centre.y());
-    QPolygon outline;
+    const QPointF centre((theLabelRect.left() + theLabelRect.right()) / 2,
+                         (theLabelRect.top() + theLabelRect.bottom()) / 2);
+    // The label is turned with the axis, a quarter further when it sits on an axis end; the
+    // axis' direction gives the cosine and sine (A1 lies left of A2, so the cosine is not negative).
+    const QPoint axis = theAxisEnd - theAxisStart;
+    const double axisLength = length(axis);
+    double c = axisLength > 0.0 ? axis.x() / axisLength : 0.0;
+    double s = axisLength > 0.0 ? axis.y() / axisLength : 1.0;
+    if (theLabelAnchor == 1)
+        std::tie(c, s) = std::make_pair(s, -c);
+    else if (theLabelAnchor == 2)
+        std::tie(c, s) = std::make_pair(-s, c);
+    QPolygon outline(8);
+    int n = 0;
     for (const QPoint& corner : {grown.topLeft(), grown.topRight(), grown.bottomRight(), grown.bottomLeft()}) {
-        const QPointF p = turn.map(QPointF(corner));
-        outline << QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
-        outline << QPoint(int(std::ceil(p.x())), int(std::ceil(p.y())));
+        const QPointF d = QPointF(corner) - centre;
+        const QPointF p(centre.x() + c * d.x() - s * d.y(), centre.y() + s * d.x() + c * d.y());
+        outline[n++] = QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
+        outline[n++] = QPoint(int(std::ceil(p.x())), int(std::ceil(p.y())));
     }
     return outline;
 }
 
 QPolygon VnScElipse::areaPoints() const
 {
+    return theOutline;
+}
+
+void VnScElipse::rebuildOutline(const QPoint& aPosition)
+{
+    theOutline.clear();
     if (!hasGeometry())
-        return QPolygon();
+        return;
     const QPoint axis = theAxisEnd - theAxisStart;
     const double axisLength = length(axis);
     QPoint e;
@@ -429,7 +454,7 @@ QPolygon VnScElipse::areaPoints() const
         e = QPoint(roundHalfUp(reach.x()), roundHalfUp(reach.y()));
     }
     const QPoint across(-e.y(), e.x());
-    const QPoint i{int(x()), int(y())};
+    const QPoint& i = aPosition;
     QPolygon box;
     box << theAxisStart - e + (theCrossStart - i) - across << theAxisStart - e + (theCrossEnd - i) + across
         << theAxisEnd + e + (theCrossEnd - i) + across << theAxisEnd + e + (theCrossStart - i) - across;
@@ -437,9 +462,8 @@ QPolygon VnScElipse::areaPoints() const
     const QPolygon label = labelOutline();
     const bool inside = std::all_of(label.begin(), label.end(),
                                     [&](const QPoint& aPoint) { return box.containsPoint(aPoint, Qt::OddEvenFill); });
-    if (inside)
-        return box;
-    return convexHull(QList<QPoint>(box.begin(), box.end()) + QList<QPoint>(label.begin(), label.end()));
+    theOutline =
+        inside ? box : convexHull(QList<QPoint>(box.begin(), box.end()) + QList<QPoint>(label.begin(), label.end()));
 }
 
 void VnScElipse::drawShape(QPainter& aPainter)

@@ -120,4 +120,9 @@ protected:
 private:
     // The label's corners as drawn (turned with the axis), in canvas coordinates.
     QPolygon labelOutline() const;
+    // Works out the outline areaPoints() gives for the item at aPosition: the view asks for it
+    // several times for every change.
+    void rebuildOutline(const QPoint& aPosition);
+
+    QPolygon theOutline;
 };

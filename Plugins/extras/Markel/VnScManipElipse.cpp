@@ -287,13 +287,10 @@ VnScElipse* VnScManipElipse::createItem(int anIndex)
 void VnScManipElipse::setItemFromValues(VnScElipse* anItem, const VnParamKeyframeVector& aValues,
                                         const QPoint& anOrigin)
 {
-    const VnKernelObjectDataDescr* descr = theKernelData->getDataDescriptor(EllipseObjectType);
-    if (!descr)
-        return;
-    const QPoint pos = descr->getValue(aValues, kPos).toPoint();
-    const QPoint end = descr->getValue(aValues, kEp).toPoint();
-    anItem->setShape(descr->getValue(aValues, kSh).toInt());
-    anItem->setAxisPoints(pos - end - anOrigin, pos + end - anOrigin, descr->getValue(aValues, kH).toDouble());
+    const QPoint pos = valueAt(aValues, Pos).toPoint();
+    const QPoint end = valueAt(aValues, End).toPoint();
+    anItem->setShape(valueAt(aValues, Shape).toInt());
+    anItem->setAxisPoints(pos - end - anOrigin, pos + end - anOrigin, valueAt(aValues, Extent).toDouble());
 }
 
 bool VnScManipElipse::setGeometryValues(VnParamKeyframeVector& aValues, const VnScElipse* anItem, const QPoint& aCentre)
@@ -436,12 +433,12 @@ void VnScManipElipse::slotObjectCreatedInKernel(int aType, int anIdx, const VnKe
     const VnParamKeyframeVector values = aData->getKeyframesAt(qint64(theKernelData->getCurrentFrame()));
     VnScElipse* item = createItem(anIdx);
     setItemFromValues(item, values, viewOrigin());
-    item->setColor(descr->getValue(values, kCol).value<QColor>());
+    item->setColor(valueAt(values, Color).value<QColor>());
     // An object comes back (a creation redone, a removal undone) as it was: hidden ones hidden,
     // with their displayed value.
-    item->setVisible(descr->getValue(values, kVis).toBool());
+    item->setVisible(valueAt(values, Visible).toBool());
     theScObjects.insert(anIdx, item);
-    updateDisplayValue(item, descr->getValue(values, kDispv).toString(), true, false);
+    updateDisplayValue(item, valueAt(values, ValueName).toString(), true, false);
     updateCanvas();
 }
 
@@ -455,7 +452,7 @@ void VnScManipElipse::slotObjectChangedInKernel(int aType, int anIdx, const VnKe
         return;
     const VnParamKeyframeVector values = aData->getKeyframesAt(qint64(theKernelData->getCurrentFrame()));
     setItemFromValues(item, values, viewOrigin());
-    updateDisplayValue(item, descr->getValue(values, kDispv).toString(), true, true);
+    updateDisplayValue(item, valueAt(values, ValueName).toString(), true, true);
 }
 
 void VnScManipElipse::recreateCanvasObjects(QPoint anOrigin, qint64 aFrame, bool anAll)
@@ -472,8 +469,10 @@ void VnScManipElipse::recreateCanvasObjects(QPoint anOrigin, qint64 aFrame, bool
             continue;
         const VnParamKeyframeVector values = data->getKeyframesAt(aFrame);
         setItemFromValues(item, values, anOrigin);
+        // The item has just taken the frame's values and measures as the object does; asking the
+        // item spares looking the object up again for every label.
         if (labelsDue)
-            updateDisplayValue(item, descr->getValue(values, kDispv).toString(), true, false);
+            updateDisplayValue(item, valueAt(values, ValueName).toString(), false, false);
     }
     updateCanvas();
 }
@@ -500,12 +499,12 @@ void VnScManipElipse::slotCurrentResChangedByCameraInKernel(QSize anOldSize, QSi
         if (!data)
             continue;
         const VnParamKeyframeVector defaults = data->getDefaultKeyframes();
-        const QPoint pos = descr->getValue(defaults, kPos).toPoint();
-        const QPoint end = descr->getValue(defaults, kEp).toPoint();
+        const QPoint pos = valueAt(defaults, Pos).toPoint();
+        const QPoint end = valueAt(defaults, End).toPoint();
         VnParamKeyframeVector scaled = descr->createKeyframeVector();
         descr->setValue(scaled, kPos, QPoint(scaledCoordinate(pos.x(), ratio), scaledCoordinate(pos.y(), ratio)));
         descr->setValue(scaled, kEp, QPoint(scaledCoordinate(end.x(), ratio), scaledCoordinate(end.y(), ratio)));
-        descr->setValue(scaled, kH, descr->getValue(defaults, kH).toDouble() * ratio);
+        descr->setValue(scaled, kH, valueAt(defaults, Extent).toDouble() * ratio);
         // Not an edit of the user's but the same objects in the camera's new pixels: no undo step,
         // no signal. The frame pipeline's workers read only mask objects, never these.
         data->update(scaled);
@@ -556,10 +555,10 @@ void VnScManipElipse::constructDataObject(const QDomElement& anElement, QProgres
     const VnParamKeyframeVector defaults = data->getDefaultKeyframes();
     VnScElipse* item = createItem(index);
     setItemFromValues(item, defaults, viewOrigin());
-    item->setColor(descr->getValue(defaults, kCol).value<QColor>());
-    item->setVisible(descr->getValue(defaults, kVis).toBool());
+    item->setColor(valueAt(defaults, Color).value<QColor>());
+    item->setVisible(valueAt(defaults, Visible).toBool());
     theScObjects.insert(index, item);
     pushBlocked(new CmdCreateObject(EllipseObjectType, index, data.release()));
-    updateDisplayValue(item, descr->getValue(defaults, kDispv).toString(), true, false);
+    updateDisplayValue(item, valueAt(defaults, ValueName).toString(), true, false);
     updateCanvas();
 }

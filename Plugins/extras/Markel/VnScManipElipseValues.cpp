@@ -35,15 +35,12 @@ double distance(const QPoint& aVector)
 VnScManipElipse::Extents VnScManipElipse::extentsOf(const VnParamKeyframeVector& aValues) const
 {
     Extents extents;
-    const VnKernelObjectDataDescr* descr = theKernelData->getDataDescriptor(EllipseObjectType);
-    if (!descr)
-        return extents;
     // "ep" is half the axis.
-    const QPoint end = descr->getValue(aValues, kEp).toPoint();
+    const QPoint end = valueAt(aValues, End).toPoint();
     extents.theWidth = 2.0 * distance(end);
-    extents.theHeight = descr->getValue(aValues, kH).toDouble();
+    extents.theHeight = valueAt(aValues, Extent).toDouble();
     extents.theRise = 2.0 * end.y();
-    extents.theShape = descr->getValue(aValues, kSh).toInt();
+    extents.theShape = valueAt(aValues, Shape).toInt();
     return extents;
 }
 
@@ -55,19 +52,23 @@ bool VnScManipElipse::measure(const QString& aName, const Extents& anExtents, do
     const bool ellipse = anExtents.theShape == 0;
     const double step = aStep != 0.0 ? aStep : 1.0;
     aUnit = aUnitName;
-    if (aName == tr("Width")) {
+    // The names as registered, translated once; labels ask for a value at every shown frame.
+    auto is = [&](int anIndex, const char* aText) {
+        return anIndex < theValueNames.size() ? aName == theValueNames[anIndex] : aName == tr(aText);
+    };
+    if (is(0, "Width")) {
         aValue = w / step;
-    } else if (aName == tr("Height")) {
+    } else if (is(1, "Height")) {
         aValue = h / step;
-    } else if (aName == tr("Angle")) {
+    } else if (is(4, "Angle")) {
         // One decimal; an axis of no length has no slope to measure.
         const double sine = w > 0.0 ? std::clamp(anExtents.theRise / w, -1.0, 1.0) : 0.0;
         aValue = std::floor(std::asin(sine) * 57.29577951 * 10.0 + 0.1) / 10.0;
         aUnit = QStringLiteral("°");
-    } else if (aName == tr("Area")) {
+    } else if (is(3, "Area")) {
         aValue = (ellipse ? w * h * 0.78539816339744 : w * h) / (step * step);
         aUnit = aUnitName + QStringLiteral("²");
-    } else if (aName == tr("Length/Perim.")) {
+    } else if (is(2, "Length/Perim.")) {
         aValue = (ellipse ? 3.14159265358979 * std::sqrt((w * w + h * h) * 0.5) : 2.0 * w + 2.0 * h) / step;
     } else {
         aValue = 0.0;
@@ -154,12 +155,12 @@ QList<VnParamKeyframe> VnScManipElipse::getAnimation(const QString& aName, int a
     const double divisor = step != 0.0 ? step : 1.0;
     const bool position = aName == tr("Position");
     const bool way = aName == tr("Way dist.");
-    const QPoint start = descr->getValue(data->getKeyframesAt(frames.first()), kPos).toPoint();
+    const QPoint start = valueAt(data->getKeyframesAt(frames.first()), Pos).toPoint();
     QPoint previous = start;
     double wayLength = 0.0;
     for (qint64 frame : frames) {
         const VnParamKeyframeVector values = data->getKeyframesAt(frame);
-        const QPoint pos = descr->getValue(values, kPos).toPoint();
+        const QPoint pos = valueAt(values, Pos).toPoint();
         const bool first = frame == frames.first();
         QVariant value;
         if (position) {

@@ -485,10 +485,16 @@ TEST_F(Tool, KeyFramedObjectsFollowTheShownFrame)
     // A static object's item is left alone by frames.
     tool.item(2)->moveObjectBy(QPoint(5, 0));
 
+    CmdShowObjectValue(kType, 1, "Width").redo();
+    tool.item(1)->setDisplayValue("stale");
+
     VnSFSignalCenter::getInstance()->emitSignalFrameReadyStop(5);
     EXPECT_EQ(tool.item(1)->pos(), QPointF(150, 120));
+    EXPECT_EQ(tool.item(1)->getDisplayValue(), "stale") << "labels follow the current frame only";
+    CmdChangeFrame(10).redo();
     VnSFSignalCenter::getInstance()->emitSignalFrameReadyPlayout(10);
     EXPECT_EQ(tool.item(1)->pos(), QPointF(200, 140));
+    EXPECT_EQ(tool.item(1)->getDisplayValue(), "40.00pix");
     EXPECT_EQ(tool.item(2)->pos(), QPointF(305, 300));
 }
 
