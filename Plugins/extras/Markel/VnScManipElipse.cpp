@@ -16,7 +16,6 @@
 
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QSignalBlocker>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -28,13 +27,12 @@ using namespace EllipseParams;
 
 namespace {
 
-const char* const kButtonName = "manipulator button";
 constexpr int kObjectFlags = 988;
 // A scaled coordinate, rounded half up; kept within what the item can place.
 int scaledCoordinate(int aValue, double aRatio)
 {
     const double limit = VnScElipse::kMaxExtent;
-    return int(std::clamp(std::floor(aValue * aRatio + 0.5), -limit, limit));
+    return roundHalfUp(std::clamp(aValue * aRatio, -limit, limit));
 }
 
 // The middle of an item's main axis, halves rounded up: the object's "pos" in canvas coordinates.
@@ -118,18 +116,8 @@ void VnScManipElipse::initManipulator(QToolBar* aToolBar)
     theEllipseAutoIcon.addFile(QStringLiteral(":/Ellipse auto.svg"), QSize(), QIcon::Normal, QIcon::Off);
     theRectangleAutoIcon.addFile(QStringLiteral(":/Rectangle auto.svg"), QSize(), QIcon::Normal, QIcon::Off);
 
-    theRectangleButton = new QToolButton();
-    theRectangleButton->setObjectName(QLatin1String(kButtonName));
-    theRectangleButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    theRectangleButton->setMinimumSize(35, 35);
-    theRectangleButton->setMaximumSize(35, 35);
-    theRectangleButton->setFocusPolicy(Qt::NoFocus);
-    theRectangleButton->setCheckable(true);
-    theRectangleButton->setChecked(false);
-    theRectangleButton->setIconSize(QSize(32, 32));
-    theRectangleButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    theRectangleButton->setAutoRaise(false);
-    theRectangleButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // One pixel smaller than the main button.
+    theRectangleButton = makeToolButton(35);
     connect(theRectangleButton, &QToolButton::toggled, this, &VnScManipElipse::slotToolButtonRToggled);
     theRectangleIcon.addFile(QStringLiteral(":/Rectangle.svg"), QSize(), QIcon::Normal, QIcon::Off);
     theRectangleButton->setIcon(theRectangleIcon);
@@ -207,31 +195,10 @@ void VnScManipElipse::slotToolButtonRToggled(bool aToggled)
 {
     const int previousMode = theRectangleMode;
     theRectangleMode = 1;
-    if (!aToggled) {
-        // A checked tool button is not switched off by clicking it again.
-        const QSignalBlocker block(theRectangleButton);
-        theRectangleButton->setChecked(true);
-        return;
-    }
-    if (!theScEditor)
-        return;
-    if (theScEditor->getMouseGrabber()) {
-        // The switch is refused: the shape drawn next stays the one of the button still checked.
+    // A switch refused because some tool grabs the mouse leaves the shape of the button still
+    // checked for the next drawing.
+    if (!switchByButton(theRectangleButton, aToggled) && aToggled && theScEditor)
         theRectangleMode = previousMode;
-        const QSignalBlocker block(theRectangleButton);
-        theRectangleButton->setChecked(false);
-        return;
-    }
-    if (theToolBar) {
-        for (QToolButton* button : theToolBar->findChildren<QToolButton*>(QLatin1String(kButtonName))) {
-            if (button == theRectangleButton)
-                continue;
-            const QSignalBlocker block(button);
-            button->setChecked(false);
-        }
-    }
-    theScEditor->setManipulator(this);
-    theScEditor->viewport()->setCursor(getCursor());
 }
 
 // --- shared helpers --------------------------------------------------------------------------------

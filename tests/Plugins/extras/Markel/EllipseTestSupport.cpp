@@ -38,6 +38,21 @@ const ::testing::Environment* const theEnvironment = ::testing::AddGlobalTestEnv
 
 } // namespace
 
+VnSFKernelData* kd()
+{
+    return VnSFKernelData::getInstance();
+}
+
+const VnKernelObjectDataDescr* descr()
+{
+    return kd()->getDataDescriptor(kType);
+}
+
+QString text(const QPoint& aPoint)
+{
+    return QString("(%1,%2)").arg(aPoint.x()).arg(aPoint.y());
+}
+
 Workbench::Workbench()
 {
     ViewTest::registerTypes();

@@ -18,10 +18,18 @@
 #include <gtest/gtest.h>
 
 class VnKernelObjectData;
+class VnKernelObjectDataDescr;
+class VnSFKernelData;
 
 namespace EllipseTest {
 
 constexpr int kType = VnScManipElipse::EllipseObjectType;
+
+VnSFKernelData* kd();
+// The descriptor of the tool's type.
+const VnKernelObjectDataDescr* descr();
+// A point as "(x,y)", so that a failure shows it.
+QString text(const QPoint& aPoint);
 
 class TestEllipseTool : public VnScManipElipse
 {

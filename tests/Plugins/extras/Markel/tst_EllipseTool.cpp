@@ -18,21 +18,6 @@ using namespace EllipseTest;
 
 namespace {
 
-VnSFKernelData* kd()
-{
-    return VnSFKernelData::getInstance();
-}
-
-const VnKernelObjectDataDescr* descr()
-{
-    return kd()->getDataDescriptor(kType);
-}
-
-QString text(const QPoint& aPoint)
-{
-    return QString("(%1,%2)").arg(aPoint.x()).arg(aPoint.y());
-}
-
 // The items of the tool's type on the canvas, whether the tool holds them or not.
 int itemsOnCanvas(const MyQCanvas& aCanvas)
 {
@@ -69,33 +54,17 @@ TEST_F(Tool, DragsMakeOneCreationStepWithTheShapesValuesOrNothing)
         QPoint pos, ep;
         double h;
     } cases[] = {
-        {"ellipse", 0, {100, 100}, {110, 130}, Qt::NoModifier, {}, true, {100, 115}, {10, 0}, 30},
-        {"rectangle, up and left", 1, {100, 100}, {80, 90}, Qt::NoModifier, {}, true, {90, 95}, {10, 0}, 10},
-        {"ellipse with Alt: a circle", 0, {100, 100}, {106, 130}, Qt::AltModifier, {}, true, {100, 115}, {15, 0}, 30},
-        {"rectangle with Alt: a square", 1, {100, 100}, {130, 110}, Qt::AltModifier, {}, true, {115, 115}, {15, 0}, 30},
-        {"flat ellipse: the axis height truncated",
-         0,
-         {100, 100},
-         {120, 95},
-         Qt::NoModifier,
-         {},
-         true,
-         {100, 97},
-         {20, 0},
-         5},
-        {"back to too short: the last valid shape",
-         0,
-         {100, 100},
-         {102, 131},
-         Qt::NoModifier,
-         {{110, 130}},
-         true,
-         {100, 115},
-         {10, 0},
-         30},
-        {"ellipse 4 across: too short", 0, {100, 100}, {104, 140}, Qt::NoModifier, {}, false, {}, {}, 0},
-        {"rectangle 9 across: too short", 1, {100, 100}, {109, 140}, Qt::NoModifier, {}, false, {}, {}, 0},
-        {"a click", 1, {100, 100}, {100, 100}, Qt::NoModifier, {}, false, {}, {}, 0},
+        // clang-format off
+        {"ellipse",                        0, {100, 100}, {110, 130}, Qt::NoModifier,  {},           true,  {100, 115}, {10, 0}, 30},
+        {"rectangle, up and left",         1, {100, 100}, {80, 90},   Qt::NoModifier,  {},           true,  {90, 95},   {10, 0}, 10},
+        {"ellipse with Alt: a circle",     0, {100, 100}, {106, 130}, Qt::AltModifier, {},           true,  {100, 115}, {15, 0}, 30},
+        {"rectangle with Alt: a square",   1, {100, 100}, {130, 110}, Qt::AltModifier, {},           true,  {115, 115}, {15, 0}, 30},
+        {"flat ellipse: axis y truncated", 0, {100, 100}, {120, 95},  Qt::NoModifier,  {},           true,  {100, 97},  {20, 0}, 5},
+        {"back to too short: last shape",  0, {100, 100}, {102, 131}, Qt::NoModifier,  {{110, 130}}, true,  {100, 115}, {10, 0}, 30},
+        {"ellipse 4 across: too short",    0, {100, 100}, {104, 140}, Qt::NoModifier,  {},           false, {},         {},      0},
+        {"rectangle 9 across: too short",  1, {100, 100}, {109, 140}, Qt::NoModifier,  {},           false, {},         {},      0},
+        {"a click",                        1, {100, 100}, {100, 100}, Qt::NoModifier,  {},           false, {},         {},      0},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -13,21 +13,6 @@ using namespace EllipseTest;
 
 namespace {
 
-VnSFKernelData* kd()
-{
-    return VnSFKernelData::getInstance();
-}
-
-const VnKernelObjectDataDescr* descr()
-{
-    return kd()->getDataDescriptor(kType);
-}
-
-QString text(const QPoint& aPoint)
-{
-    return QString("(%1,%2)").arg(aPoint.x()).arg(aPoint.y());
-}
-
 class Values : public EllipseFixture
 {
 protected:
@@ -241,62 +226,20 @@ TEST_F(Values, ObjectsFromContoursNeedAnAxisOfTenPixels)
         double h;
         int shape;
     } cases[] = {
-        {"rectangle",
-         "Rectangle",
-         contour(QPoint(100, 50), QPolygon({{0, 0}, {20, 0}, {20, 10}, {0, 10}})),
-         0,
-         1,
-         {100, 55},
-         {121, 55},
-         {110, 55},
-         {11, 0},
-         11,
-         1},
-        {"ellipse",
-         "Ellipse",
-         ellipseContour(QPoint(200, 100), QPoint(40, 30), 50, 20),
-         50,
-         1,
-         {210, 130},
-         {270, 130},
-         {240, 130},
-         {30, 0},
-         24,
-         0},
-        {"any other name: an ellipse",
-         "Circle",
-         ellipseContour(QPoint(200, 100), QPoint(40, 30), 50, 20),
-         50,
-         1,
-         {210, 130},
-         {270, 130},
-         {240, 130},
-         {30, 0},
-         24,
-         0},
-        {"fitted 9, widened to 11",
-         "Ellipse",
-         ellipseContour(QPoint(50, 50), QPoint(10, 10), 9, 6),
-         9,
-         1,
-         {55, 60},
-         {65, 60},
-         {60, 60},
-         {5, 0},
-         7,
-         0},
-        {"fitted 7, widened to 8: refused",
-         "Ellipse",
-         ellipseContour(QPoint(50, 50), QPoint(10, 10), 7, 5),
-         7,
-         -1,
-         {},
-         {},
-         {},
-         {},
-         0,
-         0},
-        {"an empty contour", "Rectangle", VnSCSequence(), 0, -1, {}, {}, {}, {}, 0, 0},
+        // clang-format off
+        {"rectangle", "Rectangle", contour(QPoint(100, 50), QPolygon({{0, 0}, {20, 0}, {20, 10}, {0, 10}})), 0,
+         1, {100, 55}, {121, 55}, {110, 55}, {11, 0}, 11, 1},
+        {"ellipse", "Ellipse", ellipseContour(QPoint(200, 100), QPoint(40, 30), 50, 20), 50,
+         1, {210, 130}, {270, 130}, {240, 130}, {30, 0}, 24, 0},
+        {"any other name: an ellipse", "Circle", ellipseContour(QPoint(200, 100), QPoint(40, 30), 50, 20), 50,
+         1, {210, 130}, {270, 130}, {240, 130}, {30, 0}, 24, 0},
+        {"fitted 9, widened to 11", "Ellipse", ellipseContour(QPoint(50, 50), QPoint(10, 10), 9, 6), 9,
+         1, {55, 60}, {65, 60}, {60, 60}, {5, 0}, 7, 0},
+        {"fitted 7, widened to 8: refused", "Ellipse", ellipseContour(QPoint(50, 50), QPoint(10, 10), 7, 5), 7,
+         -1, {}, {}, {}, {}, 0, 0},
+        {"an empty contour", "Rectangle", VnSCSequence(), 0,
+         -1, {}, {}, {}, {}, 0, 0},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
