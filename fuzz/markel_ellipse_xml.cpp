@@ -56,6 +56,13 @@ Workbench* theWorkbench = nullptr;
 
 } // namespace
 
+// The toolkit's font set-up leaves a few blocks of fontconfig's own until the process ends; they
+// are not the reader's.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
