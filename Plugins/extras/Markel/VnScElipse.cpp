@@ -10,6 +10,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -174,7 +175,8 @@ void VnScElipse::setAxisPoints(const QPoint& aFirst, const QPoint& aSecond, doub
     const double axis = length(aFirst - aSecond);
     if (axis < kMinAxisLength || !std::isfinite(aSize) || std::abs(aSize) > kMaxExtent)
         return;
-    invalidate();
+    // The area repainted for the old shape is the one the view object keeps until the move or
+    // the update below takes the new outline: no separate invalidate() is needed.
 
     const QPoint middle(roundHalfUp((aFirst.x() + aSecond.x()) * 0.5), roundHalfUp((aFirst.y() + aSecond.y()) * 0.5));
     const double s = aSize / (2.0 * axis);
@@ -245,7 +247,6 @@ void VnScElipse::setAxisPoints(const QPoint& aFirst, const QPoint& aSecond, doub
 
 void VnScElipse::updateLabel()
 {
-    invalidate();
     QRect rect = QFontMetrics(theFont).boundingRect(getLabelText());
     const QPoint anchor = theLabelAnchor == 1 ? theAxisStart : theLabelAnchor == 2 ? theAxisEnd : theCrossStart;
     rect.moveCenter(anchor);
@@ -410,7 +411,7 @@ void VnScElipse::moveObjectBy(const QPoint& anOffset)
 
 // --- drawing ------------------------------------------------------------------------------------------
 
-QPolygon VnScElipse::labelOutline() const
+std::array<QPoint, 8> VnScElipse::labelOutline() const
 {
     const QRect grown = theLabelRect.adjusted(-kLabelSpill, -kLabelSpill, kLabelSpill, kLabelSpill);
     const QPointF centre((theLabelRect.left() + theLabelRect.right()) / 2,
@@ -425,7 +426,7 @@ QPolygon VnScElipse::labelOutline() const
         std::tie(c, s) = std::make_pair(s, -c);
     else if (theLabelAnchor == 2)
         std::tie(c, s) = std::make_pair(-s, c);
-    QPolygon outline(8);
+    std::array<QPoint, 8> outline;
     int n = 0;
     for (const QPoint& corner : {grown.topLeft(), grown.topRight(), grown.bottomRight(), grown.bottomLeft()}) {
         const QPointF d = QPointF(corner) - centre;
@@ -443,9 +444,10 @@ QPolygon VnScElipse::areaPoints() const
 
 void VnScElipse::rebuildOutline(const QPoint& aPosition)
 {
-    theOutline.clear();
-    if (!hasGeometry())
+    if (!hasGeometry()) {
+        theOutline.clear();
         return;
+    }
     const QPoint axis = theAxisEnd - theAxisStart;
     const double axisLength = length(axis);
     QPoint e;
@@ -455,15 +457,26 @@ void VnScElipse::rebuildOutline(const QPoint& aPosition)
     }
     const QPoint across(-e.y(), e.x());
     const QPoint& i = aPosition;
-    QPolygon box;
-    box << theAxisStart - e + (theCrossStart - i) - across << theAxisStart - e + (theCrossEnd - i) + across
-        << theAxisEnd + e + (theCrossEnd - i) + across << theAxisEnd + e + (theCrossStart - i) - across;
-    // The label is drawn wherever its anchor is, at any width: the box grows to hold it.
-    const QPolygon label = labelOutline();
-    const bool inside = std::all_of(label.begin(), label.end(),
-                                    [&](const QPoint& aPoint) { return box.containsPoint(aPoint, Qt::OddEvenFill); });
-    theOutline =
-        inside ? box : convexHull(QList<QPoint>(box.begin(), box.end()) + QList<QPoint>(label.begin(), label.end()));
+    const std::array<QPoint, 4> box = {
+        theAxisStart - e + (theCrossStart - i) - across, theAxisStart - e + (theCrossEnd - i) + across,
+        theAxisEnd + e + (theCrossEnd - i) + across, theAxisEnd + e + (theCrossStart - i) - across};
+    // The label is drawn wherever its anchor is, at any width: the box grows to hold it. The box
+    // is convex: a point lies in it when no edge has it on the other side than the rest.
+    const std::array<QPoint, 8> label = labelOutline();
+    const bool inside = std::all_of(label.begin(), label.end(), [&](const QPoint& aPoint) {
+        int sides = 0;
+        for (int k = 0; k < 4; ++k)
+            sides |= 1 << (sideOf(box[k], box[(k + 1) % 4], aPoint) + 1);
+        return (sides & 1) == 0 || (sides & 4) == 0;
+    });
+    if (inside) {
+        theOutline.resize(4);
+        std::copy(box.begin(), box.end(), theOutline.begin());
+        return;
+    }
+    QList<QPoint> points(box.begin(), box.end());
+    points.append(QList<QPoint>(label.begin(), label.end()));
+    theOutline = convexHull(points);
 }
 
 void VnScElipse::drawShape(QPainter& aPainter)

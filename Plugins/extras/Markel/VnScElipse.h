@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
+
 // The canvas item of one ellipse or rectangle object: a shape laid along a main axis between two
 // points (A1, A2) with an extent across it, so it may lie at any angle. The cross axis (B1, B2)
 // runs through the middle of the main axis, perpendicular to it, B1 on its upper side. While the
@@ -119,7 +121,7 @@ protected:
 
 private:
     // The label's corners as drawn (turned with the axis), in canvas coordinates.
-    QPolygon labelOutline() const;
+    std::array<QPoint, 8> labelOutline() const;
     // Works out the outline areaPoints() gives for the item at aPosition: the view asks for it
     // several times for every change.
     void rebuildOutline(const QPoint& aPosition);
