@@ -51,17 +51,7 @@ VnScManipulator::~VnScManipulator()
 void VnScManipulator::initManipulator(QToolBar* aToolBar)
 {
     theToolBar = aToolBar;
-    theToolButton = new QToolButton();
-    theToolButton->setObjectName(QLatin1String(kButtonName));
-    theToolButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    theToolButton->setMinimumSize(36, 36);
-    theToolButton->setMaximumSize(36, 36);
-    theToolButton->setFocusPolicy(Qt::NoFocus);
-    theToolButton->setCheckable(true);
-    theToolButton->setChecked(false);
-    theToolButton->setIconSize(QSize(32, 32));
-    theToolButton->setAutoRaise(false);
-    theToolButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    theToolButton = makeToolButton(36);
     if (aToolBar) {
         aToolBar->addWidget(theToolButton);
         // The tool bar raises its buttons automatically; tool buttons stay flat.
@@ -69,6 +59,22 @@ void VnScManipulator::initManipulator(QToolBar* aToolBar)
     } else {
         theOrphanButton = theToolButton;
     }
+}
+
+QToolButton* VnScManipulator::makeToolButton(int aSide)
+{
+    auto* button = new QToolButton();
+    button->setObjectName(QLatin1String(kButtonName));
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setMinimumSize(aSide, aSide);
+    button->setMaximumSize(aSide, aSide);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCheckable(true);
+    button->setChecked(false);
+    button->setIconSize(QSize(32, 32));
+    button->setAutoRaise(false);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    return button;
 }
 
 void VnScManipulator::setUndoStack(QUndoStack* aStack)
@@ -586,24 +592,29 @@ void VnScManipulator::updateCanvas()
 
 void VnScManipulator::slotToolToggled(bool aToggled)
 {
-    if (!theToolButton)
-        return;
+    switchByButton(theToolButton, aToggled);
+}
+
+bool VnScManipulator::switchByButton(QToolButton* aButton, bool aToggled)
+{
+    if (!aButton)
+        return false;
     if (!aToggled) {
         // A tool is switched off by switching another one on, never by its own button.
-        const QSignalBlocker block(theToolButton);
-        theToolButton->setChecked(true);
-        return;
+        const QSignalBlocker block(aButton);
+        aButton->setChecked(true);
+        return false;
     }
     if (!theScEditor)
-        return;
+        return false;
     if (theScEditor->getMouseGrabber()) {
-        const QSignalBlocker block(theToolButton);
-        theToolButton->setChecked(false);
-        return;
+        const QSignalBlocker block(aButton);
+        aButton->setChecked(false);
+        return false;
     }
     if (theToolBar) {
         for (QToolButton* button : theToolBar->findChildren<QToolButton*>(QLatin1String(kButtonName))) {
-            if (button == theToolButton)
+            if (button == aButton)
                 continue;
             const QSignalBlocker block(button);
             button->setChecked(false);
@@ -611,6 +622,7 @@ void VnScManipulator::slotToolToggled(bool aToggled)
     }
     theScEditor->setManipulator(this);
     theScEditor->viewport()->setCursor(getCursor());
+    return true;
 }
 
 void VnScManipulator::slotCalibrationChangedInKernel(QString, VnCalibData aData)

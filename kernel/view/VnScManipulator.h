@@ -172,6 +172,13 @@ public slots:
     void slotCurrentViewInKernel(int aType, int aIdx);
 
 protected:
+    // A tool button as every tool has: named "manipulator button", checkable, aSide pixels square,
+    // a 32-pixel icon over its text; without parent.
+    static QToolButton* makeToolButton(int aSide);
+    // What a click on one of the tool's buttons does: checking aButton makes the tool current,
+    // unless some tool grabs the mouse (then aButton is unchecked again); a checked button is not
+    // switched off by clicking it. True when the tool became current.
+    bool switchByButton(QToolButton* aButton, bool aToggled);
     // The outline around aPoint in the shown image (empty when none is found).
     VnSCSequence createContourSequence(QPoint aPoint, int* aLower, int* aUpper);
     bool slotsBlocked() const { return theKernelSlotsBlocked; }
