@@ -399,6 +399,9 @@ void VnPhotoEditor::makeCleanState()
     clearCanvasObjects();
     connectFilterPipeSignals(false);
     pipe->blockInput(true);
+    // Frames of the old image still in the pipeline would come back as the next image's results
+    // (a still image is always frame 0): they go with the image.
+    pipe->clearImageQueues();
     if (theUndoStack)
         theUndoStack->clear();
     // Deletes the view-tool objects and puts an empty cached mask in place of the old one (which a

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QDomElement;
@@ -76,14 +77,16 @@ protected:
     bool slotsBlocked() const { return theKernelSlotsBlocked; }
 
     bool theRegistered = true;
-    QToolBox* theToolBox = nullptr;
+    // The main window's tool box and the panels shown in it go with the window, which may close
+    // before the manipulator: both are watched rather than trusted.
+    QPointer<QToolBox> theToolBox;
     QUndoStack* theUndoStack = nullptr;
     VnSFSignalCenter* theSignalCenter;
     VnSFKernelData* theKernelData;
     VnScEditor* theScEditor = nullptr;
     QIcon theIcon;
     int theFilterType = -1;
-    QMap<int, SfGuiImageFilter*> thePanels;
+    QMap<int, QPointer<SfGuiImageFilter>> thePanels;
 
 private:
     bool createInitialKeyframes(int aFilterIndex, const VnKernelObjectData* aData);
