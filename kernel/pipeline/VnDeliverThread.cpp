@@ -22,6 +22,12 @@ bool VnDeliverThread::stopProcessing()
     return isRunning();
 }
 
+void VnDeliverThread::requestStop()
+{
+    theStopRequest = true;
+    theClock->interrupt();
+}
+
 void VnDeliverThread::slotMediaLoadedInKernel()
 {
     const VnMediaInfo& media = VnSFKernelData::getInstance()->getMediaInfo();

@@ -96,7 +96,7 @@ void VnImageFilterPipe::reportError(const QString& aFunction, const QString& aMe
 
 bool VnImageFilterPipe::pushImageToInput(VnImage* anImage, qint64 aFrame, bool aNoThrottle)
 {
-    if (theInputBlocked)
+    if (theInputBlocked || theShutDown)
         return false;
     std::lock_guard input(theInputLock);
     if (theInputQueue.size() >= size_t(InputLimit))
@@ -118,7 +118,7 @@ bool VnImageFilterPipe::pushImageToInput(VnImage* anImage, qint64 aFrame, bool a
 
 bool VnImageFilterPipe::canProcess()
 {
-    if (theInputBlocked)
+    if (theInputBlocked || theShutDown)
         return false;
     if (getFilterCount() == 0 && !theMaskProcessing)
         return false;
@@ -308,6 +308,16 @@ void VnImageFilterPipe::stopThreads()
         theDeliverThread->wait();
         VnThreadHandOff::received(theDeliverThread.get());
     }
+}
+
+void VnImageFilterPipe::shutdown()
+{
+    if (theShutDown.exchange(true))
+        return;
+    stopThreads();
+    clearImageQueues();
+    // Deliveries posted but not dispatched go with their frames.
+    QCoreApplication::removePostedEvents(this, VnKernelEvents::FrameTransfer);
 }
 
 bool VnImageFilterPipe::isRunning() const

@@ -90,6 +90,10 @@ public:
     void clearImageQueues();
     // True when every worker and the deliver thread run.
     bool isRunning() const;
+    // The end of the program, before the application object goes: stops and joins every thread
+    // (a frame in a worker is finished first), drops every frame still held and refuses frames
+    // from then on. Calling it again does nothing.
+    void shutdown();
 
     int getWorkerCount() const { return int(theWorkers.size()); }
     int getMinimumInterval() const;
@@ -149,6 +153,7 @@ private:
     VnSemaphore theInputSemaphore;
     VnSemaphore theOutputSemaphore;
     std::atomic<bool> theMaskProcessing{true};
+    std::atomic<bool> theShutDown{false};
     // Permits released for ready tickets minus tickets taken, under the ticket lock. The
     // semaphore's own count cannot tell this: the deliver thread may hold a permit it has not
     // used yet, and a clear leaves spare permits behind.

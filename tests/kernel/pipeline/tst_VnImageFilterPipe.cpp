@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -379,6 +380,33 @@ TEST(FramePipe, FrameFromBeforeAClearNeverTakesANewTicket)
         ASSERT_EQ(p.receiver.theFrames.size(), 1);
         EXPECT_EQ(uchar(p.receiver.theImages[0][2]), 2) << "the new image's own result";
     }
+}
+
+TEST(FramePipe, ShutdownDoesNotWaitOutAPacedDelivery)
+{
+    // A clip of one frame per 100 s: the second frame waits in the deliver thread for its turn.
+    VnSFKernelData* kd = VnSFKernelData::getInstance();
+    VnMediaInfo slowClip(QSize(2, 1), 10, 0.01, 24, QString(), VnMediaInfo::PF_RGB2);
+    slowClip.setFileFormat(VnMediaInfo::FF_AVI);
+    const VnMediaInfo before = kd->getMediaInfo();
+    VnImageFilterPipe pipe(nullptr, nullptr, options(1, VnPipeClock::createSteady()));
+    Receiver receiver(&pipe);
+    pipe.EnableMaskProcessing(false);
+    kd->setMediaInfo(slowClip);
+    VnSFSignalCenter::getInstance()->emitSignalMediaLoaded();
+    ASSERT_EQ(pipe.getMinimumInterval(), 100000);
+    ASSERT_TRUE(pipe.pushImageToInput(frame(1), 1, true));
+    ASSERT_TRUE(receiver.waitFor(1));
+    ASSERT_TRUE(pipe.pushImageToInput(frame(2), 2, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pipe.getTicketStates().isEmpty(); }, 10000));
+
+    QElapsedTimer stopping;
+    stopping.start();
+    pipe.shutdown();
+    EXPECT_LT(stopping.elapsed(), 10000);
+    EXPECT_FALSE(pipe.isRunning());
+    kd->setMediaInfo(before);
+    VnSFSignalCenter::getInstance()->emitSignalMediaLoaded();
 }
 
 TEST(FramePipe, AFrameStillOnItsWayGoesWithThePipeline)
