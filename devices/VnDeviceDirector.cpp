@@ -85,7 +85,6 @@ void VnDeviceDirector::setProgramFolder(const QString& aFolder)
 
 VnDeviceDirector::VnDeviceDirector() : QObject(nullptr)
 {
-    // COM had to be initialised for the GUI thread here; nothing on this platform needs it.
     installPhotoDeviceDrivers();
     installAutoDevices();
     theVideoPreview = std::make_unique<VnWDMVideo>(nullptr, nullptr);
