@@ -70,6 +70,11 @@ public:
     // Decodes an encoded image of aSize bytes at aData (any format FreeImage reads from memory).
     // A new image that the caller owns, or null with anErr filled.
     VnImage* loadPhoto(const void* aData, qint64 aSize, VnAppError& anErr);
+    // Both loaders read an image's size before its pixels where the format allows, and refuse
+    // a side beyond VnImage::MaxSide or more pixels than the memory available can hold: a small
+    // damaged or hostile file may declare any size. aBytes is the memory to count on; 0 (the
+    // default) means what the system has available at the time. Tests set a budget of their own.
+    static void setAvailableMemoryForLoading(qint64 aBytes);
     // Installs an image that did not come from a file (captured, composed, blank) as the document
     // image, named aName, at zoom aZoom. The store takes anImage over. No metadata is applied and
     // the filter chain is kept.
