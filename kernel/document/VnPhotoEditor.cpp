@@ -645,15 +645,26 @@ void VnPhotoEditor::putImageOnCanvas(VnImage* anImage, bool anUpdate)
     else if (anImage == theKernelData->getImageSegmented())
         kind = VnCanvasImage::SegmentedImage;
     const VnImage* own = kind == VnCanvasImage::OwnImage ? anImage : nullptr;
+    if (theImageItem)
+        theImageItem->setImage(kind, own);
+    else
+        imageItem(kind, own);
+    showOnCanvas(anImage->getRoiSize(), anUpdate);
+}
+
+VnCanvasImage* VnPhotoEditor::imageItem(int aKind, const VnImage* anImage)
+{
     if (!theImageItem) {
-        theImageItem = new VnCanvasImage(kind, theCanvas, theScEditor, own);
+        theImageItem = new VnCanvasImage(VnCanvasImage::ImageType(aKind), theCanvas, theScEditor, anImage);
         theImageItem->setZ(IMAGE_ITEM_Z);
         theImageItem->show();
-    } else {
-        theImageItem->setImage(kind, own);
     }
-    const QSize region = anImage->getRoiSize();
-    theCanvas->resize(region.width(), region.height());
+    return theImageItem;
+}
+
+void VnPhotoEditor::showOnCanvas(const QSize& aSize, bool anUpdate)
+{
+    theCanvas->resize(aSize.width(), aSize.height());
     if (anUpdate) {
         theCanvas->update();
         // Paint the new image now, so that a stream of frames is shown frame by frame.
@@ -705,18 +716,32 @@ void VnPhotoEditor::showOverlay(const VnImage* aMask)
     if (!document || document->isNull() || !aMask || aMask->isNull())
         return;
     VnRastrel* rastrel = VnRastrel::getInstance();
-    VnImage result(aMask->getWidth(), aMask->getHeight(), document->getChannelNum(), nullptr, 4);
-    VnImage layer(aMask->getWidth(), aMask->getHeight(), 4, nullptr, 4);
-    // The layer is laid over the document image, whose pixels are blue, green, red.
-    VnPixelOrder::fillColor(&layer, theKernelData->getOverlayColor(), VnPixelOrder::BlueGreenRed, false);
-    rastrel->copyChannel(aMask, 0, &layer, 3);
+    const QColor colour = theKernelData->getOverlayColor();
+    if (theOverlayLayer.getWidth() != aMask->getWidth() || theOverlayLayer.getHeight() != aMask->getHeight() ||
+        theOverlayLayer.isNull()) {
+        if (!theOverlayLayer.setImage(aMask->getWidth(), aMask->getHeight(), 4, nullptr, 4))
+            return;
+        theOverlayLayerColor = QColor();
+    }
+    if (colour != theOverlayLayerColor) {
+        // The layer is laid over the document image, whose pixels are blue, green, red.
+        VnPixelOrder::fillColor(&theOverlayLayer, colour, VnPixelOrder::BlueGreenRed, false);
+        theOverlayLayerColor = colour;
+    }
+    rastrel->copyChannel(aMask, 0, &theOverlayLayer, 3);
     // The combination reads the document image's region of interest in place, the region the frame
-    // was made of. A frame of another size than that region (the image changed while it was
-    // processed) cannot be laid over it; the raw image is shown rather than unset pixels.
-    if (rastrel->alphaCombine(document, &layer, VnRastrel::AlphaOver, &result) == VnRastrel::StsOk)
-        putImageOnCanvas(&result, true);
-    else
+    // was made of, and writes into the image item's own picture. A frame of another size than
+    // that region (the image changed while it was processed) cannot be laid over it; the raw image
+    // is shown rather than unset pixels.
+    VnCanvasImage* item = imageItem(VnCanvasImage::OwnImage, nullptr);
+    VnImage* picture = item->ownImageToWrite(aMask->getWidth(), aMask->getHeight(), document->getChannelNum());
+    if (picture &&
+        rastrel->alphaCombine(document, &theOverlayLayer, VnRastrel::AlphaOver, picture) == VnRastrel::StsOk) {
+        item->ownImageChanged();
+        showOnCanvas(picture->getRoiSize(), true);
+    } else {
         putImageOnCanvas(document, true);
+    }
 }
 
 void VnPhotoEditor::slotFrameReadyPlayoutInKernel(Int64 aFrame)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VnAppError.h"
+#include "VnImage.h"
 #include "VnKernelTypes.h"
 #include "VnMediaInfo.h"
 
@@ -141,6 +142,10 @@ protected:
     // Shows anImage on the canvas (the store's images by reference, any other as a copy) and sizes
     // the canvas to its region of interest; anUpdate paints it at once.
     void putImageOnCanvas(VnImage* anImage, bool anUpdate);
+    // The image item, made (hidden until shown, of the given kind) when there is none yet.
+    VnCanvasImage* imageItem(int aKind, const VnImage* anImage);
+    // Sizes the canvas to what the image item shows; anUpdate paints it at once.
+    void showOnCanvas(const QSize& aSize, bool anUpdate);
 
     bool saveImageFile(const QString& aPath, bool anExport);
     // Writes the bitmap in the format its file name names; the file is replaced only when the whole
@@ -153,7 +158,7 @@ private:
     VnPhotoEditor();
 
     // Shows the processed frame aMask's first channel as a layer of the overlay colour over the
-    // document image.
+    // document image. The picture is composed straight into the image item's own image.
     void showOverlay(const VnImage* aMask);
     // Stores a processed frame (taking it over), announces it and shows it by the preview style.
     void showProcessedFrame(VnImage* anImage, qint64 aFrame);
@@ -185,4 +190,9 @@ private:
     std::unique_ptr<VnImage> theHeldFrame;
     qint64 theHeldFrameNumber = 0;
     std::optional<qint64> theStopFrame;
+
+    // The overlay's coloured layer, kept from frame to frame: its colour channels are filled only
+    // when the colour or the size changes, its opacity is each frame's first channel.
+    VnImage theOverlayLayer;
+    QColor theOverlayLayerColor;
 };
