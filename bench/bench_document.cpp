@@ -144,17 +144,22 @@ BENCHMARK_CAPTURE(BM_LoadAndShow, Tiff20MP, "tif", FIF_TIFF)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(8);
 
-void BM_StreamedFrame(benchmark::State& aState, PreviewStyle aStyle)
+// A full-HD frame as the document image, shown in the preview style, with the pipeline settled.
+VnImageFilterPipe* installFrame(PreviewStyle aStyle, const char* aName)
 {
-    VnPhotoEditor* doc = VnPhotoEditor::getInstance();
-    VnSFKernelData* kd = VnSFKernelData::getInstance();
-    auto* first = new VnImage(kFrameWidth, kFrameHeight, 3, nullptr, 4);
-    first->fillColor(40, 90, 160, true);
-    doc->setCapturedPhoto(first, 1.0, QStringLiteral("Live"));
+    auto* frame = new VnImage(kFrameWidth, kFrameHeight, 3, nullptr, 4);
+    frame->fillColor(40, 90, 160, true);
+    VnPhotoEditor::getInstance()->setCapturedPhoto(frame, 1.0, QString::fromLatin1(aName));
     theWorkspace->view->fitToMainWindow();
     CmdChangePreviewSettings(aStyle, Qt::red).redo();
     theWorkspace->settle();
-    VnImageFilterPipe* pipe = kd->getImageFilterPipe();
+    return VnSFKernelData::getInstance()->getImageFilterPipe();
+}
+
+void BM_StreamedFrame(benchmark::State& aState, PreviewStyle aStyle)
+{
+    VnSFKernelData* kd = VnSFKernelData::getInstance();
+    VnImageFilterPipe* pipe = installFrame(aStyle, "Live");
 
     Int64 frame = 0;
     double handlers = 0.0, deliveries = 0.0;
@@ -211,15 +216,7 @@ BENCHMARK_CAPTURE(BM_StreamedFrame, Overlay, PreviewOverlay)
 // layer. The GUI thread's cost of one delivery. Target: under 5 ms.
 void BM_DeliveredStill(benchmark::State& aState, PreviewStyle aStyle)
 {
-    VnPhotoEditor* doc = VnPhotoEditor::getInstance();
-    VnSFKernelData* kd = VnSFKernelData::getInstance();
-    auto* still = new VnImage(kFrameWidth, kFrameHeight, 3, nullptr, 4);
-    still->fillColor(40, 90, 160, true);
-    doc->setCapturedPhoto(still, 1.0, QStringLiteral("Still"));
-    theWorkspace->view->fitToMainWindow();
-    CmdChangePreviewSettings(aStyle, Qt::red).redo();
-    theWorkspace->settle();
-    VnImageFilterPipe* pipe = kd->getImageFilterPipe();
+    VnImageFilterPipe* pipe = installFrame(aStyle, "Still");
     // A processed frame whose first channel varies, as a threshold's result does.
     VnImage result(kFrameWidth, kFrameHeight, 3, nullptr, 4);
     for (int y = 0; y < kFrameHeight; ++y) {
