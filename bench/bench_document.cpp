@@ -5,6 +5,8 @@
 // - The GUI thread's cost per delivered 1920 x 1080 frame while frames stream, in each preview style:
 //   the frame handler (raw display, or the copy into the pipeline) plus the handling of the frame the
 //   pipeline delivers (store, announce, show). Target: under 5 ms.
+// - The same for one frame at rest, where the overlay style composes its coloured layer over the
+//   raw image. Target: under 5 ms.
 // Each load benchmark writes its file, in a temporary folder, before it runs.
 #include "FrameData.h"
 #include "MyQCanvas.h"
@@ -142,17 +144,22 @@ BENCHMARK_CAPTURE(BM_LoadAndShow, Tiff20MP, "tif", FIF_TIFF)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(8);
 
-void BM_StreamedFrame(benchmark::State& aState, PreviewStyle aStyle)
+// A full-HD frame as the document image, shown in the preview style, with the pipeline settled.
+VnImageFilterPipe* installFrame(PreviewStyle aStyle, const char* aName)
 {
-    VnPhotoEditor* doc = VnPhotoEditor::getInstance();
-    VnSFKernelData* kd = VnSFKernelData::getInstance();
-    auto* first = new VnImage(kFrameWidth, kFrameHeight, 3, nullptr, 4);
-    first->fillColor(40, 90, 160, true);
-    doc->setCapturedPhoto(first, 1.0, QStringLiteral("Live"));
+    auto* frame = new VnImage(kFrameWidth, kFrameHeight, 3, nullptr, 4);
+    frame->fillColor(40, 90, 160, true);
+    VnPhotoEditor::getInstance()->setCapturedPhoto(frame, 1.0, QString::fromLatin1(aName));
     theWorkspace->view->fitToMainWindow();
     CmdChangePreviewSettings(aStyle, Qt::red).redo();
     theWorkspace->settle();
-    VnImageFilterPipe* pipe = kd->getImageFilterPipe();
+    return VnSFKernelData::getInstance()->getImageFilterPipe();
+}
+
+void BM_StreamedFrame(benchmark::State& aState, PreviewStyle aStyle)
+{
+    VnSFKernelData* kd = VnSFKernelData::getInstance();
+    VnImageFilterPipe* pipe = installFrame(aStyle, "Live");
 
     Int64 frame = 0;
     double handlers = 0.0, deliveries = 0.0;
@@ -172,7 +179,8 @@ void BM_StreamedFrame(benchmark::State& aState, PreviewStyle aStyle)
             // The pipeline's own result is handled while it settles; the one timed is delivered
             // exactly as the deliver thread posts it.
             theWorkspace->settle();
-            QCoreApplication::postEvent(pipe, new FrameTransferEvent(new FrameData(delivered, frame, 0)));
+            QCoreApplication::postEvent(
+                pipe, new FrameTransferEvent(new FrameData(delivered, frame, 0), pipe->getGeneration()));
             timer.restart();
             QCoreApplication::sendPostedEvents(pipe, VnKernelEvents::FrameTransfer);
             delivery = timer.nsecsElapsed() / 1e9;
@@ -199,6 +207,43 @@ BENCHMARK_CAPTURE(BM_StreamedFrame, Segmented, PreviewSegmented)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(100);
 BENCHMARK_CAPTURE(BM_StreamedFrame, Overlay, PreviewOverlay)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100);
+
+// A single frame at rest (a loaded picture, a filter parameter changed): the delivered result is
+// shown by the preview style; in the overlay style it is laid over the raw image as a coloured
+// layer. The GUI thread's cost of one delivery. Target: under 5 ms.
+void BM_DeliveredStill(benchmark::State& aState, PreviewStyle aStyle)
+{
+    VnImageFilterPipe* pipe = installFrame(aStyle, "Still");
+    // A processed frame whose first channel varies, as a threshold's result does.
+    VnImage result(kFrameWidth, kFrameHeight, 3, nullptr, 4);
+    for (int y = 0; y < kFrameHeight; ++y) {
+        uchar* row = result.getData() + qsizetype(y) * result.getStep();
+        for (int x = 0; x < 3 * kFrameWidth; ++x)
+            row[x] = uchar((x / 3 + y) % 256);
+    }
+
+    Int64 frame = 0;
+    for (auto _ : aState) {
+        auto* delivered = new VnImage(result);
+        QCoreApplication::postEvent(
+            pipe, new FrameTransferEvent(new FrameData(delivered, ++frame, 0), pipe->getGeneration()));
+        QElapsedTimer timer;
+        timer.start();
+        QCoreApplication::sendPostedEvents(pipe, VnKernelEvents::FrameTransfer);
+        aState.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
+    CmdChangePreviewSettings(PreviewPlain, Qt::red).redo();
+    theWorkspace->settle();
+}
+
+BENCHMARK_CAPTURE(BM_DeliveredStill, Segmented, PreviewSegmented)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100);
+BENCHMARK_CAPTURE(BM_DeliveredStill, Overlay, PreviewOverlay)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(100);

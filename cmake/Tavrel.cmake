@@ -2,8 +2,8 @@
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  # The settings that let a fresh clone in another folder hit the cache, including
-  # the precompiled headers, are passed through the environment by scripts/build.sh.
+  # The settings that let a fresh clone in another folder hit the cache are passed through the
+  # environment by scripts/build.sh.
   set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()

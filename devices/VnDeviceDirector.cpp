@@ -24,7 +24,10 @@ QString accessoryName(VnAutoDevice* aDevice)
     return aDevice->getDeviceName() + QStringLiteral(" (") + aDevice->getDriverName() + QLatin1Char(')');
 }
 
-// Asks the plug-in for one kind of accessory and keeps what it makes under its display name.
+// Asks the plug-in for one kind of accessory and keeps what it makes under its display name. A
+// later device of a name already taken replaces the earlier one, which is deleted (its driver
+// stops and joins its thread): it was made moments ago, during this installation, so nothing
+// else can hold it yet.
 template <typename Device>
 void takeAccessory(VnAutoDeviceDriverPluginInterface* aPlugin,
                    bool (VnAutoDeviceDriverPluginInterface::*aCreate)(Device*&, QString&),
@@ -32,8 +35,12 @@ void takeAccessory(VnAutoDeviceDriverPluginInterface* aPlugin,
 {
     Device* device = nullptr;
     QString error;
-    if ((aPlugin->*aCreate)(device, error) && device)
-        aDevices.insert(accessoryName(device), device);
+    if (!(aPlugin->*aCreate)(device, error) || !device)
+        return;
+    Device* replaced = aDevices.value(accessoryName(device), nullptr);
+    aDevices.insert(accessoryName(device), device);
+    if (replaced != device)
+        delete replaced;
 }
 
 // Loads every plug-in file and hands the root objects that provide the interface to aUse;
@@ -78,7 +85,6 @@ void VnDeviceDirector::setProgramFolder(const QString& aFolder)
 
 VnDeviceDirector::VnDeviceDirector() : QObject(nullptr)
 {
-    // COM had to be initialised for the GUI thread here; nothing on this platform needs it.
     installPhotoDeviceDrivers();
     installAutoDevices();
     theVideoPreview = std::make_unique<VnWDMVideo>(nullptr, nullptr);
@@ -93,7 +99,8 @@ VnDeviceDirector::~VnDeviceDirector()
     theDrivers.clear();
     theVideoCompressors.clear();
     theVideoPreview.reset();
-    // The accessory devices stay: the automation may still hold them.
+    // The accessory devices are not deleted: the automation may still hold and drive them, and
+    // whoever holds one deletes it.
 }
 
 QStringList VnDeviceDirector::driverFiles() const

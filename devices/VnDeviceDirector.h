@@ -27,7 +27,11 @@ class VnZDevice;
 //
 // Display names: a camera is "<device name> (<driver name>)", the device name cut to 14
 // characters and "..." when longer; a taken name gets "_1", "_2" ... An accessory is
-// "<device name> (<driver name>)"; a second one of that name replaces the first in its map.
+// "<device name> (<driver name>)"; a second one of that name replaces the first in its map, and
+// the first is deleted.
+//
+// Ownership: the director owns the drivers and camera facades. The accessory devices outlive it:
+// the automation holds and drives them, so the director's end deletes none of them.
 class VnDeviceDirector : public QObject
 {
     Q_OBJECT
@@ -35,8 +39,8 @@ class VnDeviceDirector : public QObject
 public:
     // The director; the first call builds it, which loads every driver.
     static VnDeviceDirector* getInstance();
-    // Deletes the director with its drivers and camera facades; the next getInstance loads
-    // everything again.
+    // Deletes the director with its drivers and camera facades (not the accessory devices, which
+    // their holders keep); the next getInstance loads everything again.
     static void release();
     // The folder taken as the program folder by the next construction; empty (the default)
     // means QCoreApplication::applicationDirPath(). Tests point it at their own drivers.

@@ -26,7 +26,8 @@ QColor VnAppSettings::theGridColor = QColor(0, 0, 255, 255);
 QString VnAppSettings::theCalibrations;
 
 const QString VnAppSettings::CALIBRATIONS = QStringLiteral("/Calibrations");
-const QString VnAppSettings::PROGRAM_VERSION = QStringLiteral("/") + QString::number(2) + QStringLiteral(".") + QString::number(0);
+const QString VnAppSettings::PROGRAM_VERSION =
+    QStringLiteral("/") + QString::number(2) + QStringLiteral(".") + QString::number(0);
 const QString VnAppSettings::GEOMETRY = QStringLiteral("/Geometry");
 const QString VnAppSettings::MW_X = QStringLiteral("/MWx");
 const QString VnAppSettings::MW_Y = QStringLiteral("/MWy");
@@ -60,8 +61,8 @@ VnAppSettings::VnAppSettings()
 
 QString VnAppSettings::getAppSettingsPath()
 {
-    const QString programDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                             : QDir::currentPath();
+    const QString programDir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     return settingsFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), programDir);
 }
 
@@ -94,7 +95,8 @@ void VnAppSettings::readSettings()
     theHelpHeight = value(HELP_HEIGHT, theHelpHeight).toInt();
     theDockWindowsLocked = value(DOCK_LOCKED, theDockWindowsLocked).toBool();
     // The layout is stored as Base64 text; a missing key keeps the current layout.
-    theDockLayout = QByteArray::fromBase64(value(DOCK_LAYOUT, QString::fromLatin1(theDockLayout.toBase64())).toByteArray());
+    theDockLayout =
+        QByteArray::fromBase64(value(DOCK_LAYOUT, QString::fromLatin1(theDockLayout.toBase64())).toByteArray());
     endGroup();
 
     beginGroup(PREFERENCES);
@@ -141,6 +143,8 @@ void VnAppSettings::setCalibrations(const QMap<QString, VnCalibData>& aCalibrati
 {
     QString text;
     for (auto it = aCalibrations.cbegin(); it != aCalibrations.cend(); ++it) {
+        if (!VnCalibData::isStorable(it.key(), it.value().theUnit, QStringLiteral("setCalibrations()")))
+            continue;
         text += it.key() + QLatin1Char(';') + it.value().theUnit + QLatin1Char(';') +
                 QString::number(it.value().theScale, 'g', 6) + QLatin1Char(';') +
                 QString::number(it.value().theFrameWidth, 'g', 6) + QLatin1Char('/');
@@ -157,7 +161,8 @@ QMap<QString, VnCalibData> VnAppSettings::getCalibrations()
         entries.removeLast();
     for (const QString& entry : std::as_const(entries)) {
         const QStringList fields = entry.split(QLatin1Char(';'));
-        table.insert(fields.value(0), VnCalibData(fields.value(2).toDouble(), fields.value(1), fields.value(3).toDouble()));
+        table.insert(fields.value(0),
+                     VnCalibData(fields.value(2).toDouble(), fields.value(1), fields.value(3).toDouble()));
     }
     return table;
 }

@@ -11,6 +11,11 @@ public:
 
     bool operator==(const VnCalibData& anOther) const = default;
 
+    // Whether a calibration of this name and unit can be kept: the stored calibration table
+    // separates its fields by ";" and its entries by "/", so a name or unit holding either would
+    // come back as other calibrations at the next start. A refusal is logged for anOperation.
+    static bool isStorable(const QString& aName, const QString& aUnit, const QString& anOperation);
+
     double theScale;
     QString theUnit;
     double theFrameWidth;

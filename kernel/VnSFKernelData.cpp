@@ -7,17 +7,30 @@
 #include "VnPixelOrder.h"
 #include "VnScManipulator.h"
 
+namespace {
+// Set once the store exists; shutdown must not be the one to create it.
+std::atomic<VnSFKernelData*> theCreatedStore{nullptr};
+} // namespace
+
 VnSFKernelData* VnSFKernelData::getInstance()
 {
     // Created on first use from the GUI thread and kept to the end of the process.
-    static VnSFKernelData* theKernelData = new VnSFKernelData();
+    static VnSFKernelData* const theKernelData = [] {
+        auto* store = new VnSFKernelData();
+        theCreatedStore = store;
+        return store;
+    }();
     return theKernelData;
 }
 
+void VnSFKernelData::shutdown()
+{
+    if (VnSFKernelData* store = theCreatedStore.load())
+        store->thePipe->shutdown();
+}
+
 VnSFKernelData::VnSFKernelData()
-    : theImage(new VnImage()),
-      theCachedMask(std::make_shared<VnImage>()),
-      theImageSegmented(new VnImage()),
+    : theImage(new VnImage()), theCachedMask(std::make_shared<VnImage>()), theImageSegmented(new VnImage()),
       thePipe(std::make_unique<VnImageFilterPipe>(nullptr, nullptr))
 {
     theStandbyMap.insert(-1, nullptr);
@@ -103,8 +116,7 @@ void VnSFKernelData::createXMLFromObjectData(int anIdx, VnKernelObjectData* aDat
         descr->createXMLFromObjectData(anIdx, aData, aDoc, anElement, aProgress);
 }
 
-std::optional<VnSFKernelData::ObjectValues> VnSFKernelData::getObjectValuesAt(int aType, int anIdx,
-                                                                             qint64 aFrame) const
+std::optional<VnSFKernelData::ObjectValues> VnSFKernelData::getObjectValuesAt(int aType, int anIdx, qint64 aFrame) const
 {
     std::lock_guard lock(theMutex);
     const VnKernelObjectData* object = findObject(aType, anIdx);
@@ -132,8 +144,7 @@ QList<VnSFKernelData::ObjectValues> VnSFKernelData::getObjectValuesOfTypeAt(int 
     return result;
 }
 
-template <class T>
-bool VnSFKernelData::registerType(QMap<int, T*>& aRegistry, T* anOwner, int aType)
+template <class T> bool VnSFKernelData::registerType(QMap<int, T*>& aRegistry, T* anOwner, int aType)
 {
     if (!anOwner)
         return false;
@@ -146,8 +157,7 @@ bool VnSFKernelData::registerType(QMap<int, T*>& aRegistry, T* anOwner, int aTyp
     return true;
 }
 
-template <class T>
-T* VnSFKernelData::ownerOf(const QMap<int, T*>& aRegistry, const VnKernelObjectData* aData) const
+template <class T> T* VnSFKernelData::ownerOf(const QMap<int, T*>& aRegistry, const VnKernelObjectData* aData) const
 {
     for (auto type = theObjects.cbegin(); type != theObjects.cend(); ++type) {
         if (std::find(type.value().cbegin(), type.value().cend(), aData) != type.value().cend())
@@ -156,8 +166,7 @@ T* VnSFKernelData::ownerOf(const QMap<int, T*>& aRegistry, const VnKernelObjectD
     return nullptr;
 }
 
-template <class T>
-QList<T*> VnSFKernelData::distinct(const QMap<int, T*>& aRegistry)
+template <class T> QList<T*> VnSFKernelData::distinct(const QMap<int, T*>& aRegistry)
 {
     QList<T*> list;
     for (T* owner : aRegistry) {

@@ -10,9 +10,9 @@
 #include <QDomElement>
 #include <QList>
 #include <QMap>
-#include <mutex>
 #include <QSize>
 #include <QString>
+#include <mutex>
 
 #include <atomic>
 #include <memory>
@@ -39,6 +39,12 @@ class VnSFKernelData
 {
 public:
     static VnSFKernelData* getInstance();
+    // The end of the program: the main program calls it after its event loop and before the
+    // application object goes. Stops and joins the frame pipeline's threads, so that no filter
+    // runs a frame while the program is taken down; frames still held are dropped and new ones
+    // refused. The store itself stays. Does nothing when the store was never made or is already
+    // shut down.
+    static void shutdown();
 
     VnSFKernelData(const VnSFKernelData&) = delete;
     VnSFKernelData& operator=(const VnSFKernelData&) = delete;
@@ -145,14 +151,11 @@ private:
 
     // Lookup without the lock; callers hold it.
     VnKernelObjectData* findObject(int aType, int anIdx) const;
-    template <class T>
-    bool registerType(QMap<int, T*>& aRegistry, T* anOwner, int aType);
+    template <class T> bool registerType(QMap<int, T*>& aRegistry, T* anOwner, int aType);
     // The registered owner of the first type (ascending) whose map holds aData.
-    template <class T>
-    T* ownerOf(const QMap<int, T*>& aRegistry, const VnKernelObjectData* aData) const;
+    template <class T> T* ownerOf(const QMap<int, T*>& aRegistry, const VnKernelObjectData* aData) const;
     // Every owner once, in ascending order of the first type it is registered for.
-    template <class T>
-    static QList<T*> distinct(const QMap<int, T*>& aRegistry);
+    template <class T> static QList<T*> distinct(const QMap<int, T*>& aRegistry);
 
     double theCurrentZoom = 1.0;
     bool theSavedState = true;

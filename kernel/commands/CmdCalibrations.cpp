@@ -4,9 +4,11 @@
 #include "VnSFSignalCenter.h"
 
 CmdCreateCalibration::CmdCreateCalibration(const QString& aName, const VnCalibData& aData)
-    : VnSFKernelCommand(commandText("CmdCreateCalibration", "Create calibration"), false), theName(aName), theData(aData)
+    : VnSFKernelCommand(commandText("CmdCreateCalibration", "Create calibration"), false), theName(aName),
+      theData(aData)
 {
-    theCommandOk = !theKernelData->getCalibrations().contains(aName);
+    theCommandOk = !theKernelData->getCalibrations().contains(aName) &&
+                   VnCalibData::isStorable(aName, aData.theUnit, QStringLiteral("CmdCreateCalibration()"));
 }
 
 void CmdCreateCalibration::redo()
@@ -49,9 +51,11 @@ void CmdRemoveCalibration::undo()
 }
 
 CmdChangeCalibration::CmdChangeCalibration(const QString& aName, const VnCalibData& aData)
-    : VnSFKernelCommand(commandText("CmdChangeCalibration", "Change calibration"), false), theName(aName), theData(aData)
+    : VnSFKernelCommand(commandText("CmdChangeCalibration", "Change calibration"), false), theName(aName),
+      theData(aData)
 {
-    theCommandOk = theKernelData->getCalibrations().contains(aName);
+    theCommandOk = theKernelData->getCalibrations().contains(aName) &&
+                   VnCalibData::isStorable(aName, aData.theUnit, QStringLiteral("CmdChangeCalibration()"));
     theOldData = theKernelData->getCalibrations().value(aName);
 }
 
@@ -88,8 +92,9 @@ void CmdCurrentCalibration::apply(const QString& aName)
         return;
     currentCalibName() = aName;
     // Looked up without inserting: a name that meanwhile vanished reads as uncalibrated.
-    const VnCalibData data = aName.isEmpty() ? VnCalibData(0.0, QStringLiteral("pix"), 0.0)
-                                             : calibrations().value(aName, VnCalibData(0.0, QStringLiteral("pix"), 0.0));
+    const VnCalibData data = aName.isEmpty()
+                                 ? VnCalibData(0.0, QStringLiteral("pix"), 0.0)
+                                 : calibrations().value(aName, VnCalibData(0.0, QStringLiteral("pix"), 0.0));
     theSignalCenter->emitSignalCalibrationCurrent(aName, data);
     theSignalCenter->emitSignalAfterCalibrationChanged(aName, data);
 }
@@ -105,12 +110,12 @@ void CmdCurrentCalibration::undo()
 }
 
 CmdRenameCalibration::CmdRenameCalibration(const QString& anOldName, const QString& aNewName)
-    : VnSFKernelCommand(commandText("CmdRenameCalibration", "Rename calibration"), false),
-      theOldName(anOldName),
+    : VnSFKernelCommand(commandText("CmdRenameCalibration", "Rename calibration"), false), theOldName(anOldName),
       theNewName(aNewName)
 {
     theCommandOk = theKernelData->getCalibrations().contains(anOldName) &&
-                   !theKernelData->getCalibrations().contains(aNewName);
+                   !theKernelData->getCalibrations().contains(aNewName) &&
+                   VnCalibData::isStorable(aNewName, QString(), QStringLiteral("CmdRenameCalibration()"));
 }
 
 void CmdRenameCalibration::rename(const QString& aFrom, const QString& aTo)

@@ -11,6 +11,7 @@
 #include <QPolygon>
 #include <QProgressDialog>
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -113,8 +114,11 @@ QVariant readValue(const QDomElement& aKeyframe, QMetaType::Type aType)
         return QVariant(aKeyframe.attribute(theValueAttr, QStringLiteral("0")).toInt() != 0);
     case QMetaType::Int:
         return QVariant(aKeyframe.attribute(theValueAttr).toInt());
-    case QMetaType::Double:
-        return QVariant(aKeyframe.attribute(theValueAttr).toDouble());
+    case QMetaType::Double: {
+        // "nan" and "inf" read as numbers; no parameter of the system can take them.
+        const double value = aKeyframe.attribute(theValueAttr).toDouble();
+        return QVariant(std::isfinite(value) ? value : 0.0);
+    }
     case QMetaType::QString:
         return QVariant(aKeyframe.attribute(theValueAttr));
     case QMetaType::QColor:

@@ -39,10 +39,9 @@ public:
     // so a value handed to another thread shares nothing with records this thread may release.
     void detach();
 
-    // Whether a key-frame value counts as "no value". Only an invalid QVariant does: Qt 4 also
-    // took a null string, a point at (0, 0) and other "empty" contents as no value, which made
-    // an object at the image origin or a blank label impossible to key-frame. A value the user
-    // can set is a value.
+    // Whether a key-frame value counts as "no value". Only an invalid QVariant does: a null string,
+    // a point at (0, 0) and other "empty" contents are values, so that an object at the image
+    // origin or a blank label can be key-framed. A value the user can set is a value.
     static bool isNullValue(const QVariant& aValue) { return !aValue.isValid(); }
 
 private:

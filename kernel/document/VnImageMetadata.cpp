@@ -14,8 +14,11 @@
 #include <QStringDecoder>
 #include <QUndoStack>
 #include <QVector>
+#include <QXmlStreamReader>
 
 #include <FreeImage.h>
+
+#include <cmath>
 
 namespace {
 const QString DOC_TYPE = QStringLiteral("Tavrel_doc");
@@ -37,11 +40,19 @@ QString tr(const char* aText)
     return QCoreApplication::translate("VnPhotoEditor", aText);
 }
 
+// "nan" and "inf" read as numbers, but no zoom or scale can be one of them.
 double toDouble(const QString& aText, double aDefault)
 {
     bool ok = false;
     const double value = aText.toDouble(&ok);
-    return ok ? value : aDefault;
+    return ok && std::isfinite(value) ? value : aDefault;
+}
+
+// Same name, same unit, and the same value in whole thousandths (truncated): the written number
+// may differ from the stored one in its last digits.
+bool sameCalibration(const VnCalibData& aCalibration, double aScale, const QString& aUnit)
+{
+    return qint64(aCalibration.theScale * 1000.0) == qint64(aScale * 1000.0) && aCalibration.theUnit == aUnit;
 }
 
 void push(QUndoStack* aStack, QUndoCommand* aCommand)
@@ -52,12 +63,6 @@ void push(QUndoStack* aStack, QUndoCommand* aCommand)
         aCommand->redo();
         delete aCommand;
     }
-}
-
-// The "Objects" element of a packet; null when the text has none.
-QDomElement objectsOf(const QDomDocument& aDocument)
-{
-    return aDocument.documentElement().firstChildElement(OBJECTS);
 }
 
 int familyType(const QDomElement& aFamily)
@@ -126,15 +131,38 @@ QString VnImageMetadata::code()
     return doc.toString(1);
 }
 
+QDomDocument VnImageMetadata::parse(const QString& aText)
+{
+    QDomDocument doc(DOC_TYPE);
+    if (aText.isEmpty())
+        return doc;
+    // A packet nested many thousands deep takes the DOM parser seconds to minutes, on the GUI
+    // thread: the depth is measured first by a reader that costs nothing per level.
+    QXmlStreamReader scan(aText);
+    int depth = 0;
+    while (!scan.atEnd()) {
+        const QXmlStreamReader::TokenType token = scan.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > MaxDepth)
+            return QDomDocument(DOC_TYPE);
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    // Whatever the parser built of a damaged text is read as far as it goes.
+    doc.setContent(aText);
+    return doc;
+}
+
 void VnImageMetadata::decode(const QString& aText, QUndoStack* aStack)
 {
-    if (aText.isEmpty())
+    decode(parse(aText), aStack);
+}
+
+void VnImageMetadata::decode(const QDomDocument& aPacket, QUndoStack* aStack)
+{
+    const QDomElement root = aPacket.documentElement();
+    if (root.isNull())
         return;
     VnSFKernelData* kd = VnSFKernelData::getInstance();
-    // Whatever the parser built of a damaged text is read as far as it goes.
-    QDomDocument doc(DOC_TYPE);
-    doc.setContent(aText);
-    const QDomElement root = doc.documentElement();
 
     const QDomElement common = root.firstChildElement(COMMON);
     if (!common.isNull()) {
@@ -145,7 +173,7 @@ void VnImageMetadata::decode(const QString& aText, QUndoStack* aStack)
         selectCalibration(name, unit, scale, aStack);
     }
 
-    const QDomElement objects = objectsOf(doc);
+    const QDomElement objects = root.firstChildElement(OBJECTS);
     if (objects.isNull())
         return;
     for (QDomElement family = objects.firstChildElement(); !family.isNull(); family = family.nextSiblingElement()) {
@@ -158,32 +186,37 @@ void VnImageMetadata::decode(const QString& aText, QUndoStack* aStack)
 
 void VnImageMetadata::selectCalibration(const QString& aName, const QString& aUnit, double aScale, QUndoStack* aStack)
 {
-    // Values match to a thousandth of a unit, truncated: the written number may differ from the
-    // stored one in its last digits.
-    bool found = false;
+    // The file's calibration under its own name, or beside the user's own of that name: a local
+    // "10x" of another scale must never stand in for the file's "10x".
     const QMap<QString, VnCalibData>& calibrations = VnSFKernelData::getInstance()->getCalibrations();
-    for (auto it = calibrations.cbegin(); it != calibrations.cend(); ++it) {
-        if (it.key() == aName && qint64(it.value().theScale * 1000.0) == qint64(aScale * 1000.0) &&
-            it.value().theUnit == aUnit) {
+    QString candidate = aName;
+    bool found = false;
+    for (int n = 2;; ++n) {
+        const auto it = calibrations.constFind(candidate);
+        if (it == calibrations.cend())
+            break;
+        if (sameCalibration(it.value(), aScale, aUnit)) {
             found = true;
             break;
         }
+        candidate = aName + QStringLiteral(" (%1)").arg(n);
     }
     if (found) {
-        push(aStack, new CmdCurrentCalibration(aName));
+        push(aStack, new CmdCurrentCalibration(candidate));
     } else if (aScale != 0.0 && !aUnit.isEmpty()) {
-        push(aStack, new CmdCreateCalibration(aName, VnCalibData(aScale, aUnit, 0.0)));
-        push(aStack, new CmdCurrentCalibration(aName));
+        push(aStack, new CmdCreateCalibration(candidate, VnCalibData(aScale, aUnit, 0.0)));
+        push(aStack, new CmdCurrentCalibration(candidate));
     }
 }
 
 bool VnImageMetadata::hasFilters(const QString& aText)
 {
-    if (aText.isEmpty())
-        return false;
-    QDomDocument doc(DOC_TYPE);
-    doc.setContent(aText);
-    const QDomElement objects = objectsOf(doc);
+    return hasFilters(parse(aText));
+}
+
+bool VnImageMetadata::hasFilters(const QDomDocument& aPacket)
+{
+    const QDomElement objects = aPacket.documentElement().firstChildElement(OBJECTS);
     VnSFKernelData* kd = VnSFKernelData::getInstance();
     for (QDomElement family = objects.firstChildElement(); !family.isNull(); family = family.nextSiblingElement()) {
         if (kd->getFilterManipulator(familyType(family)) && !family.firstChildElement().isNull())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDomDocument>
 #include <QString>
 
 // FreeImage's bitmap, declared here so that FreeImage stays private to the kernel library.
@@ -27,12 +28,26 @@ class QUndoStack;
 class VnImageMetadata
 {
 public:
+    // Elements nest this deep at most in a packet the system writes (root, Objects, Family, Object,
+    // parameter, key frame, point) with room to spare; a deeper packet is not read at all.
+    static constexpr int MaxDepth = 32;
+
     // The packet text of the kernel data store's current state.
     static QString code();
-    // Applies a packet to the kernel: zoom, current calibration (created when no calibration of
-    // that name, unit and value exists), then every object through the tool or filter manipulator
-    // registered for its type. The calibration commands go onto aStack (applied at once without
-    // one). An empty text changes nothing.
+    // Parses a packet once, for hasFilters and decode. A text nested deeper than MaxDepth gives
+    // an empty document: the packet is ignored whole, as if the file had none. A text the parser
+    // cannot read completely is used as far as it was read.
+    static QDomDocument parse(const QString& aText);
+    // Applies a packet to the kernel: zoom, current calibration, then every object through the
+    // tool or filter manipulator registered for its type. The calibration commands go onto aStack
+    // (applied at once without one). An empty packet changes nothing.
+    //
+    // Calibration: one of the packet's name, unit and value (to a thousandth) is selected. When
+    // the running system has that name with another unit or value (the user's own), the packet's
+    // is created beside it under the first name "<name> (2)", "<name> (3)" ... that is free, or
+    // that already holds the packet's values, and selected: measurements of the image keep the
+    // scale they were made with.
+    static void decode(const QDomDocument& aPacket, QUndoStack* aStack);
     static void decode(const QString& aText, QUndoStack* aStack);
     // Makes calibration aName current: a stored one of that name, unit and scale (to a thousandth,
     // truncated) is selected; otherwise, when aScale is not 0 and aUnit not empty, it is created and
@@ -40,6 +55,7 @@ public:
     // one). Clip metadata files choose their calibration the same way.
     static void selectCalibration(const QString& aName, const QString& aUnit, double aScale, QUndoStack* aStack);
     // Whether the packet holds at least one object of a registered filter type.
+    static bool hasFilters(const QDomDocument& aPacket);
     static bool hasFilters(const QString& aText);
 
     // Attaches the text to a bitmap; true when FreeImage took it.

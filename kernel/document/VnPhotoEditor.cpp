@@ -33,7 +33,10 @@
 #include <FreeImage.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -121,6 +124,70 @@ VnImage* toImage(Bitmap aBitmap)
     FreeImage_ConvertToRawBits(image->getData(), source, image->getStep(), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
                                FI_RGBA_BLUE_MASK, TRUE);
     return image.release();
+}
+
+// --- sizes a load can take -----------------------------------------------------------------------
+
+std::atomic<qint64> theMemoryForLoading{0};
+
+// The memory the system has available now: what the kernel says it could give without swapping,
+// else the free pages; no limit when neither can be read.
+qint64 availableMemory()
+{
+    if (const qint64 set = theMemoryForLoading.load(); set > 0)
+        return set;
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly)) {
+        while (!meminfo.atEnd()) {
+            const QByteArray line = meminfo.readLine();
+            if (line.startsWith("MemAvailable:")) {
+                bool ok = false;
+                const qint64 kilobytes = line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok);
+                if (ok)
+                    return kilobytes * 1024;
+            }
+        }
+    }
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        return qint64(pages) * pageSize;
+    return std::numeric_limits<qint64>::max();
+}
+
+// Why a bitmap of this size cannot be loaded, or nothing when it can. aPixelsLoaded: FreeImage's
+// own bitmap is in memory already (counted otherwise: a header-only bitmap tells the size of the
+// one its load would allocate). A load holds FreeImage's bitmap, its 24-bit conversion and the
+// document's image at once.
+std::optional<QString> sizeRefusal(FIBITMAP* aBitmap, bool aPixelsLoaded)
+{
+    const quint64 width = FreeImage_GetWidth(aBitmap);
+    const quint64 height = FreeImage_GetHeight(aBitmap);
+    const QString tooBig =
+        QCoreApplication::translate("VnPhotoEditor", "Image too big (%1 x %2 pixels)").arg(width).arg(height);
+    if (width > quint64(VnImage::MaxSide) || height > quint64(VnImage::MaxSide))
+        return tooBig;
+    const bool converted = FreeImage_GetImageType(aBitmap) != FIT_BITMAP || FreeImage_GetBPP(aBitmap) != 24;
+    quint64 need = quint64(VnImage::stepFor(int(width), 3, 4)) * height;
+    if (converted)
+        need += (width * 3 + 3) / 4 * 4 * height;
+    if (!aPixelsLoaded)
+        need += quint64(FreeImage_GetPitch(aBitmap)) * height;
+    if (need > quint64(availableMemory()))
+        return tooBig;
+    return std::nullopt;
+}
+
+// FreeImage's format of a file: by its content, else by its name; FIF_UNKNOWN when FreeImage
+// cannot read it.
+FREE_IMAGE_FORMAT fileFormat(const QByteArray& aPath)
+{
+    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(aPath.constData(), 0);
+    if (format == FIF_UNKNOWN)
+        format = FreeImage_GetFIFFromFilename(aPath.constData());
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
+        return FIF_UNKNOWN;
+    return format;
 }
 
 // Holds back the painting of the view's image area for the lifetime of the scope and asks for one
@@ -231,14 +298,20 @@ VnImage* VnPhotoEditor::loadPhoto(const void* aData, qint64 aSize, VnAppError& a
     return loadImageBuffer(aData, aSize, anErr);
 }
 
+void VnPhotoEditor::setAvailableMemoryForLoading(qint64 aBytes)
+{
+    theMemoryForLoading = std::max<qint64>(aBytes, 0);
+}
+
 FIBITMAP* VnPhotoEditor::genericLoader(const QString& aPath, int aFlags)
 {
     quietImageLibraries();
     const QByteArray path = QFile::encodeName(aPath);
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.constData(), 0);
+    const FREE_IMAGE_FORMAT format = fileFormat(path);
     if (format == FIF_UNKNOWN)
-        format = FreeImage_GetFIFFromFilename(path.constData());
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
+        return nullptr;
+    // A format that cannot leave its pixels out would load them all: then nothing is loaded.
+    if ((aFlags & FIF_LOAD_NOPIXELS) && !FreeImage_FIFSupportsNoPixels(format))
         return nullptr;
     return FreeImage_Load(format, path.constData(), aFlags);
 }
@@ -253,11 +326,18 @@ VnImage* VnPhotoEditor::loadImageFile(const QString& aPath, QString& aMetadata, 
         return nullptr;
     };
 
+    // The size first, where the format can tell it without its pixels.
+    if (Bitmap header{genericLoader(aPath, FIF_LOAD_NOPIXELS)}) {
+        if (const std::optional<QString> refusal = sizeRefusal(header.get(), false))
+            return failure(*refusal, false);
+    }
     Bitmap bitmap(genericLoader(aPath, 0));
     if (!bitmap)
         return failure(tr("File read error"), true);
     if (FreeImage_GetWidth(bitmap.get()) < 4)
         return failure(tr("Image too narrow (less than 4 pixels)"), false);
+    if (const std::optional<QString> refusal = sizeRefusal(bitmap.get(), true))
+        return failure(*refusal, false);
     // Read from the bitmap as loaded: the conversion below keeps no metadata.
     aMetadata = findMetadata(bitmap.get());
     VnImage* image = toImage(std::move(bitmap));
@@ -289,11 +369,22 @@ VnImage* VnPhotoEditor::loadImageBuffer(const void* aData, qint64 aSize, VnAppEr
     if (format == FIF_UNKNOWN)
         return failure(tr("Unknow image format"), true);
 
+    // The size first, where the format can tell it without its pixels.
+    if (FreeImage_FIFSupportsNoPixels(format)) {
+        Bitmap header(FreeImage_LoadFromMemory(format, stream.get(), FIF_LOAD_NOPIXELS));
+        if (header) {
+            if (const std::optional<QString> refusal = sizeRefusal(header.get(), false))
+                return failure(*refusal, false);
+        }
+        FreeImage_SeekMemory(stream.get(), 0, SEEK_SET);
+    }
     Bitmap bitmap(FreeImage_LoadFromMemory(format, stream.get(), 0));
     if (!bitmap)
         return failure(tr("File read error"), true);
     if (FreeImage_GetWidth(bitmap.get()) < 4)
         return failure(tr("Image too narrow (less than 4 pixels)"), false);
+    if (const std::optional<QString> refusal = sizeRefusal(bitmap.get(), true))
+        return failure(*refusal, false);
     VnImage* image = toImage(std::move(bitmap));
     if (!image)
         return failure(tr("Error during conversion"), false);
@@ -312,7 +403,9 @@ void VnPhotoEditor::slotMediaLoadRequest(QString aFile, bool, bool& isHandled, V
         return;
     isHandled = true;
 
-    if (areFiltersInMetadata(metadata))
+    // Parsed once for both questions asked of it.
+    const QDomDocument packet = VnImageMetadata::parse(metadata);
+    if (VnImageMetadata::hasFilters(packet))
         clearFilters();
     makeCleanState();
     const VnMediaInfo info(QSize(image->getWidth(), image->getHeight()), 1, 25.0, 8 * image->getChannelNum(), aFile,
@@ -322,7 +415,7 @@ void VnPhotoEditor::slotMediaLoadRequest(QString aFile, bool, bool& isHandled, V
 
     // The packet rebuilds the chain filter by filter; the image is processed once afterwards.
     connectFilterPipeSignals(false);
-    decodeMetadata(metadata);
+    VnImageMetadata::decode(packet, theUndoStack);
     connectFilterPipeSignals(true);
     {
         PaintHold hold(theScEditor);
@@ -399,6 +492,9 @@ void VnPhotoEditor::makeCleanState()
     clearCanvasObjects();
     connectFilterPipeSignals(false);
     pipe->blockInput(true);
+    // Frames of the old image still in the pipeline would come back as the next image's results
+    // (a still image is always frame 0): they go with the image.
+    pipe->clearImageQueues();
     if (theUndoStack)
         theUndoStack->clear();
     // Deletes the view-tool objects and puts an empty cached mask in place of the old one (which a
@@ -549,15 +645,26 @@ void VnPhotoEditor::putImageOnCanvas(VnImage* anImage, bool anUpdate)
     else if (anImage == theKernelData->getImageSegmented())
         kind = VnCanvasImage::SegmentedImage;
     const VnImage* own = kind == VnCanvasImage::OwnImage ? anImage : nullptr;
+    if (theImageItem)
+        theImageItem->setImage(kind, own);
+    else
+        imageItem(kind, own);
+    showOnCanvas(anImage->getRoiSize(), anUpdate);
+}
+
+VnCanvasImage* VnPhotoEditor::imageItem(int aKind, const VnImage* anImage)
+{
     if (!theImageItem) {
-        theImageItem = new VnCanvasImage(kind, theCanvas, theScEditor, own);
+        theImageItem = new VnCanvasImage(VnCanvasImage::ImageType(aKind), theCanvas, theScEditor, anImage);
         theImageItem->setZ(IMAGE_ITEM_Z);
         theImageItem->show();
-    } else {
-        theImageItem->setImage(kind, own);
     }
-    const QSize region = anImage->getRoiSize();
-    theCanvas->resize(region.width(), region.height());
+    return theImageItem;
+}
+
+void VnPhotoEditor::showOnCanvas(const QSize& aSize, bool anUpdate)
+{
+    theCanvas->resize(aSize.width(), aSize.height());
     if (anUpdate) {
         theCanvas->update();
         // Paint the new image now, so that a stream of frames is shown frame by frame.
@@ -609,18 +716,32 @@ void VnPhotoEditor::showOverlay(const VnImage* aMask)
     if (!document || document->isNull() || !aMask || aMask->isNull())
         return;
     VnRastrel* rastrel = VnRastrel::getInstance();
-    VnImage result(aMask->getWidth(), aMask->getHeight(), document->getChannelNum(), nullptr, 4);
-    VnImage layer(aMask->getWidth(), aMask->getHeight(), 4, nullptr, 4);
-    // The layer is laid over the document image, whose pixels are blue, green, red.
-    VnPixelOrder::fillColor(&layer, theKernelData->getOverlayColor(), VnPixelOrder::BlueGreenRed, false);
-    rastrel->copyChannel(aMask, 0, &layer, 3);
+    const QColor colour = theKernelData->getOverlayColor();
+    if (theOverlayLayer.getWidth() != aMask->getWidth() || theOverlayLayer.getHeight() != aMask->getHeight() ||
+        theOverlayLayer.isNull()) {
+        if (!theOverlayLayer.setImage(aMask->getWidth(), aMask->getHeight(), 4, nullptr, 4))
+            return;
+        theOverlayLayerColor = QColor();
+    }
+    if (colour != theOverlayLayerColor) {
+        // The layer is laid over the document image, whose pixels are blue, green, red.
+        VnPixelOrder::fillColor(&theOverlayLayer, colour, VnPixelOrder::BlueGreenRed, false);
+        theOverlayLayerColor = colour;
+    }
+    rastrel->copyChannel(aMask, 0, &theOverlayLayer, 3);
     // The combination reads the document image's region of interest in place, the region the frame
-    // was made of. A frame of another size than that region (the image changed while it was
-    // processed) cannot be laid over it; the raw image is shown rather than unset pixels.
-    if (rastrel->alphaCombine(document, &layer, VnRastrel::AlphaOver, &result) == VnRastrel::StsOk)
-        putImageOnCanvas(&result, true);
-    else
+    // was made of, and writes into the image item's own picture. A frame of another size than
+    // that region (the image changed while it was processed) cannot be laid over it; the raw image
+    // is shown rather than unset pixels.
+    VnCanvasImage* item = imageItem(VnCanvasImage::OwnImage, nullptr);
+    VnImage* picture = item->ownImageToWrite(aMask->getWidth(), aMask->getHeight(), document->getChannelNum());
+    if (picture &&
+        rastrel->alphaCombine(document, &theOverlayLayer, VnRastrel::AlphaOver, picture) == VnRastrel::StsOk) {
+        item->ownImageChanged();
+        showOnCanvas(picture->getRoiSize(), true);
+    } else {
         putImageOnCanvas(document, true);
+    }
 }
 
 void VnPhotoEditor::slotFrameReadyPlayoutInKernel(Int64 aFrame)

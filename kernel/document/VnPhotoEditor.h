@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VnAppError.h"
+#include "VnImage.h"
 #include "VnKernelTypes.h"
 #include "VnMediaInfo.h"
 
@@ -70,6 +71,11 @@ public:
     // Decodes an encoded image of aSize bytes at aData (any format FreeImage reads from memory).
     // A new image that the caller owns, or null with anErr filled.
     VnImage* loadPhoto(const void* aData, qint64 aSize, VnAppError& anErr);
+    // Both loaders read an image's size before its pixels where the format allows, and refuse
+    // a side beyond VnImage::MaxSide or more pixels than the memory available can hold: a small
+    // damaged or hostile file may declare any size. aBytes is the memory to count on; 0 (the
+    // default) means what the system has available at the time. Tests set a budget of their own.
+    static void setAvailableMemoryForLoading(qint64 aBytes);
     // Installs an image that did not come from a file (captured, composed, blank) as the document
     // image, named aName, at zoom aZoom. The store takes anImage over. No metadata is applied and
     // the filter chain is kept.
@@ -136,6 +142,10 @@ protected:
     // Shows anImage on the canvas (the store's images by reference, any other as a copy) and sizes
     // the canvas to its region of interest; anUpdate paints it at once.
     void putImageOnCanvas(VnImage* anImage, bool anUpdate);
+    // The image item, made (hidden until shown, of the given kind) when there is none yet.
+    VnCanvasImage* imageItem(int aKind, const VnImage* anImage);
+    // Sizes the canvas to what the image item shows; anUpdate paints it at once.
+    void showOnCanvas(const QSize& aSize, bool anUpdate);
 
     bool saveImageFile(const QString& aPath, bool anExport);
     // Writes the bitmap in the format its file name names; the file is replaced only when the whole
@@ -148,7 +158,7 @@ private:
     VnPhotoEditor();
 
     // Shows the processed frame aMask's first channel as a layer of the overlay colour over the
-    // document image.
+    // document image. The picture is composed straight into the image item's own image.
     void showOverlay(const VnImage* aMask);
     // Stores a processed frame (taking it over), announces it and shows it by the preview style.
     void showProcessedFrame(VnImage* anImage, qint64 aFrame);
@@ -180,4 +190,9 @@ private:
     std::unique_ptr<VnImage> theHeldFrame;
     qint64 theHeldFrameNumber = 0;
     std::optional<qint64> theStopFrame;
+
+    // The overlay's coloured layer, kept from frame to frame: its colour channels are filled only
+    // when the colour or the size changes, its opacity is each frame's first channel.
+    VnImage theOverlayLayer;
+    QColor theOverlayLayerColor;
 };

@@ -130,6 +130,8 @@ bool VnFilterManipulator::createFilter(int aPosition)
     int index = 0;
     for (auto it = thePanels.cbegin(); it != thePanels.cend(); ++it)
         index = std::max(index, it.key());
+    if (index >= MaxFilterIndex)
+        return false;
     ++index;
 
     VnImageFilter* imageFilter = createImageFilter(index);
@@ -167,17 +169,21 @@ void VnFilterManipulator::constructDataObject(const QDomElement& anElement)
         return;
     int index = 0;
     VnKernelObjectData* object = descr->createObjectDataFromXML(anElement, index, nullptr);
-    // A damaged preset or document can name an index that a filter of this type already uses;
-    // two chain filters must never share one kernel object.
-    if (thePanels.contains(index) || theKernelData->getObject(theFilterType, index)) {
+    // A damaged preset or document can name an index that a filter of this type already uses
+    // (two chain filters must never share one kernel object) or one out of range.
+    auto refuse = [&](const QString& aReason) {
         VnAppError(VnAppError::CatGeneral, 0, 0, nullptr, QStringLiteral("constructDataObject()"),
                    QStringLiteral("VnFilterManipulator"),
-                   QStringLiteral("Filter index %1 of type %2 is already in use; the filter is not loaded.")
+                   QStringLiteral("Filter index %1 of type %2 %3; the filter is not loaded.")
                        .arg(index)
-                       .arg(theFilterType));
+                       .arg(theFilterType)
+                       .arg(aReason));
         delete object;
-        return;
-    }
+    };
+    if (index < 0 || index > MaxFilterIndex)
+        return refuse(QStringLiteral("is out of range"));
+    if (thePanels.contains(index) || theKernelData->getObject(theFilterType, index))
+        return refuse(QStringLiteral("is already in use"));
     VnImageFilter* imageFilter = createImageFilter(index);
     if (!imageFilter) {
         delete object;

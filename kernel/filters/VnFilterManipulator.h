@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QDomElement;
@@ -29,6 +30,10 @@ class VnFilterManipulator : public QObject
     Q_OBJECT
 
 public:
+    // Filter indexes run from 0 to this. Presets and image files are outside input: an index near
+    // the top of int would make the next filter's (the largest plus one) overflow.
+    static constexpr int MaxFilterIndex = 1000000;
+
     explicit VnFilterManipulator(QObject* aParent = nullptr);
     ~VnFilterManipulator() override;
 
@@ -47,7 +52,8 @@ public:
     virtual void moveFilter(SfGuiImageFilter* aPanel, SfGuiImageFilter* anAfter);
     virtual void enableFilter(int aFilterIndex, bool anOn);
     virtual void changeFilterAnimationState(int aFilterIndex, bool anAnimated, bool aReset);
-    // Builds a filter of this type from its XML element and appends it to the chain.
+    // Builds a filter of this type from its XML element and appends it to the chain. An index that
+    // is in use or outside 0 ... MaxFilterIndex is refused, logged.
     virtual void constructDataObject(const QDomElement& anElement);
     virtual VnImageFilter* createImageFilter(int aFilterIndex) = 0;
     // The type's controls, a child of aPanel, their changes connected to the panel's
@@ -76,14 +82,16 @@ protected:
     bool slotsBlocked() const { return theKernelSlotsBlocked; }
 
     bool theRegistered = true;
-    QToolBox* theToolBox = nullptr;
+    // The main window's tool box and the panels shown in it go with the window, which may close
+    // before the manipulator: both are watched rather than trusted.
+    QPointer<QToolBox> theToolBox;
     QUndoStack* theUndoStack = nullptr;
     VnSFSignalCenter* theSignalCenter;
     VnSFKernelData* theKernelData;
     VnScEditor* theScEditor = nullptr;
     QIcon theIcon;
     int theFilterType = -1;
-    QMap<int, SfGuiImageFilter*> thePanels;
+    QMap<int, QPointer<SfGuiImageFilter>> thePanels;
 
 private:
     bool createInitialKeyframes(int aFilterIndex, const VnKernelObjectData* aData);

@@ -32,17 +32,23 @@ constexpr QEvent::Type ProgressSetRange = QEvent::Type(2002);
 
 // A processed frame on its way to a GUI-thread object. Owns its record, and the record's image
 // until the receiver takes it (takeImage): an event never dispatched, because its receiver is
-// destroyed first, must not lose the frame.
+// destroyed first, must not lose the frame. aGeneration tells the pipeline which clear of its
+// queues the frame belongs to; other senders leave it 0.
 class FrameTransferEvent : public QEvent
 {
 public:
-    explicit FrameTransferEvent(FrameData* aData) : QEvent(VnKernelEvents::FrameTransfer), theData(aData) {}
+    explicit FrameTransferEvent(FrameData* aData, quint64 aGeneration = 0)
+        : QEvent(VnKernelEvents::FrameTransfer), theData(aData), theGeneration(aGeneration)
+    {
+    }
     ~FrameTransferEvent() override;
     FrameData* data() const { return theData; }
     VnImage* takeImage() { return theData ? std::exchange(theData->theImage, nullptr) : nullptr; }
+    quint64 generation() const { return theGeneration; }
 
 private:
     FrameData* theData;
+    quint64 theGeneration;
 };
 
 // A progress value (for the pipeline: 1 a worker took a frame, 0 a worker waits for one).

@@ -1,10 +1,10 @@
 #include "VnDeliverThread.h"
 
 #include "FrameData.h"
-#include "VnThreadHandOff.h"
 #include "VnImage.h"
 #include "VnImageFilterPipe.h"
 #include "VnSFKernelData.h"
+#include "VnThreadHandOff.h"
 
 #include <QCoreApplication>
 
@@ -20,6 +20,12 @@ bool VnDeliverThread::stopProcessing()
     thePipe->theOutputSemaphore.release();
     wait(QDeadlineTimer(1000));
     return isRunning();
+}
+
+void VnDeliverThread::requestStop()
+{
+    theStopRequest = true;
+    theClock->interrupt();
 }
 
 void VnDeliverThread::slotMediaLoadedInKernel()
@@ -46,13 +52,14 @@ void VnDeliverThread::work()
     for (;;) {
         qint64 frame = -1;
         bool noThrottle = false;
-        if (VnImage* image = thePipe->getNextImageFromOutput(frame, noThrottle)) {
+        quint64 generation = 0;
+        if (VnImage* image = thePipe->getNextImageFromOutput(frame, noThrottle, generation)) {
             // Undo the feeder's red-blue exchange; a one-channel result is shown in grey.
             if (image->getChannelNum() == 1)
                 image->grayToRGB();
             else
                 image->swapRB();
-            auto* event = new FrameTransferEvent(new FrameData(image, frame, 0));
+            auto* event = new FrameTransferEvent(new FrameData(image, frame, 0), generation);
             if (!noThrottle) {
                 const qint64 elapsed = theClock->elapsedMs();
                 const qint64 interval = theMinimumInterval;

@@ -18,7 +18,8 @@ class VnDeliverThread : public QThread
 public:
     VnDeliverThread(VnImageFilterPipe* aPipe, std::shared_ptr<VnPipeClock> aClock);
     bool stopProcessing();
-    void requestStop() { theStopRequest = true; }
+    // Asks the thread to end and cuts short a pacing wait.
+    void requestStop();
     int getMinimumInterval() const { return theMinimumInterval; }
 
 public slots:

@@ -1,12 +1,14 @@
 #include "VnFilterPipeThread.h"
 
 #include "FrameData.h"
-#include "VnThreadHandOff.h"
 #include "VnImageFilterPipe.h"
+#include "VnThreadHandOff.h"
 
 #include <QCoreApplication>
 
-VnFilterPipeThread::VnFilterPipeThread(VnImageFilterPipe* aPipe) : QThread(nullptr), thePipe(aPipe) {}
+VnFilterPipeThread::VnFilterPipeThread(VnImageFilterPipe* aPipe) : QThread(nullptr), thePipe(aPipe)
+{
+}
 
 bool VnFilterPipeThread::stopProcessing()
 {
@@ -28,17 +30,18 @@ void VnFilterPipeThread::work()
         return;
     for (;;) {
         qint64 frame = -1;
+        quint64 generation = thePipe->theGeneration;
         VnThreadHandOff::post(thePipe, new ProgressValueEvent(0));
-        VnImage* image = thePipe->popImageFromInput(frame);
+        VnImage* image = thePipe->popImageFromInput(frame, generation);
         if (!image) {
-            thePipe->removeNullFrameFromList(frame);
+            thePipe->removeNullFrameFromList(frame, generation);
         } else {
             VnThreadHandOff::post(thePipe, new ProgressValueEvent(1));
             VnImage* result = thePipe->processFrame(image, frame);
             if (result)
-                thePipe->pushImageToOutput(result, frame);
+                thePipe->pushImageToOutput(result, frame, generation);
             else
-                thePipe->removeNullFrameFromList(frame);
+                thePipe->removeNullFrameFromList(frame, generation);
         }
         if (theStopRequest.exchange(false))
             return;

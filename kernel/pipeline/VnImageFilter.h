@@ -31,6 +31,10 @@ public:
     // A filter is shared by the chain, the undo commands that may put it back into the chain and
     // the workers running a frame through it; the last holder to let go deletes it. A filter that
     // nobody holds yet may be deleted directly.
+    //
+    // The last release may come from a worker thread (a frame still ran through the filter when
+    // it left the chain and its command went), so a filter's destructor must not touch widgets or
+    // other objects of the GUI thread: it frees what the filter itself holds, nothing more.
     static void retain(const VnImageFilter* aFilter);
     static void release(const VnImageFilter* aFilter);
 

@@ -41,8 +41,7 @@ private:
 };
 } // namespace
 
-VnImageFilterPipe::VnImageFilterPipe(QObject* aParent, const char* aName)
-    : VnImageFilterPipe(aParent, aName, Options())
+VnImageFilterPipe::VnImageFilterPipe(QObject* aParent, const char* aName) : VnImageFilterPipe(aParent, aName, Options())
 {
 }
 
@@ -97,7 +96,7 @@ void VnImageFilterPipe::reportError(const QString& aFunction, const QString& aMe
 
 bool VnImageFilterPipe::pushImageToInput(VnImage* anImage, qint64 aFrame, bool aNoThrottle)
 {
-    if (theInputBlocked)
+    if (theInputBlocked || theShutDown)
         return false;
     std::lock_guard input(theInputLock);
     if (theInputQueue.size() >= size_t(InputLimit))
@@ -106,11 +105,12 @@ bool VnImageFilterPipe::pushImageToInput(VnImage* anImage, qint64 aFrame, bool a
     if (VnAppSettings::theDebugMessages)
         VnAppError::logError(QStringLiteral("Frame:") + QString::number(aFrame) + QStringLiteral(" in input queue: ") +
                              QString::number(theInputQueue.size()));
-    theInputQueue.emplace_back(anImage, aFrame, 0);
+    const quint64 generation = theGeneration;
+    theInputQueue.push_back({FrameData(anImage, aFrame, 0), generation});
     {
         // The ticket exists before any worker can take the frame.
         std::lock_guard tickets(theTicketLock);
-        theTickets.emplace_back(nullptr, aFrame, aNoThrottle ? 1 : 0);
+        theTickets.push_back({FrameData(nullptr, aFrame, aNoThrottle ? 1 : 0), generation});
     }
     theInputSemaphore.release();
     return true;
@@ -118,7 +118,7 @@ bool VnImageFilterPipe::pushImageToInput(VnImage* anImage, qint64 aFrame, bool a
 
 bool VnImageFilterPipe::canProcess()
 {
-    if (theInputBlocked)
+    if (theInputBlocked || theShutDown)
         return false;
     if (getFilterCount() == 0 && !theMaskProcessing)
         return false;
@@ -131,16 +131,17 @@ VnImageFilter* VnImageFilterPipe::getMaskFilter()
     return theMaskProcessing ? theMaskFilter.get() : nullptr;
 }
 
-VnImage* VnImageFilterPipe::popImageFromInput(qint64& aFrame)
+VnImage* VnImageFilterPipe::popImageFromInput(qint64& aFrame, quint64& aGeneration)
 {
     theInputSemaphore.acquire();
     std::lock_guard input(theInputLock);
     if (theInputQueue.empty())
         return nullptr;
-    const FrameData entry = theInputQueue.front();
+    const Entry entry = theInputQueue.front();
     theInputQueue.pop_front();
-    aFrame = entry.theFrame;
-    return entry.theImage;
+    aFrame = entry.theData.theFrame;
+    aGeneration = entry.theGeneration;
+    return entry.theData.theImage;
 }
 
 // --- processing ----------------------------------------------------------------------------
@@ -173,27 +174,32 @@ VnImage* VnImageFilterPipe::processFrame(VnImage* anImage, qint64 aFrame)
 bool VnImageFilterPipe::announceReadyRun(qint64 aFrame, bool aReportShortfall)
 {
     int ready = 0;
-    for (const FrameData& ticket : theTickets) {
-        if (!ticket.theImage)
+    for (const Entry& ticket : theTickets) {
+        if (!ticket.theData.theImage)
             break;
         ++ready;
     }
     const int due = ready - theAnnouncedCount;
     if (due < 0) {
         if (aReportShortfall)
-            reportError(QStringLiteral("PushImageToOuput()"), QStringLiteral("Frame: ") + QString::number(aFrame) +
-                                                                  QStringLiteral(" More accesses than ready tickets: ") +
-                                                                  QString::number(due));
+            reportError(QStringLiteral("PushImageToOuput()"),
+                        QStringLiteral("Frame: ") + QString::number(aFrame) +
+                            QStringLiteral(" More accesses than ready tickets: ") + QString::number(due));
         return false;
     }
     theOutputSemaphore.release(due);
-    theAnnouncedCount = theOutputSemaphore.available();
+    theAnnouncedCount += due;
     return true;
 }
 
-bool VnImageFilterPipe::pushImageToOutput(VnImage* anImage, qint64 aFrame)
+bool VnImageFilterPipe::pushImageToOutput(VnImage* anImage, qint64 aFrame, quint64 aGeneration)
 {
     std::lock_guard tickets(theTicketLock);
+    if (aGeneration != theGeneration) {
+        // Its image was replaced while the frame was processed: nobody waits for this result.
+        delete anImage;
+        return false;
+    }
     if (theTickets.empty()) {
         reportError(QStringLiteral("PushImageToOuput()"),
                     QStringLiteral("No tickets on output list!!! Cannot put frame: ") + QString::number(aFrame));
@@ -202,8 +208,8 @@ bool VnImageFilterPipe::pushImageToOutput(VnImage* anImage, qint64 aFrame)
     }
     // The oldest waiting ticket of this frame number takes the result; frames that share a number
     // (a live camera's) so leave in the order they finished.
-    auto ticket = std::find_if(theTickets.begin(), theTickets.end(), [aFrame](const FrameData& aTicket) {
-        return !aTicket.theImage && aTicket.theFrame == aFrame;
+    auto ticket = std::find_if(theTickets.begin(), theTickets.end(), [aFrame](const Entry& aTicket) {
+        return !aTicket.theData.theImage && aTicket.theData.theFrame == aFrame;
     });
     if (ticket == theTickets.end()) {
         reportError(QStringLiteral("PushImageToOuput()"),
@@ -221,7 +227,7 @@ bool VnImageFilterPipe::pushImageToOutput(VnImage* anImage, qint64 aFrame)
                                  QStringLiteral(" DROPPED from output queue. Items left: ") +
                                  QString::number(theTickets.size()));
     } else {
-        ticket->theImage = anImage;
+        ticket->theData.theImage = anImage;
         if (VnAppSettings::theDebugMessages)
             VnAppError::logError(QStringLiteral("Frame:") + QString::number(aFrame) +
                                  QStringLiteral(" in output queue. Items: ") + QString::number(theTickets.size()));
@@ -229,11 +235,14 @@ bool VnImageFilterPipe::pushImageToOutput(VnImage* anImage, qint64 aFrame)
     return announceReadyRun(aFrame, true);
 }
 
-void VnImageFilterPipe::removeNullFrameFromList(qint64 aFrame)
+void VnImageFilterPipe::removeNullFrameFromList(qint64 aFrame, quint64 aGeneration)
 {
     std::lock_guard tickets(theTicketLock);
-    auto newest = std::find_if(theTickets.rbegin(), theTickets.rend(), [aFrame](const FrameData& aTicket) {
-        return !aTicket.theImage && aTicket.theFrame == aFrame;
+    // A frame from before a clear has no ticket left; another image's ticket is not its own.
+    if (aGeneration != theGeneration)
+        return;
+    auto newest = std::find_if(theTickets.rbegin(), theTickets.rend(), [aFrame](const Entry& aTicket) {
+        return !aTicket.theData.theImage && aTicket.theData.theFrame == aFrame;
     });
     if (newest == theTickets.rend())
         return;
@@ -243,35 +252,40 @@ void VnImageFilterPipe::removeNullFrameFromList(qint64 aFrame)
     announceReadyRun(aFrame, false);
 }
 
-VnImage* VnImageFilterPipe::getNextImageFromOutput(qint64& aFrame, bool& aNoThrottle)
+VnImage* VnImageFilterPipe::getNextImageFromOutput(qint64& aFrame, bool& aNoThrottle, quint64& aGeneration)
 {
     theOutputSemaphore.acquire();
     std::lock_guard tickets(theTicketLock);
-    theAnnouncedCount = theOutputSemaphore.available();
-    if (theTickets.empty() || !theTickets.front().theImage)
+    // A spare permit (left by a clear or a stop) finds nothing ready and is used up.
+    if (theTickets.empty() || !theTickets.front().theData.theImage)
         return nullptr;
-    const FrameData ticket = theTickets.front();
+    const Entry ticket = theTickets.front();
     theTickets.pop_front();
-    aFrame = ticket.theFrame;
-    aNoThrottle = ticket.theFlag != 0;
+    // A ready ticket at the head was always announced when it became ready.
+    --theAnnouncedCount;
+    aFrame = ticket.theData.theFrame;
+    aNoThrottle = ticket.theData.theFlag != 0;
+    aGeneration = ticket.theGeneration;
     if (VnAppSettings::theDebugMessages)
         VnAppError::logError(QStringLiteral(" Frame:") + QString::number(aFrame) +
                              QStringLiteral(" taken from output."));
-    return ticket.theImage;
+    return ticket.theData.theImage;
 }
 
 void VnImageFilterPipe::clearImageQueues()
 {
-    {
-        std::lock_guard input(theInputLock);
-        for (const FrameData& entry : theInputQueue)
-            delete entry.theImage;
-        theInputQueue.clear();
-    }
+    // Both locks, in their order: no frame can be accepted under the old generation after its
+    // queues are gone, nor under the new one before they are.
+    std::lock_guard input(theInputLock);
     std::lock_guard tickets(theTicketLock);
-    for (const FrameData& ticket : theTickets)
-        delete ticket.theImage;
+    ++theGeneration;
+    for (const Entry& entry : theInputQueue)
+        delete entry.theData.theImage;
+    theInputQueue.clear();
+    for (const Entry& ticket : theTickets)
+        delete ticket.theData.theImage;
     theTickets.clear();
+    theAnnouncedCount = 0;
 }
 
 // --- threads -------------------------------------------------------------------------------
@@ -296,6 +310,16 @@ void VnImageFilterPipe::stopThreads()
     }
 }
 
+void VnImageFilterPipe::shutdown()
+{
+    if (theShutDown.exchange(true))
+        return;
+    stopThreads();
+    clearImageQueues();
+    // Deliveries posted but not dispatched go with their frames.
+    QCoreApplication::removePostedEvents(this, VnKernelEvents::FrameTransfer);
+}
+
 bool VnImageFilterPipe::isRunning() const
 {
     if (!theDeliverThread || !theDeliverThread->isRunning())
@@ -312,8 +336,8 @@ QList<QPair<qint64, bool>> VnImageFilterPipe::getTicketStates() const
 {
     QList<QPair<qint64, bool>> states;
     std::lock_guard tickets(theTicketLock);
-    for (const FrameData& ticket : theTickets)
-        states.append({ticket.theFrame, ticket.theImage != nullptr});
+    for (const Entry& ticket : theTickets)
+        states.append({ticket.theData.theFrame, ticket.theData.theImage != nullptr});
     return states;
 }
 
@@ -330,6 +354,10 @@ void VnImageFilterPipe::customEvent(QEvent* anEvent)
         emit signalThreadProcessingStarted(*static_cast<ProgressValueEvent*>(anEvent)->data());
     } else if (anEvent->type() == VnKernelEvents::FrameTransfer) {
         auto* transfer = static_cast<FrameTransferEvent*>(anEvent);
+        // Delivered before a clear and dispatched after it: the frame's image is gone. The event
+        // deletes what it still holds.
+        if (transfer->generation() != theGeneration)
+            return;
         if (const FrameData* data = transfer->data()) {
             const qint64 frame = data->theFrame;
             emit signalImageProcessed(transfer->takeImage(), frame);

@@ -29,6 +29,12 @@ class VnImageFilter;
 // One whole frame per worker: several frames are in flight at once. Each frame runs through the
 // chain as it stood when the worker took the frame; the filters of that snapshot stay alive until
 // the frame is through, whatever the GUI thread does to the chain meanwhile.
+//
+// Every clear of the queues starts a new generation. A frame belongs to the generation in which
+// it was accepted: its result only ever answers a ticket of its own generation, and a result of
+// an older generation is dropped wherever it is met (in a worker, on the way to the GUI thread).
+// A still image always travels as frame 0, so without this the previous image's frame, finishing
+// after a clear, would be taken for the new image's result.
 class VnImageFilterPipe : public QObject
 {
     Q_OBJECT
@@ -79,17 +85,24 @@ public:
     int getFilterPosition(const VnImageFilter* aFilter) const;
     int getFilterCount() const;
 
-    // Deletes every queued input image and every ticket with its image.
+    // Deletes every queued input image and every ticket with its image, and starts a new
+    // generation: frames still in a worker or on their way to the GUI thread are dropped.
     void clearImageQueues();
     // True when every worker and the deliver thread run.
     bool isRunning() const;
+    // The end of the program, before the application object goes: stops and joins every thread
+    // (a frame in a worker is finished first), drops every frame still held and refuses frames
+    // from then on. Calling it again does nothing.
+    void shutdown();
 
     int getWorkerCount() const { return int(theWorkers.size()); }
     int getMinimumInterval() const;
     // The tickets, oldest first: frame number and whether its result is stored. For diagnostics.
     QList<QPair<qint64, bool>> getTicketStates() const;
-    // The output semaphore's permits as last announced (ready tickets the deliver thread may take).
+    // Ready tickets announced to the deliver thread and not yet taken by it.
     int getAnnouncedCount() const;
+    // The generation frames accepted now belong to; deliveries posted to the pipeline carry it.
+    quint64 getGeneration() const { return theGeneration; }
 
 signals:
     void signalImageProcessed(VnImage* anImage, Int64 aFrame);
@@ -98,10 +111,11 @@ signals:
 protected:
     void customEvent(QEvent* anEvent) override;
 
-    VnImage* popImageFromInput(qint64& aFrame);
-    bool pushImageToOutput(VnImage* anImage, qint64 aFrame);
-    VnImage* getNextImageFromOutput(qint64& aFrame, bool& aNoThrottle);
-    void removeNullFrameFromList(qint64 aFrame);
+    // aGeneration: the generation of the frame taken, given or removed (see above).
+    VnImage* popImageFromInput(qint64& aFrame, quint64& aGeneration);
+    bool pushImageToOutput(VnImage* anImage, qint64 aFrame, quint64 aGeneration);
+    VnImage* getNextImageFromOutput(qint64& aFrame, bool& aNoThrottle, quint64& aGeneration);
+    void removeNullFrameFromList(qint64 aFrame, quint64 aGeneration);
     void stopThreads();
 
 private:
@@ -116,11 +130,20 @@ private:
     bool announceReadyRun(qint64 aFrame, bool aReportShortfall);
     static void reportError(const QString& aFunction, const QString& aMessage);
 
+    // An input entry or a ticket, with the generation it was accepted in.
+    struct Entry
+    {
+        FrameData theData;
+        quint64 theGeneration;
+    };
+
     std::atomic<int> theStopFilter{-1};
     std::atomic<bool> theInputBlocked{false};
-    std::deque<FrameData> theInputQueue; // oldest at the front
-    std::deque<FrameData> theTickets;    // oldest at the front
-    QList<VnImageFilter*> theChain;      // each held (VnImageFilter::retain) while in the chain
+    std::deque<Entry> theInputQueue; // oldest at the front
+    std::deque<Entry> theTickets;    // oldest at the front
+    // Changed only with both locks held, so either lock is enough to read it steadily.
+    std::atomic<quint64> theGeneration{0};
+    QList<VnImageFilter*> theChain; // each held (VnImageFilter::retain) while in the chain
     std::unique_ptr<VnImageFilter> theMaskFilter;
     std::vector<std::unique_ptr<VnFilterPipeThread>> theWorkers;
     std::unique_ptr<VnDeliverThread> theDeliverThread;
@@ -130,5 +153,9 @@ private:
     VnSemaphore theInputSemaphore;
     VnSemaphore theOutputSemaphore;
     std::atomic<bool> theMaskProcessing{true};
+    std::atomic<bool> theShutDown{false};
+    // Permits released for ready tickets minus tickets taken, under the ticket lock. The
+    // semaphore's own count cannot tell this: the deliver thread may hold a permit it has not
+    // used yet, and a clear leaves spare permits behind.
     int theAnnouncedCount = 0;
 };

@@ -1,7 +1,10 @@
 #include "VnPipeClock.h"
 
 #include <QElapsedTimer>
-#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 class SteadyClock : public VnPipeClock
@@ -12,12 +15,25 @@ public:
     qint64 elapsedMs() override { return theTimer.elapsed(); }
     void sleepMs(qint64 aMs) override
     {
-        if (aMs > 0)
-            QThread::msleep(static_cast<unsigned long>(aMs));
+        if (aMs <= 0)
+            return;
+        std::unique_lock lock(theMutex);
+        theWake.wait_for(lock, std::chrono::milliseconds(aMs), [this] { return theInterrupted; });
+    }
+    void interrupt() override
+    {
+        {
+            std::lock_guard lock(theMutex);
+            theInterrupted = true;
+        }
+        theWake.notify_all();
     }
 
 private:
     QElapsedTimer theTimer;
+    std::mutex theMutex;
+    std::condition_variable theWake;
+    bool theInterrupted = false;
 };
 } // namespace
 

@@ -56,6 +56,27 @@ void VnCanvasImage::setImage(ImageType aKind, const VnImage* anImage)
     update();
 }
 
+VnImage* VnCanvasImage::ownImageToWrite(int aWidth, int aHeight, int aChannelNum)
+{
+    prepareGeometryChange();
+    dropRendition();
+    theKind = OwnImage;
+    if (!theOwnImage)
+        theOwnImage = std::make_unique<VnImage>();
+    if (!theOwnImage->setImage(aWidth, aHeight, aChannelNum, nullptr, 4)) {
+        theOwnImage.reset();
+        return nullptr;
+    }
+    theOwnImage->setQRoi(QRect());
+    return theOwnImage.get();
+}
+
+void VnCanvasImage::ownImageChanged()
+{
+    dropRendition();
+    update();
+}
+
 void VnCanvasImage::setCanvasView(VnScEditor* aView)
 {
     theView = aView;

@@ -47,6 +47,13 @@ public:
     ImageType getImageType() const { return theKind; }
     // The item's own image, null unless the kind is OwnImage.
     VnImage* getImage() const { return theOwnImage.get(); }
+    // For a picture composed straight into the item, without a copy: the item shows its own image
+    // of aWidth x aHeight pixels of aChannelNum channels, keeping its buffer when the geometry is
+    // the same as before, and hands it out to be written; then call ownImageChanged(). The pixels
+    // are unspecified until written. Null when no such image can be made.
+    VnImage* ownImageToWrite(int aWidth, int aHeight, int aChannelNum);
+    // The own image's pixels changed: the rendition is dropped and the item painted again.
+    void ownImageChanged();
     // The image the kind selects, null when there is none.
     const VnImage* getShownImage() const;
 

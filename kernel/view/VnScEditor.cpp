@@ -759,8 +759,11 @@ void VnScEditor::wheelEvent(QWheelEvent* anEvent)
     double lowest = 0.0;
     if (theCanvas->width() > 0 && theCanvas->height() > 0)
         lowest = qMax(double(minimumWidth()) / theCanvas->width(), double(minimumHeight()) / theCanvas->height());
-    // One notch (120) is 4 hundredths; the division of the delta is an integer one.
-    double newZoom = (delta / 30 + zoom * 100.0) / 100.0;
+    // One notch (120) is 4 hundredths, a step per 30. What a delta leaves over is kept for the
+    // next one in the same direction, so that a touchpad's small deltas add up.
+    const int total = delta + ((delta < 0) == (theWheelRemainder < 0) ? theWheelRemainder : 0);
+    theWheelRemainder = total % 30;
+    double newZoom = (total / 30 + zoom * 100.0) / 100.0;
     if (newZoom > kMaxZoom)
         newZoom = kMaxZoom;
     else if (newZoom < lowest)

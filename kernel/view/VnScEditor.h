@@ -203,6 +203,9 @@ private:
     bool thePanMode = false;
     bool theDropAccepted = false;
     QPoint thePanPos;
+    // Wheel deltas not yet worth a zoom step (a touchpad sends many small ones), in the direction
+    // of the last delta.
+    int theWheelRemainder = 0;
     QCursor theSavedCursor;
     QToolButton* theZoomButtons[4] = {nullptr, nullptr, nullptr, nullptr};
     QPointer<QtwRuler> theHorizontalRuler;

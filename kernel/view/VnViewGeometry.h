@@ -8,9 +8,9 @@
 // Point arithmetic of the image view and its objects.
 //
 // Canvas coordinates are integers; mapping them through the view's matrix rounds halves up
-// (towards positive infinity), as the toolkit did when the tools' geometry was worked out. Qt 6
-// rounds negative halves away from zero instead, which would shift a point left of or above the
-// canvas origin by one pixel; every mapping of an integer point in the view code goes through here.
+// (towards positive infinity), which the tools' geometry relies on. qRound rounds negative halves
+// away from zero instead, which would shift a point left of or above the canvas origin by one
+// pixel; every mapping of an integer point in the view code goes through here.
 namespace VnViewGeometry {
 
 // floor(aValue + 0.5): 2.5 gives 3, -2.5 gives -2.

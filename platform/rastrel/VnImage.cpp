@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kMaxSide = 1 << 16;
-
 bool validChannels(int aChannelNum)
 {
     return aChannelNum == 1 || aChannelNum == 3 || aChannelNum == 4;
@@ -37,7 +35,7 @@ VnAppError imageError(const char* anOperation, const QString& aMessage)
 
 int VnImage::stepFor(int aWidth, int aChannelNum, uint anAlignment)
 {
-    if (aWidth <= 0 || aWidth > kMaxSide || !validChannels(aChannelNum) || anAlignment == 0 || anAlignment > 64 ||
+    if (aWidth <= 0 || aWidth > MaxSide || !validChannels(aChannelNum) || anAlignment == 0 || anAlignment > 64 ||
         !std::has_single_bit(anAlignment))
         return 0;
     const int row = aWidth * aChannelNum;
@@ -106,7 +104,7 @@ void VnImage::releaseBuffer()
 
 bool VnImage::allocate(int aWidth, int aHeight, int aChannelNum, int aStep)
 {
-    if (aWidth <= 0 || aHeight <= 0 || aHeight > kMaxSide || aStep < aWidth * aChannelNum)
+    if (aWidth <= 0 || aHeight <= 0 || aHeight > MaxSide || aStep < aWidth * aChannelNum)
         return false;
     const size_t size = size_t(aStep) * size_t(aHeight);
     if (size != theBufferSize || !theData) {

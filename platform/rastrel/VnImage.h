@@ -21,6 +21,9 @@
 class VnImage
 {
 public:
+    // The longest side an image can have; larger sizes give null images.
+    static constexpr int MaxSide = 1 << 16;
+
     VnImage();
     // Allocates aWidth x aHeight pixels of aChannelNum channels with rows aligned to
     // anAlignment bytes. With aData, copies the pixels from it, whose rows are aligned the

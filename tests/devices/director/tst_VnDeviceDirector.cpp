@@ -107,6 +107,26 @@ TEST_F(DeviceDirector, AccessoriesByDisplayNameInCreationOrder)
     EXPECT_TRUE(director->getShutterDeviceMap().isEmpty());
 }
 
+TEST_F(DeviceDirector, AccessoryReplacedWhileInstallingIsDeletedTheOthersOutliveTheDirector)
+{
+    // Two keys: the second set of devices takes the names of the first.
+    standPlugin()->setKeys({"Stand A", "Stand B"});
+    VnDeviceDirector* director = VnDeviceDirector::getInstance();
+    const QList<QPointer<QObject>> made = standPlugin()->devices().mid(standPlugin()->devices().size() - 8);
+    ASSERT_EQ(made.size(), 8);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(made[i].isNull()) << "replaced device " << i << " was deleted";
+    const QList<QObject*> kept{director->getXYDeviceMap().first(), director->getFilterDeviceMap().first(),
+                               director->getZDeviceMap().first(), director->getShutterDeviceMap().first()};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(made[4 + i].data(), kept[i]);
+
+    // Its holders may still use a device: the director's end deletes none.
+    VnDeviceDirector::release();
+    for (int i = 4; i < 8; ++i)
+        EXPECT_FALSE(made[i].isNull()) << "device " << i << " outlives the director";
+}
+
 TEST_F(DeviceDirector, PluginsAcceptedByInterfaceIdentifierOnly)
 {
     // The other plug-in is a sound Qt plug-in, just not of a driver interface.

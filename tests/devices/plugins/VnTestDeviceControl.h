@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QtPlugin>
@@ -57,6 +58,11 @@ public:
     virtual void setAvailable(const QStringList& aKinds) = 0;
     // The creators called so far, in order.
     virtual QStringList creationOrder() const = 0;
+    // The plug-in's keys; the director asks for one set of devices per key, so keys beyond the
+    // first make devices of names already taken. One key by default.
+    virtual void setKeys(const QStringList& aKeys) = 0;
+    // Every device made so far in creation order; null once deleted.
+    virtual QList<QPointer<QObject>> devices() const = 0;
 };
 
 #define VnTestCameraPluginControl_iid "com.Tavrel.test.CameraPluginControl/1.0"

@@ -257,6 +257,16 @@ TEST(ObjectXml, DoubleKeepsEveryDigit)
     EXPECT_EQ(readSingle(QMetaType::Double, document.documentElement()), QVariant(1.0 / 3.0));
 }
 
+TEST(ObjectXml, DoubleThatIsNoFiniteNumberReadsAsZero)
+{
+    for (const char* text : {"nan", "inf", "-inf", "1e999", "wide"}) {
+        SCOPED_TRACE(text);
+        QDomDocument document;
+        ASSERT_TRUE(bool(document.setContent(QStringLiteral("<o><v><KF F='-1' V='%1'/></v></o>").arg(text))));
+        EXPECT_EQ(readSingle(QMetaType::Double, document.documentElement()), QVariant(0.0));
+    }
+}
+
 TEST(ObjectXml, ReaderToleratesDamagedElements)
 {
     VnKernelObjectDataDescr descr(theObjectType, 3);

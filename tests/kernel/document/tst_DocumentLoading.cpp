@@ -20,6 +20,37 @@ QColor gradient(int aX, int aY)
     return QColor(40 * aX % 256, 60 * aY % 256, (aX * 7 + aY * 13) % 256);
 }
 
+// A PNG file that is all header: signature, the IHDR chunk declaring aWidth x aHeight, an IDAT
+// chunk of no pixels and IEND. Some 60 bytes that FreeImage would take for an image of any size
+// until it reads the missing pixels.
+QByteArray headerOnlyPng(quint32 aWidth, quint32 aHeight, quint8 aBitDepth, quint8 aColourType)
+{
+    auto crc32 = [](const QByteArray& aBytes) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char byte : aBytes) {
+            crc ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return crc ^ 0xFFFFFFFFu;
+    };
+    auto be32 = [](quint32 aValue) {
+        const char bytes[4] = {char(aValue >> 24), char(aValue >> 16), char(aValue >> 8), char(aValue)};
+        return QByteArray(bytes, 4);
+    };
+    auto chunk = [&](const char* aType, const QByteArray& aData) {
+        const QByteArray typed = QByteArray(aType) + aData;
+        return be32(quint32(aData.size())) + typed + be32(crc32(typed));
+    };
+    QByteArray header = be32(aWidth) + be32(aHeight);
+    header += char(aBitDepth);
+    header += char(aColourType);
+    header += QByteArray(3, '\0');                                    // compression, filter, interlace
+    const QByteArray noPixels("\x78\x9c\x03\x00\x00\x00\x00\x01", 8); // zlib's stream of nothing
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", noPixels) +
+           chunk("IEND", QByteArray());
+}
+
 // Loads aFile through the signal centre as "Load Image" does.
 bool request(const QString& aFile, VnAppError& anError)
 {
@@ -203,6 +234,54 @@ TEST_F(DocumentTest, RefusedFileLeavesEverythingAsItWas)
         EXPECT_EQ(kd()->getMediaInfo().getMediaName(), mediaBefore);
         EXPECT_EQ(theDoc->getCanvas()->size(), QSize(6, 4));
     }
+}
+
+TEST_F(DocumentTest, ImageDeclaringAHugeSizeIsRefusedBeforeItsPixels)
+{
+    // Loading such a file would make FreeImage allocate and clear the declared size before it
+    // finds no pixels: gigabytes for a file of 60 bytes. 1 GB of memory is left in this test.
+    VnPhotoEditor::setAvailableMemoryForLoading(qint64(1) << 30);
+    const QString tooBig = QStringLiteral("Image too big (%1 x %2 pixels)");
+    struct Case
+    {
+        const char* what;
+        QByteArray file;
+        QString message;
+    } cases[] = {
+        {"60000 x 60000 colour", headerOnlyPng(60000, 60000, 8, 2), tooBig.arg(60000).arg(60000)},
+        {"60000 x 60000 in one bit a pixel", headerOnlyPng(60000, 60000, 1, 0), tooBig.arg(60000).arg(60000)},
+        {"wider than any image", headerOnlyPng(70000, 4, 8, 2), tooBig.arg(70000).arg(4)},
+        {"a small size but no pixels", headerOnlyPng(5, 3, 8, 2), "File read error"},
+    };
+    install(makeImage(6, 4, Qt::darkCyan));
+    VnImage* image = kd()->getImage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_LT(c.file.size(), 80);
+        const QString file = path("huge.png");
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.file);
+        out.close();
+
+        VnAppError error;
+        EXPECT_FALSE(request(file, error));
+        EXPECT_EQ(error.getMessage(), c.message);
+        EXPECT_EQ(error.getOperation(), "loadImageFile()");
+        EXPECT_EQ(kd()->getImage(), image);
+
+        VnAppError fromMemory;
+        EXPECT_EQ(theDoc->loadPhoto(c.file.constData(), c.file.size(), fromMemory), nullptr);
+        EXPECT_EQ(fromMemory.getMessage(), c.message);
+        EXPECT_EQ(fromMemory.getOperation(), "loadImageBuffer()");
+    }
+    // What fits is loaded as ever.
+    const QString small = path("small.png");
+    ASSERT_TRUE(writeFile(small, 5, 3, gradient));
+    VnAppError error;
+    EXPECT_TRUE(request(small, error));
+    EXPECT_EQ(kd()->getCurrentImageSize(), QSize(5, 3));
+    VnPhotoEditor::setAvailableMemoryForLoading(0);
 }
 
 TEST_F(DocumentTest, RequestAlreadyHandledOrArrivingDuringALoadIsIgnored)

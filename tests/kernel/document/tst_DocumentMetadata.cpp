@@ -145,21 +145,65 @@ TEST_F(DocumentTest, PacketLaysOutViewToolTypesThenTheChainInOrder)
 
 TEST_F(DocumentTest, CalibrationIsMatchedToAThousandthOfItsValue)
 {
+    const QString um = QString::fromUtf8("\u00b5m");
+    // The running system has "Cal" = 12.3459 mm and "Other" = 2 mm (current); some cases add more.
     struct Case
     {
         const char* what;
         QString common;
+        QMap<QString, VnCalibData> more;
         int commands;
-        const char* current;
-        double storedValue; // of "Cal" afterwards
+        QString current;
+        VnCalibData currentData;
     } cases[] = {
-        {"same name, unit and value to 1/1000", R"(<Common Calibration="Cal" CalibFrW="12.3456" Unit="mm"/>)", 1, "Cal",
-         12.3459},
-        {"value differs in the thousandth", R"(<Common Calibration="Cal" CalibFrW="12.3461" Unit="mm"/>)", 2, "Cal",
-         12.3459},
-        {"unit differs", R"(<Common Calibration="Cal" CalibFrW="12.3459" Unit="um"/>)", 2, "Cal", 12.3459},
-        {"unknown name: created", R"(<Common Calibration="New" CalibFrW="0.5" Unit="mm"/>)", 2, "New", 12.3459},
-        {"no calibration written", R"(<Common Calibration="" CalibFrW="0" Unit="pix"/>)", 0, "Other", 12.3459},
+        {"same name, unit and value to 1/1000",
+         R"(<Common Calibration="Cal" CalibFrW="12.3456" Unit="mm"/>)",
+         {},
+         1,
+         "Cal",
+         VnCalibData(12.3459, "mm", 7.0)},
+        {"value differs in the thousandth: the file's is kept under a free name",
+         R"(<Common Calibration="Cal" CalibFrW="12.3461" Unit="mm"/>)",
+         {},
+         2,
+         "Cal (2)",
+         VnCalibData(12.3461, "mm", 0.0)},
+        {"unit differs",
+         R"(<Common Calibration="Cal" CalibFrW="12.3459" Unit="um"/>)",
+         {},
+         2,
+         "Cal (2)",
+         VnCalibData(12.3459, "um", 0.0)},
+        {"a frame 500 um wide against the local 645 um of the same name",
+         QStringLiteral(R"(<Common Calibration="10x" CalibFrW="500" Unit="%1"/>)").arg(um),
+         {{"10x", VnCalibData(645.0, um, 0.0)}},
+         2,
+         "10x (2)",
+         VnCalibData(500.0, um, 0.0)},
+        {"the free name already holds the file's values: selected",
+         R"(<Common Calibration="Cal" CalibFrW="3" Unit="mm"/>)",
+         {{"Cal (2)", VnCalibData(3.0, "mm", 0.0)}},
+         1,
+         "Cal (2)",
+         VnCalibData(3.0, "mm", 0.0)},
+        {"the next name is taken by other values too",
+         R"(<Common Calibration="Cal" CalibFrW="3" Unit="mm"/>)",
+         {{"Cal (2)", VnCalibData(4.0, "mm", 0.0)}},
+         2,
+         "Cal (3)",
+         VnCalibData(3.0, "mm", 0.0)},
+        {"unknown name: created",
+         R"(<Common Calibration="New" CalibFrW="0.5" Unit="mm"/>)",
+         {},
+         2,
+         "New",
+         VnCalibData(0.5, "mm", 0.0)},
+        {"no calibration written",
+         R"(<Common Calibration="" CalibFrW="0" Unit="pix"/>)",
+         {},
+         0,
+         "Other",
+         VnCalibData(2.0, "mm", 0.0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,16 +211,16 @@ TEST_F(DocumentTest, CalibrationIsMatchedToAThousandthOfItsValue)
         theStack.clear();
         CmdCreateCalibration("Cal", VnCalibData(12.3459, "mm", 7.0)).redo();
         CmdCreateCalibration("Other", VnCalibData(2.0, "mm", 0.0)).redo();
+        for (auto it = c.more.cbegin(); it != c.more.cend(); ++it)
+            CmdCreateCalibration(it.key(), it.value()).redo();
         CmdCurrentCalibration("Other").redo();
         VnImageMetadata::decode(packet(c.common), &theStack);
         EXPECT_EQ(theStack.count(), c.commands);
         QString name = QLatin1String("");
-        kd()->getCurrentCalibData(name);
-        EXPECT_EQ(name, QString::fromLatin1(c.current));
-        EXPECT_DOUBLE_EQ(kd()->getCalibrations().value("Cal").theScale, c.storedValue);
-        if (name == "New") {
-            EXPECT_EQ(kd()->getCalibrations().value("New"), VnCalibData(0.5, "mm", 0.0));
-        }
+        const VnCalibData current = kd()->getCurrentCalibData(name);
+        EXPECT_EQ(name, c.current);
+        EXPECT_EQ(current, c.currentData);
+        EXPECT_EQ(kd()->getCalibrations().value("Cal"), VnCalibData(12.3459, "mm", 7.0)) << "the user's own is kept";
     }
 }
 
@@ -205,6 +249,15 @@ TEST_F(DocumentTest, MissingOrDamagedValuesFallBack)
         {"empty unit", R"(<Common Calibration="X" CalibFrW="0.5" Unit=""/>)", true, 1.0, {}, ""},
         {"unit missing", R"(<Common Calibration="X" CalibFrW="0.5"/>)", true, 1.0, {"X=0.5 pix"}, "X"},
         {"not XML at all", "<<<", false, 3.0, {}, ""},
+        {"zoom not finite", R"(<Common Zoom="inf"/>)", true, 1.0, {}, ""},
+        {"value not finite", R"(<Common Calibration="X" CalibFrW="nan" Unit="mm"/>)", true, 1.0, {}, ""},
+        {"value infinite", R"(<Common Calibration="X" CalibFrW="-inf" Unit="mm"/>)", true, 1.0, {}, ""},
+        {"root of another name is read all the same",
+         "<!DOCTYPE Other><Other_data><Common Zoom=\"2\" Calibration=\"Y\" CalibFrW=\"4\" Unit=\"mm\"/></Other_data>",
+         false,
+         2.0,
+         {"Y=4 mm"},
+         "Y"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,6 +270,35 @@ TEST_F(DocumentTest, MissingOrDamagedValuesFallBack)
             calibrations << QStringLiteral("%1=%2 %3").arg(it.key()).arg(it.value().theScale).arg(it.value().theUnit);
         EXPECT_EQ(calibrations, c.calibrations);
         EXPECT_EQ(kd()->getCurrentCalibName(), QString::fromLatin1(c.current));
+    }
+}
+
+TEST_F(DocumentTest, OverDeepPacketIsIgnoredWhole)
+{
+    // Nesting that the system never writes, below the packet's first children: nothing of the
+    // packet is applied, as for a file without one.
+    auto nested = [](int aDepth) { return QString("<n>").repeated(aDepth) + QString("</n>").repeated(aDepth); };
+    const QString common = R"(<Common Zoom="2" Calibration="Deep" CalibFrW="3" Unit="mm"/>)";
+    const QString filter = R"(<Objects><Family Type="2002"><Object index="4" anim="0"/></Family></Objects>)";
+    struct Case
+    {
+        const char* what;
+        int levels; // of the deepest element, the root being level 1
+        bool applied;
+    } cases[] = {
+        {"as deep as allowed", VnImageMetadata::MaxDepth, true},
+        {"one level deeper", VnImageMetadata::MaxDepth + 1, false},
+        {"forty thousand levels", 40000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KernelFixtures::resetKernel();
+        // The root is level 1 and the wrapper element level 2.
+        const QString text = packet(common + "<Extra>" + nested(c.levels - 2) + "</Extra>" + filter);
+        EXPECT_EQ(VnImageMetadata::hasFilters(text), c.applied);
+        VnImageMetadata::decode(text, &theStack);
+        EXPECT_EQ(kd()->getCurrentZoom(), c.applied ? 2.0 : 1.0);
+        EXPECT_EQ(kd()->getCalibrations().contains("Deep"), c.applied);
     }
 }
 

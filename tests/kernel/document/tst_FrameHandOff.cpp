@@ -171,6 +171,26 @@ TEST_F(DocumentTest, SegmentedStyleShowsWhatThePipelineDelivers)
     center()->emitSignalFrameReadyStop(1);
 }
 
+TEST_F(DocumentTest, FrameOfThePreviousPictureIsNeverShownForTheNextOne)
+{
+    ASSERT_TRUE(filterManipulator(kFilterTypeB)->createFilter(0));
+    ModeFilter::setMode(FilterMode::Invert);
+    install(makeImage(6, 4, Qt::blue));
+    setPreview(PreviewSegmented);
+    QSignalSpy processed(center(), &VnSFSignalCenter::signalProcessedFrameReady);
+
+    // The blue picture's frame 0 is still in the chain when the next picture comes in as frame 0.
+    ModeFilter::closeGate();
+    ASSERT_TRUE(theDoc->processMainImage(0, false));
+    theDoc->setCapturedPhoto(makeImage(6, 4, kRaw), 1.0, QStringLiteral("Next"));
+    ModeFilter::openGate();
+    ASSERT_TRUE(waitFor(processed, 1));
+    QTest::qWait(50);
+    EXPECT_EQ(processed.count(), 1) << "only the new picture's frame comes back";
+    EXPECT_EQ(pixelOf(*kd()->getImageSegmented(), 2, 2), inverted(kRaw));
+    EXPECT_EQ(shownAt(QPoint(2, 2)), inverted(kRaw));
+}
+
 TEST_F(DocumentTest, OverlayLaysTheChosenColourOverTheRawImage)
 {
     ASSERT_TRUE(filterManipulator(kFilterTypeB)->createFilter(0));
@@ -346,7 +366,8 @@ TEST_F(DocumentTest, ProcessedFramesArrivingDuringPaintingWaitNewestFirst)
     VnImageFilterPipe* pipe = kd()->getImageFilterPipe();
     for (int frame = 7; frame <= 9; ++frame)
         QCoreApplication::postEvent(
-            pipe, new FrameTransferEvent(new FrameData(makeImage(frame - 3, 2, Qt::white), frame, 0)));
+            pipe,
+            new FrameTransferEvent(new FrameData(makeImage(frame - 3, 2, Qt::white), frame, 0), pipe->getGeneration()));
     QCoreApplication::sendPostedEvents(pipe, VnKernelEvents::FrameTransfer);
     QCoreApplication::processEvents();
 

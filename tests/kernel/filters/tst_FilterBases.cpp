@@ -86,7 +86,8 @@ TEST_F(FilterBases, CreatedFilterTakesItsPositionInChainAndToolBox)
 
 TEST_F(FilterBases, RefusedFilterLeavesNothingBehind)
 {
-    struct Case {
+    struct Case
+    {
         bool refuseFilter, refuseControls;
     } cases[] = {{true, false}, {false, true}};
     for (const Case& c : cases) {
@@ -269,4 +270,36 @@ TEST_F(FilterBases, LoadsFiltersFromXmlAndRefusesAnIndexInUse)
     EXPECT_EQ(stack.count(), commands);
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].contains("6"));
+}
+
+TEST_F(FilterBases, IndexesReadFromFilesStayInRange)
+{
+    // An index near the top of int would make the next filter's index (the largest plus one)
+    // overflow; one below 0 belongs to no filter of the user.
+    const struct
+    {
+        const char* index;
+        bool loaded;
+        int next; // index of the filter created afterwards
+    } cases[] = {
+        {"2147483647", false, 2}, {"-3", false, 2}, {"1000001", false, 2}, {"1000000", true, -1}, {"0", true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        stack.clear();
+        resetKernel();
+        manipulator.createFilter(0);
+        QDomDocument doc;
+        ASSERT_TRUE(bool(doc.setContent(
+            QStringLiteral(R"(<Filter index="%1" anim="0"><on><KF F="-1" V="1"/></on></Filter>)").arg(c.index))));
+        manipulator.constructDataObject(doc.documentElement());
+        EXPECT_EQ(chain().size(), c.loaded ? 2 : 1);
+        if (c.next < 0) {
+            // The range is full: no index is left for a new filter.
+            EXPECT_FALSE(manipulator.createFilter(0));
+            continue;
+        }
+        ASSERT_TRUE(manipulator.createFilter(0));
+        EXPECT_EQ(chain().first(), c.next);
+    }
 }

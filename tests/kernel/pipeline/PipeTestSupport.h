@@ -52,7 +52,10 @@ public:
         theCondition.notify_all();
         if (!(thePassUnknown && !theGated.count(key)))
             theCondition.wait(lock, [&] { return theAllOpen || theOpen.count(key) > 0; });
-        if (theDrop.count(key)) {
+        const bool drop = theDrop.count(key) > 0;
+        theLeft.insert(key);
+        theCondition.notify_all();
+        if (drop) {
             delete anImage;
             return nullptr;
         }
@@ -86,12 +89,18 @@ public:
         std::unique_lock lock(theMutex);
         return theCondition.wait_for(lock, std::chrono::seconds(10), [&] { return theEntered.count(aKey) > 0; });
     }
+    // Waits until the frame has left the filter (with its result or dropped).
+    bool waitLeft(uchar aKey)
+    {
+        std::unique_lock lock(theMutex);
+        return theCondition.wait_for(lock, std::chrono::seconds(10), [&] { return theLeft.count(aKey) > 0; });
+    }
 
 private:
     const bool thePassUnknown;
     std::mutex theMutex;
     std::condition_variable theCondition;
-    std::set<uchar> theEntered, theOpen, theGated, theDrop;
+    std::set<uchar> theEntered, theLeft, theOpen, theGated, theDrop;
     bool theAllOpen = false;
 };
 
@@ -141,13 +150,16 @@ public:
     {
         connect(aPipe, &VnImageFilterPipe::signalImageProcessed, this, [this](VnImage* anImage, Int64 aFrame) {
             theFrames.append(aFrame);
-            theImages.append(QByteArray(reinterpret_cast<const char*>(anImage->getData()),
-                                        anImage->getChannelNum() * 2));
+            theImages.append(
+                QByteArray(reinterpret_cast<const char*>(anImage->getData()), anImage->getChannelNum() * 2));
             theChannels.append(anImage->getChannelNum());
             delete anImage;
         });
     }
-    bool waitFor(int aCount) { return QTest::qWaitFor([&] { return theFrames.size() >= aCount; }, 10000); }
+    bool waitFor(int aCount)
+    {
+        return QTest::qWaitFor([&] { return theFrames.size() >= aCount; }, 10000);
+    }
     QList<qint64> theFrames;
     QList<QByteArray> theImages;
     QList<int> theChannels;

@@ -40,10 +40,15 @@ private:
 // deletes filters) while every worker runs frames through the chain and masks are painted.
 namespace {
 std::atomic<int> theDropped{0};
+// Records of a ticket bookkeeping gone wrong: none may ever be logged.
+std::atomic<int> theFalseRecords{0};
 void countDrops(const QString& aText)
 {
     if (aText.contains(QLatin1String("DROPPED")))
         ++theDropped;
+    if (aText.contains(QLatin1String("More accesses than ready tickets")) ||
+        aText.contains(QLatin1String("Ticket not found")) || aText.contains(QLatin1String("No tickets on output")))
+        ++theFalseRecords;
 }
 } // namespace
 
@@ -58,7 +63,8 @@ TEST(PipelineStress, ChainEditsWhileWorkersRun)
     VnImageFilterPipe* pipe = kd->getImageFilterPipe();
     PipeTest::Receiver receiver(pipe);
     QUndoStack masks;
-    masks.push(new CmdCreateObject(MaskType, 1, makeMask({1, 1}, QPolygon({QPoint(0, 0), QPoint(9, 0), QPoint(9, 9)}))));
+    masks.push(
+        new CmdCreateObject(MaskType, 1, makeMask({1, 1}, QPolygon({QPoint(0, 0), QPoint(9, 0), QPoint(9, 9)}))));
 
     int pushed = 0;
     {
@@ -93,6 +99,7 @@ TEST(PipelineStress, ChainEditsWhileWorkersRun)
     for (int i = 1; i < receiver.theFrames.size(); ++i)
         ASSERT_LT(receiver.theFrames[i - 1], receiver.theFrames[i]);
     EXPECT_EQ(WorkFilter::theUseAfterFree.load(), 0);
+    EXPECT_EQ(theFalseRecords.load(), 0);
     masks.clear();
     VnAppSettings::theDebugMessages = false;
     VnAppError::theLogCB = nullptr;

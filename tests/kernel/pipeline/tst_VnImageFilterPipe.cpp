@@ -6,9 +6,13 @@
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -18,12 +22,11 @@ using namespace PipeTest;
 
 namespace {
 // A pipeline without the mask step, with a gate filter as its only filter.
-struct GatedPipe {
+struct GatedPipe
+{
     explicit GatedPipe(int aWorkers, bool aPassUnknown = false, std::shared_ptr<FakeClock> aClock = nullptr)
-        : clock(aClock ? aClock : std::make_shared<FakeClock>()),
-          pipe(nullptr, nullptr, options(aWorkers, clock)),
-          gate(new GateFilter(aPassUnknown)),
-          receiver(&pipe)
+        : clock(aClock ? aClock : std::make_shared<FakeClock>()), pipe(nullptr, nullptr, options(aWorkers, clock)),
+          gate(new GateFilter(aPassUnknown)), receiver(&pipe)
     {
         pipe.EnableMaskProcessing(false);
         pipe.appendFilter(gate);
@@ -154,7 +157,8 @@ TEST(FramePipe, BlockedInputRefusesFrames)
 
 TEST(FramePipe, StopFilterEndsTheChain)
 {
-    struct Case {
+    struct Case
+    {
         int chainLength;
         int stop;
         int ran; // chain filters each frame went through
@@ -280,7 +284,8 @@ TEST(FramePipe, IntervalFollowsTheMedia)
 {
     VnImageFilterPipe pipe(nullptr, nullptr, options(1));
     VnSFKernelData* kd = VnSFKernelData::getInstance();
-    struct Case {
+    struct Case
+    {
         int format;
         double fps;
         int interval;
@@ -326,6 +331,82 @@ TEST(FramePipe, ClearingDropsQueuedFrames)
     ASSERT_TRUE(p.pipe.pushImageToInput(frame(4), 4, false));
     ASSERT_TRUE(p.receiver.waitFor(1));
     EXPECT_EQ(p.receiver.theFrames, QList<qint64>{4});
+}
+
+// A still image always travels as frame 0: a frame of the image before a clear must never answer
+// the next image's ticket, whether it finishes in its worker, is dropped by its filter or has
+// already been handed to the GUI thread.
+TEST(FramePipe, FrameFromBeforeAClearNeverTakesANewTicket)
+{
+    enum Stage
+    {
+        InWorker,  // the old frame finishes after the clear
+        Dropped,   // its filter gives no image after the clear
+        Delivered, // its delivery is posted but not yet dispatched at the clear
+    };
+    for (Stage stage : {InWorker, Dropped, Delivered}) {
+        SCOPED_TRACE(int(stage));
+        GatedPipe p(2);
+        ASSERT_TRUE(p.pipe.pushImageToInput(frame(1), 0, false));
+        if (stage == Delivered) {
+            // Once the deliver thread has taken the ticket, the frame's event is posted; it is not
+            // dispatched before the clear, since the test runs no events until then.
+            p.gate->open(1);
+            QDeadlineTimer deadline(10000);
+            while (!p.pipe.getTicketStates().isEmpty() && !deadline.hasExpired())
+                std::this_thread::yield();
+            ASSERT_TRUE(p.pipe.getTicketStates().isEmpty());
+        } else {
+            ASSERT_TRUE(p.gate->waitEntered(1));
+        }
+        if (stage == Dropped)
+            p.gate->drop(1);
+
+        p.pipe.blockInput(true);
+        p.pipe.clearImageQueues();
+        p.pipe.blockInput(false);
+        ASSERT_TRUE(p.pipe.pushImageToInput(frame(2), 0, false));
+        ASSERT_TRUE(p.gate->waitEntered(2));
+        if (stage != Delivered) {
+            // The old frame ends first, while the new one still waits in its worker.
+            p.gate->open(1);
+            ASSERT_TRUE(p.gate->waitLeft(1));
+            QTest::qWait(50);
+            EXPECT_EQ(p.pipe.getTicketStates(), (QList<QPair<qint64, bool>>{{0, false}}));
+        }
+        p.gate->open(2);
+        ASSERT_TRUE(p.receiver.waitFor(1));
+        QTest::qWait(20);
+        ASSERT_EQ(p.receiver.theFrames.size(), 1);
+        EXPECT_EQ(uchar(p.receiver.theImages[0][2]), 2) << "the new image's own result";
+    }
+}
+
+TEST(FramePipe, ShutdownDoesNotWaitOutAPacedDelivery)
+{
+    // A clip of one frame per 100 s: the second frame waits in the deliver thread for its turn.
+    VnSFKernelData* kd = VnSFKernelData::getInstance();
+    VnMediaInfo slowClip(QSize(2, 1), 10, 0.01, 24, QString(), VnMediaInfo::PF_RGB2);
+    slowClip.setFileFormat(VnMediaInfo::FF_AVI);
+    const VnMediaInfo before = kd->getMediaInfo();
+    VnImageFilterPipe pipe(nullptr, nullptr, options(1, VnPipeClock::createSteady()));
+    Receiver receiver(&pipe);
+    pipe.EnableMaskProcessing(false);
+    kd->setMediaInfo(slowClip);
+    VnSFSignalCenter::getInstance()->emitSignalMediaLoaded();
+    ASSERT_EQ(pipe.getMinimumInterval(), 100000);
+    ASSERT_TRUE(pipe.pushImageToInput(frame(1), 1, true));
+    ASSERT_TRUE(receiver.waitFor(1));
+    ASSERT_TRUE(pipe.pushImageToInput(frame(2), 2, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pipe.getTicketStates().isEmpty(); }, 10000));
+
+    QElapsedTimer stopping;
+    stopping.start();
+    pipe.shutdown();
+    EXPECT_LT(stopping.elapsed(), 10000);
+    EXPECT_FALSE(pipe.isRunning());
+    kd->setMediaInfo(before);
+    VnSFSignalCenter::getInstance()->emitSignalMediaLoaded();
 }
 
 TEST(FramePipe, AFrameStillOnItsWayGoesWithThePipeline)
@@ -378,7 +459,8 @@ TEST(FramePipe, ChainOperations)
 
 TEST(ProcessorTopology, WorkerCount)
 {
-    struct Case {
+    struct Case
+    {
         int cores, packages;
         int raw, workers;
     } cases[] = {{2, 1, 1, 1}, {1, 1, 0, 1}, {4, 1, 3, 3}, {8, 2, 8, 8}, {0, 0, -2, 1}};
@@ -394,7 +476,8 @@ TEST(ProcessorTopology, ReadsCoresAndPackages)
 {
     // Two packages; package 0 has cores 0 and 1, each with two hardware threads; package 1 one core.
     const QString root = QDir(TestSupport::home()).filePath("sys");
-    struct Cpu {
+    struct Cpu
+    {
         int package, core;
     } cpus[] = {{0, 0}, {0, 0}, {0, 1}, {0, 1}, {1, 0}};
     for (int i = 0; i < 5; ++i) {

@@ -72,7 +72,8 @@ TEST(AppSettings, EveryKeyRoundTripsThroughTheStore)
     EXPECT_EQ(store.value("Calibrations").toString(), "10x;µm;0.645;1280/4x;mm;2.5;2560/");
     EXPECT_EQ(store.value("2.0/Geometry/MWx").toInt(), 11);
     EXPECT_EQ(store.value("2.0/Geometry/HWheight").toInt(), 718);
-    EXPECT_EQ(store.value("2.0/Geometry/DockLayout").toString(), QString::fromLatin1(VnAppSettings::theDockLayout.toBase64()));
+    EXPECT_EQ(store.value("2.0/Geometry/DockLayout").toString(),
+              QString::fromLatin1(VnAppSettings::theDockLayout.toBase64()));
     EXPECT_EQ(store.value("2.0/Prefs/LastImDir").toString(), "/data/Proben");
     EXPECT_DOUBLE_EQ(store.value("2.0/Prefs/GridColor").toDouble(), double(QColor(10, 20, 30, 40).rgba()));
 
@@ -123,14 +124,24 @@ TEST(AppSettings, GridColorStoredAsArgbNumber)
 
 TEST(AppSettings, CalibrationText)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QMap<QString, VnCalibData> table;
         QString text;
     } cases[] = {
         {"one entry", {{"10x", VnCalibData(0.645, "µm", 1280)}}, "10x;µm;0.645;1280/"},
         {"empty", {}, ""},
-        {"six significant digits", {{"a", VnCalibData(1234567.0, "nm", 0.000012345678)}}, "a;nm;1.23457e+06;1.23457e-05/"},
+        {"six significant digits",
+         {{"a", VnCalibData(1234567.0, "nm", 0.000012345678)}},
+         "a;nm;1.23457e+06;1.23457e-05/"},
+        // A separator inside a name or unit would make other entries of the text at the next start.
+        {"names and units with separators are left out",
+         {{"10x;oil", VnCalibData(1, "mm")},
+          {"1/2", VnCalibData(1, "mm")},
+          {"4x", VnCalibData(2, "mm/s")},
+          {"ok", VnCalibData(3, "mm")}},
+         "ok;mm;3;0/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

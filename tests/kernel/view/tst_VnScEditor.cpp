@@ -289,6 +289,33 @@ TEST_F(Editor, WheelZoomsByFourHundredthsPerNotchWithinItsBounds)
     EXPECT_NEAR(view.worldMatrix().m11(), 32.0, 1e-9);
 }
 
+TEST_F(Editor, SmallWheelDeltasAddUpToNotches)
+{
+    // A touchpad sends many deltas below 30 where a wheel sends one of 120.
+    const struct
+    {
+        const char* name;
+        QList<int> deltas;
+        double zoom;
+    } cases[] = {
+        {"eight touchpad steps in", {15, 15, 15, 15, 15, 15, 15, 15}, 1.04},
+        {"twelve tiny steps out", {-10, -10, -10, -10, -10, -10, -10, -10, -10, -10, -10, -10}, 0.96},
+        {"what is left is carried", {20, 20, 20, 20, 20, 20}, 1.04},
+        {"a change of direction drops what was left", {20, -10, 20}, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setZoom(1.0);
+        // A notch in and out again leaves nothing over from the case before.
+        sendWheel(QPoint(200, 150), 120);
+        sendWheel(QPoint(200, 150), -120);
+        ASSERT_NEAR(view.worldMatrix().m11(), 1.0, 1e-9);
+        for (int delta : c.deltas)
+            sendWheel(QPoint(200, 150), delta);
+        EXPECT_NEAR(view.worldMatrix().m11(), c.zoom, 1e-9);
+    }
+}
+
 TEST_F(Editor, WheelKeepsThePointUnderTheCursor)
 {
     setZoom(1.0, QPoint(100, 50));

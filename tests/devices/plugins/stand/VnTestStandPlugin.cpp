@@ -217,9 +217,8 @@ private:
         if (aShutter < 0 || aShutter > 1)
             return false;
         theOpen[aShutter] = anOpen;
-        theMover.start([this, aShutter, anOpen] {
-            VnThreadHandOff::post(this, new ShutterMoveFinishedEvent(aShutter, anOpen));
-        });
+        theMover.start(
+            [this, aShutter, anOpen] { VnThreadHandOff::post(this, new ShutterMoveFinishedEvent(aShutter, anOpen)); });
         return true;
     }
 
@@ -234,6 +233,7 @@ template <typename Made, typename Device> bool VnTestStandPlugin::create(const Q
     if (!theAvailable.contains(aKind))
         return false;
     aDevice = new Made();
+    theDevices.append(aDevice);
     return true;
 }
 

@@ -14,7 +14,7 @@ class VnTestStandPlugin : public QObject, public VnAutoDeviceDriverPluginInterfa
     Q_INTERFACES(VnAutoDeviceDriverPluginInterface VnTestStandControl)
 
 public:
-    QStringList keys() override { return {QStringLiteral("TestStand")}; }
+    QStringList keys() override { return theKeys; }
     bool createXYDevice(VnXYDevice*& aDevice, QString& anError) override;
     bool createZDevice(VnZDevice*& aDevice, QString& anError) override;
     bool createShutterDevice(VnShutterDevice*& aDevice, QString& anError) override;
@@ -22,6 +22,8 @@ public:
 
     void setAvailable(const QStringList& aKinds) override { theAvailable = aKinds; }
     QStringList creationOrder() const override { return theOrder; }
+    void setKeys(const QStringList& aKeys) override { theKeys = aKeys; }
+    QList<QPointer<QObject>> devices() const override { return theDevices; }
 
 private:
     // Notes the creator call; makes a Made when the stand has aKind.
@@ -30,4 +32,6 @@ private:
     QStringList theAvailable{QStringLiteral("XY"), QStringLiteral("Filter"), QStringLiteral("Z"),
                              QStringLiteral("Shutter")};
     QStringList theOrder;
+    QStringList theKeys{QStringLiteral("TestStand")};
+    QList<QPointer<QObject>> theDevices;
 };
