@@ -47,6 +47,11 @@ if(TAVREL_SANITIZE)
   # compile much faster than full debug information.
   set(CMAKE_CXX_FLAGS_DEBUG "-O1 -g1 -fno-omit-frame-pointer")
   set(CMAKE_C_FLAGS_DEBUG "-O1 -g1 -fno-omit-frame-pointer")
+  # Instrumented trees compile each target as a few large units: most of a unit's time goes into
+  # the Qt and test headers, which a unit of many sources reads once. The optimised tree keeps one
+  # unit per source, so that a source missing an include of its own still fails to build there.
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
 if(TAVREL_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
