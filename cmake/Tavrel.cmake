@@ -42,6 +42,13 @@ target_link_libraries(tavrel_freeimage INTERFACE ${FREEIMAGE_LIB})
 
 set(TAVREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# Debian's mold links the libraries and the many test programs several times faster than the
+# default linker; builds without it link as before.
+find_program(TAVREL_MOLD ld.mold)
+if(TAVREL_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 if(TAVREL_SANITIZE)
   # Sanitizer builds: light optimisation and line tables are enough for readable reports and
   # compile much faster than full debug information.
@@ -117,16 +124,38 @@ function(tavrel_add_test aName)
   endif()
 endfunction()
 
-# A libFuzzer target in fuzz/ (built only in the fuzzing tree: clang, TAVREL_FUZZ=ON). Its seed
-# corpus is fuzz/corpus/<name>/ and its dictionary, when it has one, fuzz/<name>.dict.
+# A libFuzzer target in fuzz/ (built only in the fuzzing tree: clang, TAVREL_SANITIZE=fuzzer). Its
+# seed corpus is fuzz/corpus/<name>/ and its dictionary, when it has one, fuzz/<name>.dict. RUNS
+# sets how many inputs it runs in the test command, for a target whose inputs are slow.
+set(TAVREL_FUZZ_RUNS 2000 CACHE STRING "Inputs each fuzz target runs in the test command")
 function(tavrel_add_fuzz aName)
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${aName} ${F_SOURCES})
+  cmake_parse_arguments(F "" "RUNS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_RUNS)
+    set(F_RUNS ${TAVREL_FUZZ_RUNS})
+  endif()
+  add_executable(${aName} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/FuzzOptions.cpp)
   tavrel_target_defaults(${aName})
   set_target_properties(${aName} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   target_link_options(${aName} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${aName} PRIVATE ${F_LIBS})
   set_property(GLOBAL APPEND PROPERTY TAVREL_FUZZ_TARGETS ${aName})
+  # The test command runs every target briefly: a fixed number of inputs, the same ones on every
+  # run, mutated from its seeds with its dictionary. New inputs go to the build tree, never to the
+  # seeds; a finding is written to fuzz/findings/ in the build tree and fails the test. An input
+  # that runs for a minute is a hang (a loaded machine may stretch a normal one many times).
+  set(work ${CMAKE_BINARY_DIR}/fuzz/corpus/${aName})
+  set(findings ${CMAKE_BINARY_DIR}/fuzz/findings)
+  file(MAKE_DIRECTORY ${work} ${findings})
+  set(args -runs=${F_RUNS} -seed=1 -timeout=60 -artifact_prefix=${findings}/${aName}-)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/fuzz/${aName}.dict)
+    list(APPEND args -dict=${PROJECT_SOURCE_DIR}/fuzz/${aName}.dict)
+  endif()
+  list(APPEND args ${work})
+  if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/fuzz/corpus/${aName})
+    list(APPEND args ${PROJECT_SOURCE_DIR}/fuzz/corpus/${aName})
+  endif()
+  add_test(NAME ${aName} COMMAND ${aName} ${args})
+  set_tests_properties(${aName} PROPERTIES LABELS fuzz ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # A Google Benchmark program in bench/ (not run by ctest).

@@ -98,6 +98,24 @@ void quietImageLibraries()
     });
 }
 
+// A picture's header may claim any size, and FreeImage allocates what it claims before it reads a
+// single pixel: a few damaged bytes would otherwise take gigabytes. Pictures whose decoded bitmap or
+// whose document image (three bytes a pixel) would pass this many bytes are refused unread.
+constexpr quint64 LOAD_LIMIT = quint64(1) << 30;
+
+// Whether the picture that a header-only bitmap describes may be decoded.
+bool withinLoadLimit(FIBITMAP* aHeader)
+{
+    const quint64 width = FreeImage_GetWidth(aHeader);
+    const quint64 height = FreeImage_GetHeight(aHeader);
+    if (width == 0 || height == 0)
+        return true;
+    // Rows are aligned to four bytes; width (32 bits) times bits (at most 128) cannot overflow.
+    const quint64 bits = qMax<quint64>(FreeImage_GetBPP(aHeader), 24);
+    const quint64 rowBytes = (width * bits + 31) / 32 * 4;
+    return rowBytes <= LOAD_LIMIT / height;
+}
+
 // Three 8-bit channels in FreeImage's 24-bit byte order (blue, green, red on this platform), rows
 // top-down. Null when FreeImage cannot convert the bitmap or memory runs out.
 VnImage* toImage(Bitmap aBitmap)
@@ -288,6 +306,19 @@ VnImage* VnPhotoEditor::loadImageBuffer(const void* aData, qint64 aSize, VnAppEr
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(stream.get(), 0);
     if (format == FIF_UNKNOWN)
         return failure(tr("Unknow image format"), true);
+    // The size is checked from the header before any pixel is allocated. Formats that FreeImage
+    // reads only whole cannot be checked and are left to the camera facade's own decoder, which
+    // has a limit of its own.
+    if (!FreeImage_FIFSupportsNoPixels(format))
+        return failure(tr("Image size cannot be read from its header"), false);
+    {
+        const Bitmap header(FreeImage_LoadFromMemory(format, stream.get(), FIF_LOAD_NOPIXELS));
+        if (!header)
+            return failure(tr("File read error"), true);
+        if (!withinLoadLimit(header.get()))
+            return failure(tr("Image too large (more than 1 GB of pixels)"), false);
+    }
+    FreeImage_SeekMemory(stream.get(), 0, SEEK_SET);
 
     Bitmap bitmap(FreeImage_LoadFromMemory(format, stream.get(), 0));
     if (!bitmap)

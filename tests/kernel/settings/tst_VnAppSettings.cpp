@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 // The store as a plain QSettings, to see what VnAppSettings wrote.
 QSettings rawStore()
@@ -121,16 +123,34 @@ TEST(AppSettings, GridColorStoredAsArgbNumber)
     EXPECT_EQ(VnAppSettings::theGridColor, QColor(0, 0, 255, 255));
 }
 
+TEST(AppSettings, GridColorBeyondAnyIntegerKeepsTheCurrentOne)
+{
+    for (const double stored : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -9.3e18}) {
+        SCOPED_TRACE(stored);
+        clearStore();
+        {
+            QSettings store = rawStore();
+            store.setValue("2.0/Prefs/GridColor", stored);
+        }
+        VnAppSettings::theGridColor = Qt::red;
+        getAppSettings()->readSettings();
+        EXPECT_EQ(VnAppSettings::theGridColor, QColor(Qt::red));
+    }
+}
+
 TEST(AppSettings, CalibrationText)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QMap<QString, VnCalibData> table;
         QString text;
     } cases[] = {
         {"one entry", {{"10x", VnCalibData(0.645, "µm", 1280)}}, "10x;µm;0.645;1280/"},
         {"empty", {}, ""},
-        {"six significant digits", {{"a", VnCalibData(1234567.0, "nm", 0.000012345678)}}, "a;nm;1.23457e+06;1.23457e-05/"},
+        {"six significant digits",
+         {{"a", VnCalibData(1234567.0, "nm", 0.000012345678)}},
+         "a;nm;1.23457e+06;1.23457e-05/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
