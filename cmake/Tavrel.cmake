@@ -59,6 +59,11 @@ if(TAVREL_SANITIZE)
   # unit per source, so that a source missing an include of its own still fails to build there.
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+  # In a unity unit every source is an included file, and GCC takes a test fixture of a source's
+  # anonymous namespace for one declared in a header.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
 endif()
 if(TAVREL_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -12,7 +12,6 @@ void startApplication()
     qputenv("QT_QPA_PLATFORM", "offscreen");
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, home.path().toLocal8Bit());
-    QDir::setCurrent(home.path());
     static int argc = 1;
     static char name[] = "tavrel-fuzz";
     static char* argv[] = {name, nullptr};

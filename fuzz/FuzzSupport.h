@@ -2,8 +2,8 @@
 
 // What every target that reaches Qt's widgets or settings needs before its first input.
 namespace FuzzSupport {
-// A headless application whose settings, data and working folders live in a temporary folder
-// (removed at exit), so that no input touches the user's files. Call once, from
+// A headless application whose settings and data folders live in a temporary folder (removed at
+// exit), so that no input touches the user's files. Call once, from
 // LLVMFuzzerInitialize.
 void startApplication();
 } // namespace FuzzSupport
