@@ -106,20 +106,18 @@ function(tavrel_add_plugin aName aFolder)
     PREFIX "lib")
 endfunction()
 
-# A Google Test program; every test case becomes its own ctest entry, run headless with
-# its own temporary configuration and data folders (set up by the shared test main).
+# A Google Test program, one ctest entry that runs all its cases in one process, headless with its
+# own temporary configuration and data folders (set up by the shared test main). One process per
+# program instead of one per case: starting a program under a sanitizer (loading Qt and FFmpeg)
+# costs more than most of its cases.
 function(tavrel_add_test aName)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${aName} ${T_SOURCES})
   tavrel_target_defaults(${aName})
   set_target_properties(${aName} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${aName} PRIVATE tavrel_testmain ${T_LIBS})
-  # Listing a program's tests loads its libraries (FFmpeg's alone are many); on a loaded two-core
-  # machine under a sanitizer that takes longer than ctest's default five seconds.
-  gtest_discover_tests(${aName}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
+  add_test(NAME ${aName} COMMAND ${aName})
+  set_tests_properties(${aName} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
   # Tests of threaded code also run in the ThreadSanitizer build, which builds only them.
   if("threads" IN_LIST T_LABELS)
     if(NOT TARGET tavrel_thread_tests)

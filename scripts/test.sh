@@ -24,7 +24,26 @@ TAVREL_TARGET=tavrel_thread_tests "$top/scripts/build.sh" "$top/build-tsan" -DCM
 t3=$(date +%s)
 
 status=0
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+# Leak suppressions are for libraries that are not ours. A line whose pattern could match one of our
+# libraries, plug-ins or programs (by file name) or that names one of our sources or classes would
+# hide our own leaks.
+ours=$( (find "$top/build-asan/lib" "$top/build-asan/bin" "$top/build-asan/tests" "$top/build-asan/fuzz" \
+          -maxdepth 2 -type f \( -name '*.so' -o -perm -u+x \) -printf '%f\n'
+        git -C "$top" ls-files '*.cpp' '*.h' | sed 's|.*/||; s|\.[^.]*$||') | sort -u)
+while IFS= read -r line; do
+  case "$line" in '' | '#'*) continue ;; esac
+  pattern=${line#*:}
+  while IFS= read -r name; do
+    # shellcheck disable=SC2053 # the pattern is a glob, as the sanitizer reads it
+    if [[ $name == *$pattern* ]] || { [ ${#name} -ge 4 ] && [[ $pattern == *"$name"* ]]; }; then
+      echo "tests/lsan.supp: \"$line\" names our $name" >&2
+      status=1
+    fi
+  done <<<"$ours"
+done <"$top/tests/lsan.supp"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$top/build-asan" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=1
 t4=$(date +%s)
