@@ -42,11 +42,28 @@ target_link_libraries(tavrel_freeimage INTERFACE ${FREEIMAGE_LIB})
 
 set(TAVREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# Debian's mold links the libraries and the many test programs several times faster than the
+# default linker; builds without it link as before.
+find_program(TAVREL_MOLD ld.mold)
+if(TAVREL_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 if(TAVREL_SANITIZE)
   # Sanitizer builds: light optimisation and line tables are enough for readable reports and
   # compile much faster than full debug information.
   set(CMAKE_CXX_FLAGS_DEBUG "-O1 -g1 -fno-omit-frame-pointer")
   set(CMAKE_C_FLAGS_DEBUG "-O1 -g1 -fno-omit-frame-pointer")
+  # Instrumented trees compile each target as a few large units: most of a unit's time goes into
+  # the Qt and test headers, which a unit of many sources reads once. The optimised tree keeps one
+  # unit per source, so that a source missing an include of its own still fails to build there.
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+  # In a unity unit every source is an included file, and GCC takes a test fixture of a source's
+  # anonymous namespace for one declared in a header.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
 endif()
 if(TAVREL_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -89,20 +106,18 @@ function(tavrel_add_plugin aName aFolder)
     PREFIX "lib")
 endfunction()
 
-# A Google Test program; every test case becomes its own ctest entry, run headless with
-# its own temporary configuration and data folders (set up by the shared test main).
+# A Google Test program, one ctest entry that runs all its cases in one process, headless with its
+# own temporary configuration and data folders (set up by the shared test main). One process per
+# program instead of one per case: starting a program under a sanitizer (loading Qt and FFmpeg)
+# costs more than most of its cases.
 function(tavrel_add_test aName)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${aName} ${T_SOURCES})
   tavrel_target_defaults(${aName})
   set_target_properties(${aName} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${aName} PRIVATE tavrel_testmain ${T_LIBS})
-  # Listing a program's tests loads its libraries (FFmpeg's alone are many); on a loaded two-core
-  # machine under a sanitizer that takes longer than ctest's default five seconds.
-  gtest_discover_tests(${aName}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
+  add_test(NAME ${aName} COMMAND ${aName})
+  set_tests_properties(${aName} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
   # Tests of threaded code also run in the ThreadSanitizer build, which builds only them.
   if("threads" IN_LIST T_LABELS)
     if(NOT TARGET tavrel_thread_tests)
@@ -112,16 +127,38 @@ function(tavrel_add_test aName)
   endif()
 endfunction()
 
-# A libFuzzer target in fuzz/ (built only in the fuzzing tree: clang, TAVREL_FUZZ=ON). Its seed
-# corpus is fuzz/corpus/<name>/ and its dictionary, when it has one, fuzz/<name>.dict.
+# A libFuzzer target in fuzz/ (built only in the fuzzing tree: clang, TAVREL_SANITIZE=fuzzer). Its
+# seed corpus is fuzz/corpus/<name>/ and its dictionary, when it has one, fuzz/<name>.dict. RUNS
+# sets how many inputs it runs in the test command, for a target whose inputs are slow.
+set(TAVREL_FUZZ_RUNS 2000 CACHE STRING "Inputs each fuzz target runs in the test command")
 function(tavrel_add_fuzz aName)
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${aName} ${F_SOURCES})
+  cmake_parse_arguments(F "" "RUNS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_RUNS)
+    set(F_RUNS ${TAVREL_FUZZ_RUNS})
+  endif()
+  add_executable(${aName} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/FuzzOptions.cpp)
   tavrel_target_defaults(${aName})
   set_target_properties(${aName} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   target_link_options(${aName} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${aName} PRIVATE ${F_LIBS})
   set_property(GLOBAL APPEND PROPERTY TAVREL_FUZZ_TARGETS ${aName})
+  # The test command runs every target briefly: a fixed number of inputs, the same ones on every
+  # run, mutated from its seeds with its dictionary. New inputs go to the build tree, never to the
+  # seeds; a finding is written to fuzz/findings/ in the build tree and fails the test. An input
+  # that runs for a minute is a hang (a loaded machine may stretch a normal one many times).
+  set(work ${CMAKE_BINARY_DIR}/fuzz/corpus/${aName})
+  set(findings ${CMAKE_BINARY_DIR}/fuzz/findings)
+  file(MAKE_DIRECTORY ${work} ${findings})
+  set(args -runs=${F_RUNS} -seed=1 -timeout=60 -artifact_prefix=${findings}/${aName}-)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/fuzz/${aName}.dict)
+    list(APPEND args -dict=${PROJECT_SOURCE_DIR}/fuzz/${aName}.dict)
+  endif()
+  list(APPEND args ${work})
+  if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/fuzz/corpus/${aName})
+    list(APPEND args ${PROJECT_SOURCE_DIR}/fuzz/corpus/${aName})
+  endif()
+  add_test(NAME ${aName} COMMAND ${aName} ${args})
+  set_tests_properties(${aName} PROPERTIES LABELS fuzz ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # A Google Benchmark program in bench/ (not run by ctest).

@@ -11,7 +11,7 @@
 #include <QWidget>
 
 namespace {
-const QString PLACE = QStringLiteral("VnWDMVideo");
+const QString VIDEO_PLACE = QStringLiteral("VnWDMVideo");
 
 QEvent::Type frameEventType()
 {
@@ -104,7 +104,7 @@ void VnWDMVideo::bindDevice(const QString& anId)
 bool VnWDMVideo::startPreview(QWidget* aWindow)
 {
     if (!aWindow) {
-        theLastError.setError(VnAppError::CatGeneral, 0, -1, nullptr, QStringLiteral("setLiveVideo()"), PLACE,
+        theLastError.setError(VnAppError::CatGeneral, 0, -1, nullptr, QStringLiteral("setLiveVideo()"), VIDEO_PLACE,
                               QStringLiteral("No window for the video preview"));
         return false;
     }

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cmath>
+
 QString VnAppSettings::theAppSettingsPath;
 std::atomic<bool> VnAppSettings::theDebugMessages{false};
 QString VnAppSettings::theLangExt = QStringLiteral("en");
@@ -105,7 +107,10 @@ void VnAppSettings::readSettings()
     theLastAviFile = value(LAST_AVI_FILE, theLastAviFile).toString();
     theLastExcelFile = value(LAST_EXCEL_FILE, theLastExcelFile).toString();
     const double argb = value(GRID_COLOR, double(theGridColor.rgba())).toDouble();
-    theGridColor = QColor::fromRgba(QRgb(quint32(qint64(argb))));
+    // A damaged store may hold any number; one that no 64-bit integer can take (or no number at
+    // all) keeps the current colour.
+    if (std::isfinite(argb) && std::abs(argb) < 9223372036854775808.0)
+        theGridColor = QColor::fromRgba(QRgb(quint32(qint64(argb))));
     endGroup();
     endGroup();
 }

@@ -368,16 +368,19 @@ VnImage* VnPhotoEditor::loadImageBuffer(const void* aData, qint64 aSize, VnAppEr
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(stream.get(), 0);
     if (format == FIF_UNKNOWN)
         return failure(tr("Unknow image format"), true);
-
-    // The size first, where the format can tell it without its pixels.
-    if (FreeImage_FIFSupportsNoPixels(format)) {
-        Bitmap header(FreeImage_LoadFromMemory(format, stream.get(), FIF_LOAD_NOPIXELS));
-        if (header) {
-            if (const std::optional<QString> refusal = sizeRefusal(header.get(), false))
-                return failure(*refusal, false);
-        }
-        FreeImage_SeekMemory(stream.get(), 0, SEEK_SET);
+    // The size is checked from the header before any pixel is allocated. Formats that FreeImage
+    // reads only whole cannot be checked and are left to the camera facade's own decoder, which
+    // has a limit of its own.
+    if (!FreeImage_FIFSupportsNoPixels(format))
+        return failure(tr("Image size cannot be read from its header"), false);
+    {
+        const Bitmap header(FreeImage_LoadFromMemory(format, stream.get(), FIF_LOAD_NOPIXELS));
+        if (!header)
+            return failure(tr("File read error"), true);
+        if (const std::optional<QString> refusal = sizeRefusal(header.get(), false))
+            return failure(*refusal, false);
     }
+    FreeImage_SeekMemory(stream.get(), 0, SEEK_SET);
     Bitmap bitmap(FreeImage_LoadFromMemory(format, stream.get(), 0));
     if (!bitmap)
         return failure(tr("File read error"), true);

@@ -68,7 +68,8 @@ public:
     // Loads an image file (its metadata is not applied). A new image that the caller owns, or null
     // with anErr filled.
     VnImage* loadPhoto(const QString& aPath, VnAppError& anErr);
-    // Decodes an encoded image of aSize bytes at aData (any format FreeImage reads from memory).
+    // Decodes an encoded image of aSize bytes at aData (any format FreeImage reads from memory and
+    // whose header it can read alone; a header claiming more than 1 GB of pixels is refused).
     // A new image that the caller owns, or null with anErr filled.
     VnImage* loadPhoto(const void* aData, qint64 aSize, VnAppError& anErr);
     // Both loaders read an image's size before its pixels where the format allows, and refuse

@@ -17,7 +17,7 @@ extern "C" {
 }
 
 namespace {
-const QString PLACE = QStringLiteral("AVI writer");
+const QString WRITER_PLACE = QStringLiteral("AVI writer");
 
 QString avText(int aStatus)
 {
@@ -114,7 +114,7 @@ VnAviWriter::~VnAviWriter()
 
 bool VnAviWriter::fail(VnAppError& anError, const QString& anOperation, const QString& aMessage, int aStatus)
 {
-    anError.setError(VnAppError::CatGeneral, 1, aStatus, nullptr, anOperation, PLACE, aMessage);
+    anError.setError(VnAppError::CatGeneral, 1, aStatus, nullptr, anOperation, WRITER_PLACE, aMessage);
     return false;
 }
 
@@ -281,7 +281,7 @@ void VnAviWriter::writeLoop()
         if (aStatus >= 0 || failed)
             return;
         failed = true;
-        theWriteError.setError(VnAppError::CatGeneral, 2, aStatus, nullptr, QString::fromLatin1(aStep), PLACE,
+        theWriteError.setError(VnAppError::CatGeneral, 2, aStatus, nullptr, QString::fromLatin1(aStep), WRITER_PLACE,
                                QStringLiteral("Writing '%1' failed: %2").arg(theFile, avText(aStatus)));
         theSource->fail();
     };

@@ -228,6 +228,14 @@ TEST(PhotoEditor, MemoryLoaderErrorRecords)
 {
     LogCapture log;
     QByteArray narrow = encodedPicture(3, 8, Qt::red);
+    // A 5 x 3 picture whose header claims 704 million rows: decoded, it would take gigabytes.
+    QByteArray tall = encodedPicture(5, 3, Qt::red, "BMP");
+    const qint32 rows = 0x2a000003;
+    std::memcpy(tall.data() + 22, &rows, sizeof(rows));
+    // One pixel: FreeImage reads GIF pictures only whole, so their size cannot be checked first.
+    const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00"
+                         "\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                         35);
     struct Case
     {
         const char* what;
@@ -236,7 +244,9 @@ TEST(PhotoEditor, MemoryLoaderErrorRecords)
         bool logged;
     } cases[] = {{"unknown format", "plain text, no picture", "Unknow image format", true},
                  {"empty", QByteArray(), "Unknow image format", true},
-                 {"three pixels wide", narrow, "Image too narrow (less than 4 pixels)", false}};
+                 {"three pixels wide", narrow, "Image too narrow (less than 4 pixels)", false},
+                 {"header claims gigabytes", tall, "Image too big (5 x 704643075 pixels)", false},
+                 {"size readable only by decoding", gif, "Image size cannot be read from its header", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int before = log.lines().size();

@@ -34,6 +34,8 @@ namespace DocTest {
 constexpr int kRectType = 1310; // the rectangle tool's objects
 constexpr int kFilterTypeA = KernelFixtures::FilterType;
 constexpr int kFilterTypeB = 2002;
+// The plain colour of the document image where a test needs one colour it can tell from the rest.
+inline const QColor kRaw(30, 160, 90);
 
 // A filled rectangle in canvas coordinates.
 class RectItem : public VnScObject

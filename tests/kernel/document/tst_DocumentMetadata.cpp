@@ -18,7 +18,7 @@
 using namespace DocTest;
 
 namespace {
-QColor gradient(int aX, int aY)
+QColor packetGradient(int aX, int aY)
 {
     return QColor((37 * aX) % 256, (53 * aY) % 256, (11 * aX + 17 * aY) % 256);
 }
@@ -56,7 +56,7 @@ class MetadataRoundTrip : public DocumentTest, public ::testing::WithParamInterf
 TEST_P(MetadataRoundTrip, SavedFileBringsBackZoomCalibrationObjectsAndFilters)
 {
     const QString file = path(QStringLiteral("document.") + GetParam());
-    install(makeImage(9, 7, gradient));
+    install(makeImage(9, 7, packetGradient));
     theStack.push(new CmdCreateCalibration(QString::fromUtf8("Objektiv 40\u00d7"),
                                            VnCalibData(12.3456, QString::fromUtf8("\u00b5m"), 3.0)));
     theStack.push(new CmdCurrentCalibration(QString::fromUtf8("Objektiv 40\u00d7")));
@@ -106,7 +106,7 @@ TEST_P(MetadataRoundTrip, SavedFileBringsBackZoomCalibrationObjectsAndFilters)
     if (QString(GetParam()) != "jpg") {
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 9; ++x)
-                ASSERT_EQ(pixelOf(*kd()->getImage(), x, y), gradient(x, y)) << x << "," << y;
+                ASSERT_EQ(pixelOf(*kd()->getImage(), x, y), packetGradient(x, y)) << x << "," << y;
     }
 }
 
@@ -329,7 +329,7 @@ TEST_F(DocumentTest, FamiliesThatNameNoUsableTypeCreateNothing)
     // The same packet in a file: its empty filter family does not clear the chain.
     const QString file = path("empty-family.png");
     const QByteArray bytes = packet(objects).toUtf8();
-    ASSERT_TRUE(writeFile(file, 6, 4, gradient, &bytes));
+    ASSERT_TRUE(writeFile(file, 6, 4, packetGradient, &bytes));
     ASSERT_TRUE(request(file));
     EXPECT_EQ(chain(), chainBefore);
     EXPECT_TRUE(
@@ -349,7 +349,7 @@ TEST_F(DocumentTest, PacketTextIsUtf8AndOldLatin1PacketsStillRead)
     const QByteArray latin1 = text.toLatin1();
     ASSERT_TRUE(latin1.contains("M\xfcller"));
     const QString file = path("old.tif");
-    ASSERT_TRUE(writeFile(file, 6, 4, gradient, &latin1));
+    ASSERT_TRUE(writeFile(file, 6, 4, packetGradient, &latin1));
     ASSERT_TRUE(request(file));
     ASSERT_NE(rectTool()->item(1), nullptr);
     EXPECT_EQ(rectTool()->item(1)->getName(), QString::fromUtf8("M\u00fcller"));

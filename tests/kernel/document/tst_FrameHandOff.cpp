@@ -15,9 +15,8 @@
 using namespace DocTest;
 
 namespace {
-const QColor kRaw(30, 160, 90);
 
-QColor gradient(int aX, int aY)
+QColor frameGradient(int aX, int aY)
 {
     return QColor((31 * aX) % 256, (47 * aY) % 256, (5 * aX + 9 * aY) % 256);
 }
@@ -281,26 +280,26 @@ TEST_F(DocumentTest, ParameterChangesReprocessAtOnceViewObjectChangesDoNot)
 
 TEST_F(DocumentTest, RegionOfInterestIsWhatEntersThePipelineAndTheCanvas)
 {
-    install(makeImage(8, 6, gradient));
+    install(makeImage(8, 6, frameGradient));
     QSignalSpy processed(center(), &VnSFSignalCenter::signalProcessedFrameReady);
     ASSERT_TRUE(kd()->getImage()->setQRoi(QRect(2, 1, 4, 3)));
 
     ASSERT_TRUE(theDoc->processMainImage(0, false));
     EXPECT_EQ(theDoc->getCanvas()->size(), QSize(4, 3));
     theView->fitToMainWindow();
-    EXPECT_EQ(shownAt(QPoint(0, 0)), gradient(2, 1));
+    EXPECT_EQ(shownAt(QPoint(0, 0)), frameGradient(2, 1));
     ASSERT_TRUE(waitFor(processed, 1));
     const VnImage* segmented = kd()->getImageSegmented();
     ASSERT_EQ(QSize(segmented->getWidth(), segmented->getHeight()), QSize(4, 3));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(pixelOf(*segmented, x, y), gradient(x + 2, y + 1)) << x << "," << y;
+            EXPECT_EQ(pixelOf(*segmented, x, y), frameGradient(x + 2, y + 1)) << x << "," << y;
 }
 
 TEST_F(DocumentTest, OverlayIsLaidOverTheRegionOfInterest)
 {
     ASSERT_TRUE(filterManipulator(kFilterTypeB)->createFilter(0));
-    install(makeImage(8, 6, gradient));
+    install(makeImage(8, 6, frameGradient));
     setPreview(PreviewOverlay, Qt::blue);
     QSignalSpy processed(center(), &VnSFSignalCenter::signalProcessedFrameReady);
     ASSERT_TRUE(kd()->getImage()->setQRoi(QRect(2, 1, 4, 3)));
@@ -312,7 +311,7 @@ TEST_F(DocumentTest, OverlayIsLaidOverTheRegionOfInterest)
         std::function<QColor(int, int)> shown; // at a canvas pixel
     } cases[] = {
         {"transparent overlay: the region's own pixels", FilterMode::Black,
-         [](int aX, int aY) { return gradient(aX + 2, aY + 1); }},
+         [](int aX, int aY) { return frameGradient(aX + 2, aY + 1); }},
         {"opaque overlay", FilterMode::White, [](int, int) { return QColor(Qt::blue); }},
     };
     int count = 0;

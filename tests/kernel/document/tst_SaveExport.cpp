@@ -10,7 +10,6 @@
 using namespace DocTest;
 
 namespace {
-const QColor kRaw(30, 160, 90);
 
 QColor pattern(int aX, int aY)
 {

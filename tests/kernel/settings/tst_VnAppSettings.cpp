@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 // The store as a plain QSettings, to see what VnAppSettings wrote.
 QSettings rawStore()
@@ -120,6 +122,21 @@ TEST(AppSettings, GridColorStoredAsArgbNumber)
     VnAppSettings::theGridColor = Qt::red;
     getAppSettings()->readSettings();
     EXPECT_EQ(VnAppSettings::theGridColor, QColor(0, 0, 255, 255));
+}
+
+TEST(AppSettings, GridColorBeyondAnyIntegerKeepsTheCurrentOne)
+{
+    for (const double stored : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -9.3e18}) {
+        SCOPED_TRACE(stored);
+        clearStore();
+        {
+            QSettings store = rawStore();
+            store.setValue("2.0/Prefs/GridColor", stored);
+        }
+        VnAppSettings::theGridColor = Qt::red;
+        getAppSettings()->readSettings();
+        EXPECT_EQ(VnAppSettings::theGridColor, QColor(Qt::red));
+    }
 }
 
 TEST(AppSettings, CalibrationText)
