@@ -1,0 +1,31 @@
+#include "SfErrorLog.h"
+
+#include "VnAppSettings.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTime>
+
+QMutex& errorLogLock()
+{
+    // Never destroyed: a thread that logs during the process's own exit still finds it.
+    static QMutex* const theLock = new QMutex;
+    return *theLock;
+}
+
+QByteArray errorLogLine(const QString& aText, const QTime& aTime)
+{
+    return aTime.toString(QStringLiteral("hh.mm.ss.zzz")).toLatin1() + ' ' + aText.toLocal8Bit();
+}
+
+void writeErrorLog(const QString& aText)
+{
+    QMutexLocker lock(&errorLogLock());
+    if (VnAppSettings::theAppSettingsPath.isEmpty())
+        return;
+    QFile file(VnAppSettings::theAppSettingsPath + QStringLiteral("/errlog.txt"));
+    if (!file.open(QIODevice::Append | QIODevice::Text))
+        return;
+    file.write(errorLogLine(aText, QTime::currentTime()) + '\n');
+}

@@ -1,0 +1,163 @@
+#include "QtwLocalPeer.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStringDecoder>
+
+#include <unistd.h>
+
+namespace {
+const QByteArray ACK = QByteArrayLiteral("ack");
+
+QString userTag()
+{
+    // The numeric user id names the user even where no login name is set (containers, services).
+    return QString::number(::getuid());
+}
+} // namespace
+
+QtwLocalPeer::QtwLocalPeer(const QString& anIdentity, QObject* aParent) : QObject(aParent)
+{
+    QString safe = anIdentity;
+    for (QChar& c : safe) {
+        if (!c.isLetterOrNumber())
+            c = QLatin1Char('-');
+    }
+    // A hash keeps identities that differ only in their unsafe characters apart, and keeps the
+    // name short (a socket path has a little over 100 bytes).
+    const QByteArray hash = QCryptographicHash::hash(anIdentity.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+    theServerName = safe.left(40) + QLatin1Char('-') + QString::fromLatin1(hash) + QStringLiteral("-u") + userTag();
+}
+
+QtwLocalPeer::~QtwLocalPeer() = default;
+
+bool QtwLocalPeer::isClient()
+{
+    if (theRole >= 0)
+        return theRole == 1;
+    // The lock file decides who runs: it survives only as long as its process, so a crashed
+    // instance leaves a stale lock that the next start takes over.
+    theLock = std::make_unique<QLockFile>(QDir(QDir::tempPath()).filePath(theServerName + QStringLiteral(".lock")));
+    theLock->setStaleLockTime(0);
+    if (!theLock->tryLock(0)) {
+        theLock.reset();
+        theRole = 1;
+        return true;
+    }
+    theServer = new QLocalServer(this);
+    theServer->setSocketOptions(QLocalServer::UserAccessOption);
+    // We hold the lock, so a socket file of that name is left over from a dead instance.
+    QLocalServer::removeServer(theServerName);
+    connect(theServer, &QLocalServer::newConnection, this, &QtwLocalPeer::slotNewConnection);
+    theServer->listen(theServerName);
+    theRole = 0;
+    return false;
+}
+
+bool QtwLocalPeer::sendMessage(const QString& aMessage, int aTimeout)
+{
+    if (!isClient())
+        return false;
+    const QByteArray frame = encodeMessage(aMessage);
+    if (frame.isEmpty())
+        return false;
+    QDeadlineTimer deadline(aTimeout);
+    QLocalSocket socket;
+    // The running instance may be between taking the lock and listening: try again until the
+    // time is up.
+    for (;;) {
+        socket.connectToServer(theServerName);
+        if (socket.waitForConnected(int(qMin<qint64>(deadline.remainingTime(), 250))))
+            break;
+        if (deadline.hasExpired())
+            return false;
+        socket.abort();
+    }
+    socket.write(frame);
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+        return false;
+    QByteArray answer;
+    while (answer.size() < ACK.size()) {
+        if (!socket.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+        answer += socket.readAll();
+    }
+    return answer.startsWith(ACK);
+}
+
+void QtwLocalPeer::slotNewConnection()
+{
+    while (QLocalSocket* socket = theServer->nextPendingConnection()) {
+        thePending.insert(socket, QByteArray());
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            thePending.remove(socket);
+            socket->deleteLater();
+        });
+        readFrom(socket);
+    }
+}
+
+void QtwLocalPeer::readFrom(QLocalSocket* aSocket)
+{
+    auto pending = thePending.find(aSocket);
+    if (pending == thePending.end())
+        return;
+    pending->append(aSocket->readAll());
+    QString message;
+    switch (decodeMessage(*pending, &message)) {
+    case Decoded::Incomplete:
+        return;
+    case Decoded::Damaged:
+        // Not one of ours: drop the connection and what it sent.
+        thePending.remove(aSocket);
+        aSocket->abort();
+        aSocket->deleteLater();
+        return;
+    case Decoded::Complete:
+        aSocket->write(ACK);
+        aSocket->flush();
+        emit messageReceived(message);
+        return;
+    }
+}
+
+QtwLocalPeer::Decoded QtwLocalPeer::decodeMessage(QByteArray& aBuffer, QString* aMessage)
+{
+    if (aBuffer.size() < 4)
+        return Decoded::Incomplete;
+    quint32 count = 0;
+    {
+        QDataStream in(aBuffer.left(4));
+        in >> count;
+    }
+    if (count > kMaxMessageBytes)
+        return Decoded::Damaged;
+    if (quint64(aBuffer.size()) < 4 + quint64(count))
+        return Decoded::Incomplete;
+    const QByteArray bytes = aBuffer.mid(4, count);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return Decoded::Damaged;
+    aBuffer.remove(0, 4 + count);
+    if (aMessage)
+        *aMessage = text;
+    return Decoded::Complete;
+}
+
+QByteArray QtwLocalPeer::encodeMessage(const QString& aMessage)
+{
+    const QByteArray text = aMessage.toUtf8();
+    if (quint64(text.size()) > kMaxMessageBytes)
+        return QByteArray();
+    QByteArray frame;
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    out << quint32(text.size());
+    frame.append(text);
+    return frame;
+}
