@@ -3,14 +3,12 @@
 #include "VnAppSettings.h"
 
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QTime>
 
-QMutex& errorLogLock()
+std::mutex& errorLogLock()
 {
     // Never destroyed: a thread that logs during the process's own exit still finds it.
-    static QMutex* const theLock = new QMutex;
+    static std::mutex* const theLock = new std::mutex;
     return *theLock;
 }
 
@@ -21,7 +19,7 @@ QByteArray errorLogLine(const QString& aText, const QTime& aTime)
 
 void writeErrorLog(const QString& aText)
 {
-    QMutexLocker lock(&errorLogLock());
+    std::lock_guard lock(errorLogLock());
     if (VnAppSettings::theAppSettingsPath.isEmpty())
         return;
     QFile file(VnAppSettings::theAppSettingsPath + QStringLiteral("/errlog.txt"));

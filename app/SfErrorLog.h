@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-class QMutex;
+#include <mutex>
+
 class QTime;
 
 // The error log "errlog.txt" in the settings folder, written by every thread of every deliverable
@@ -14,7 +15,7 @@ class QTime;
 // The lock is created by the first call of errorLogLock() (main makes it the first thing it does)
 // and lives to the very end of the process: the pipeline's and the drivers' threads may still log
 // while the program tears down.
-QMutex& errorLogLock();
+std::mutex& errorLogLock();
 // Appends one entry; does nothing while the settings folder is unknown.
 void writeErrorLog(const QString& aText);
 // The line writeErrorLog writes for aText at the local time aTime ("hh.mm.ss.zzz"), without the
