@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QLinearGradient>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSplashScreen>
@@ -119,12 +121,49 @@ TEST_F(Startup, paletteFilesAreReadAndWrittenUnderTheirLowerCasedNames)
     EXPECT_TRUE(AppTest::loggedTexts().isEmpty());
 }
 
+TEST_F(Startup, palettesWithGradientsAndPicturesComeBackWhole)
+{
+    QPalette palette = paletteWithWindow(Qt::red);
+    QGradientStops stops{{0.0, Qt::red}, {0.5, Qt::white}, {1.0, Qt::blue}};
+    QLinearGradient linear(0, 0, 10, 10);
+    linear.setStops(stops);
+    QRadialGradient radial(5, 5, 4, 3, 3, 1);
+    radial.setStops(stops);
+    QConicalGradient conical(5, 5, 30);
+    conical.setStops(stops);
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    palette.setBrush(QPalette::Base, linear);
+    palette.setBrush(QPalette::Disabled, QPalette::Button, radial);
+    palette.setBrush(QPalette::Inactive, QPalette::Light, conical);
+    palette.setBrush(QPalette::Window, QBrush(picture));
+    const QString path = thePalettes + QStringLiteral("/rich.pal");
+    ASSERT_TRUE(SfPaletteFile::write(path, palette));
+    QPalette back;
+    ASSERT_EQ(SfPaletteFile::read(path, back), SfPaletteFile::Read::Done);
+    EXPECT_EQ(back.brush(QPalette::Base).gradient()->stops(), stops);
+    EXPECT_EQ(back.brush(QPalette::Disabled, QPalette::Button).gradient()->type(), QGradient::RadialGradient);
+    EXPECT_EQ(back.brush(QPalette::Inactive, QPalette::Light).gradient()->type(), QGradient::ConicalGradient);
+    EXPECT_EQ(back.brush(QPalette::Window).textureImage().pixelColor(2, 1), QColor(Qt::darkGreen));
+}
+
 TEST_F(Startup, aMissingPaletteIsSkippedSilentlyAndADamagedOneWithALogEntry)
 {
     QByteArray whole;
     {
         QDataStream out(&whole, QIODevice::WriteOnly);
         out << paletteWithWindow(Qt::red);
+    }
+    // A picture the toolkit cannot decode leaves it reading the rest of the palette out of step.
+    QByteArray badPicture;
+    {
+        QImage picture(3, 2, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QPalette palette = paletteWithWindow(Qt::red);
+        palette.setBrush(QPalette::Base, QBrush(picture));
+        QDataStream out(&badPicture, QIODevice::WriteOnly);
+        out << palette;
+        badPicture.replace("IDAT", "IDQT");
     }
     const struct
     {
@@ -137,6 +176,9 @@ TEST_F(Startup, aMissingPaletteIsSkippedSilentlyAndADamagedOneWithALogEntry)
         {"cut", whole.left(whole.size() / 2), true},
         {"trailing", whole + "x", true},
         {"empty", QByteArray(), true},
+        // A conical gradient whose stop count asks for about 100 GB.
+        {"picture that does not decode", badPicture, true},
+        {"huge gradient", QByteArray::fromBase64("EYz" + QByteArray(146, '/') + "wA="), true},
     };
     const QPalette start = paletteWithWindow(Qt::green);
     QApplication::setPalette(start);

@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QFile>
+#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -210,6 +212,23 @@ TEST_F(MainWindow, theViewSitsAmongRulersAndButtonsOnABlankSavedImage)
     EXPECT_EQ(window->getUndoStack()->count(), 0);
     EXPECT_TRUE(VnSFKernelData::getInstance()->isSavedState());
     EXPECT_EQ(view->worldMatrix(), QTransform());
+}
+
+TEST_F(MainWindow, aBackgroundPictureInTheSettingsFolderIsPaintedBehindTheWindow)
+{
+    const QString path = VnAppSettings::theAppSettingsPath + QStringLiteral("/bckgr.jpg");
+    {
+        auto window = makeWindow();
+        EXPECT_EQ(window->palette().brush(window->backgroundRole()).style(), Qt::SolidPattern);
+    }
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(path, "JPG"));
+    auto window = makeWindow();
+    QFile::remove(path);
+    const QBrush background = window->palette().brush(window->backgroundRole());
+    EXPECT_EQ(background.style(), Qt::TexturePattern);
+    EXPECT_EQ(background.texture().size(), QSize(8, 6));
 }
 
 TEST_F(MainWindow, theSplashShowsEachStepAndGoesWithTheFirstShow)
