@@ -1,17 +1,37 @@
 #include "QtwLocalPeer.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
+#include <QEventLoop>
+#include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStringDecoder>
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_release(void* anAddress);
+#endif
+
 namespace {
 const QByteArray ACK = QByteArrayLiteral("ack");
+// Tells the peer that the listening thread has received messages.
+const QEvent::Type RECEIVED = QEvent::Type(QEvent::User + 1);
+
+// Posts anEvent across threads. The hand-over happens inside Qt's own event queue, where
+// ThreadSanitizer cannot see it; the release marks it (the receiving side marks its delivery).
+void postAcross(QObject* aReceiver, QEvent* anEvent)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(anEvent);
+#endif
+    QCoreApplication::postEvent(aReceiver, anEvent);
+}
 
 QString userTag()
 {
@@ -33,7 +53,17 @@ QtwLocalPeer::QtwLocalPeer(const QString& anIdentity, QObject* aParent) : QObjec
     theServerName = safe.left(40) + QLatin1Char('-') + QString::fromLatin1(hash) + QStringLiteral("-u") + userTag();
 }
 
-QtwLocalPeer::~QtwLocalPeer() = default;
+QtwLocalPeer::~QtwLocalPeer()
+{
+    if (!theListener.joinable())
+        return;
+    {
+        std::unique_lock lock(theMutex);
+        theStarted.wait(lock, [this] { return theLoop != nullptr; });
+        postAcross(theLoop.load(), new QEvent(QEvent::Quit));
+    }
+    theListener.join();
+}
 
 bool QtwLocalPeer::isClient()
 {
@@ -48,13 +78,11 @@ bool QtwLocalPeer::isClient()
         theRole = 1;
         return true;
     }
-    theServer = new QLocalServer(this);
-    theServer->setSocketOptions(QLocalServer::UserAccessOption);
-    // We hold the lock, so a socket file of that name is left over from a dead instance.
-    QLocalServer::removeServer(theServerName);
-    connect(theServer, &QLocalServer::newConnection, this, &QtwLocalPeer::slotNewConnection);
-    theServer->listen(theServerName);
     theRole = 0;
+    theListener = std::thread([this] { listen(); });
+    // Listening before the answer: a later instance must find the socket once the lock is taken.
+    std::unique_lock lock(theMutex);
+    theStarted.wait(lock, [this] { return theLoop != nullptr; });
     return false;
 }
 
@@ -89,41 +117,82 @@ bool QtwLocalPeer::sendMessage(const QString& aMessage, int aTimeout)
     return answer.startsWith(ACK);
 }
 
-void QtwLocalPeer::slotNewConnection()
+void QtwLocalPeer::listen()
 {
-    while (QLocalSocket* socket = theServer->nextPendingConnection()) {
-        thePending.insert(socket, QByteArray());
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            thePending.remove(socket);
-            socket->deleteLater();
-        });
-        readFrom(socket);
+    QEventLoop loop;
+    QLocalServer server;
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    // We hold the lock, so a socket file of that name is left over from a dead instance.
+    QLocalServer::removeServer(theServerName);
+    server.listen(theServerName);
+    // Bytes received so far from each open connection.
+    QHash<QLocalSocket*, QByteArray> pending;
+    QObject::connect(&server, &QLocalServer::newConnection, &server, [this, &server, &pending] {
+        while (QLocalSocket* socket = server.nextPendingConnection()) {
+            pending.insert(socket, QByteArray());
+            QObject::connect(socket, &QLocalSocket::readyRead, &server, [this, socket, &pending] {
+                const auto buffer = pending.find(socket);
+                if (buffer != pending.end())
+                    readFrom(socket, *buffer);
+            });
+            QObject::connect(socket, &QLocalSocket::disconnected, &server, [socket, &pending] {
+                pending.remove(socket);
+                socket->deleteLater();
+            });
+            readFrom(socket, pending[socket]);
+        }
+    });
+    {
+        std::lock_guard lock(theMutex);
+        theLoop = &loop;
     }
+    theStarted.notify_all();
+    loop.exec();
+    // Connections still open go with the server.
+    pending.clear();
 }
 
-void QtwLocalPeer::readFrom(QLocalSocket* aSocket)
+void QtwLocalPeer::readFrom(QLocalSocket* aSocket, QByteArray& aBuffer)
 {
-    auto pending = thePending.find(aSocket);
-    if (pending == thePending.end())
+    if (aSocket->state() != QLocalSocket::ConnectedState)
         return;
-    pending->append(aSocket->readAll());
+    aBuffer.append(aSocket->readAll());
     QString message;
-    switch (decodeMessage(*pending, &message)) {
+    switch (decodeMessage(aBuffer, &message)) {
     case Decoded::Incomplete:
         return;
     case Decoded::Damaged:
         // Not one of ours: drop the connection and what it sent.
-        thePending.remove(aSocket);
+        aBuffer.clear();
         aSocket->abort();
-        aSocket->deleteLater();
         return;
     case Decoded::Complete:
         aSocket->write(ACK);
         aSocket->flush();
-        emit messageReceived(message);
+        {
+            std::lock_guard lock(theMutex);
+            theReceived.push_back(message);
+        }
+        postAcross(this, new QEvent(RECEIVED));
         return;
     }
+}
+
+void QtwLocalPeer::customEvent(QEvent* anEvent)
+{
+    if (anEvent->type() == RECEIVED)
+        deliverReceived();
+}
+
+void QtwLocalPeer::deliverReceived()
+{
+    std::deque<QString> received;
+    {
+        std::lock_guard lock(theMutex);
+        received.swap(theReceived);
+    }
+    for (const QString& message : received)
+        emit messageReceived(message);
 }
 
 QtwLocalPeer::Decoded QtwLocalPeer::decodeMessage(QByteArray& aBuffer, QString* aMessage)

@@ -6,9 +6,14 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
-class QLocalServer;
+class QEventLoop;
 class QLocalSocket;
 
 // One end of the channel between instances of a program that runs once per user. The first peer
@@ -21,9 +26,10 @@ class QLocalSocket;
 // instance that died is removed before this one listens.
 //
 // Messages travel as a 32-bit big-endian byte count and that many UTF-8 bytes; the running
-// instance answers each complete message with "ack". GUI thread of the owning thread only: the
-// running instance answers from its event loop, so a client in the same thread would wait for
-// nothing.
+// instance answers each complete message with "ack". It listens and answers on a thread of its
+// own, so a later instance is answered at once even while the running one is still building its
+// window; messageReceived is emitted on the peer's own thread. Use a peer from the thread that
+// made it.
 class QtwLocalPeer : public QObject
 {
     Q_OBJECT
@@ -59,16 +65,23 @@ public:
 signals:
     void messageReceived(const QString& aMessage);
 
-private slots:
-    void slotNewConnection();
+protected:
+    void customEvent(QEvent* anEvent) override;
 
 private:
-    void readFrom(QLocalSocket* aSocket);
+    // The listening thread: serves connections until its loop is told to quit.
+    void listen();
+    // Listening thread: reads what aSocket sent into aBuffer and answers a whole message.
+    void readFrom(QLocalSocket* aSocket, QByteArray& aBuffer);
+    // Peer's thread: emits what the listening thread received.
+    void deliverReceived();
 
     QString theServerName;
     std::unique_ptr<QLockFile> theLock;
-    QLocalServer* theServer = nullptr;
-    // Bytes received so far from each open connection.
-    QHash<QLocalSocket*, QByteArray> thePending;
     int theRole = -1; // -1 undecided, 0 running instance, 1 client
+    std::thread theListener;
+    std::mutex theMutex; // guards the two below and the waiting for theLoop
+    std::condition_variable theStarted;
+    std::deque<QString> theReceived;
+    std::atomic<QEventLoop*> theLoop{nullptr}; // the listening thread's, once it listens
 };

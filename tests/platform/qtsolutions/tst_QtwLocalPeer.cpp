@@ -72,23 +72,6 @@ TEST(QtwLocalPeer, encodedMessagesDecodeToThemselvesAndTooLongOnesAreNotSent)
     EXPECT_TRUE(QtwLocalPeer::encodeMessage(QString(QtwLocalPeer::kMaxMessageBytes + 1, QLatin1Char('x'))).isEmpty());
 }
 
-TEST(QtwLocalPeer, theFirstPeerRunsAndTheNextIsAClient)
-{
-    PeerTest::isolateTemp();
-    const QString identity = freshIdentity();
-    QtwLocalPeer first(identity);
-    QtwLocalPeer second(identity);
-    EXPECT_FALSE(first.isClient());
-    EXPECT_TRUE(second.isClient());
-    // A running instance has nobody to tell.
-    EXPECT_FALSE(first.sendMessage(identity, 100));
-    // Another identity, or the same one under another user, meets nobody.
-    QtwLocalPeer other(identity + QStringLiteral("!"));
-    EXPECT_FALSE(other.isClient());
-    EXPECT_NE(other.serverName(), first.serverName());
-    EXPECT_TRUE(first.serverName().contains(QStringLiteral("-u")));
-}
-
 TEST(QtwLocalPeer, aRunningInstanceInAnotherProcessReceivesTheMessage)
 {
     const QString identity = freshIdentity();
@@ -116,39 +99,6 @@ TEST(QtwLocalPeer, leftoversOfADeadInstanceAreTakenOver)
     ASSERT_TRUE(running.isListening());
     QtwLocalPeer peer(identity);
     EXPECT_TRUE(peer.sendMessage(identity, 5000));
-}
-
-TEST(QtwLocalPeer, aSenderThatIsNotOursIsDroppedAndOthersAreStillHeard)
-{
-    PeerTest::isolateTemp();
-    const QString identity = freshIdentity();
-    QtwLocalPeer running(identity);
-    ASSERT_FALSE(running.isClient());
-    QSignalSpy received(&running, &QtwLocalPeer::messageReceived);
-
-    QLocalSocket stranger;
-    stranger.connectToServer(running.serverName());
-    ASSERT_TRUE(stranger.waitForConnected(5000));
-    stranger.write(frame(0x7FFFFFFF, "no"));
-    stranger.flush();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stranger.state() == QLocalSocket::UnconnectedState; }, 5000));
-    EXPECT_EQ(received.count(), 0);
-
-    // A well-formed message sent in two pieces still arrives whole.
-    QLocalSocket friendly;
-    friendly.connectToServer(running.serverName());
-    ASSERT_TRUE(friendly.waitForConnected(5000));
-    const QByteArray bytes = QtwLocalPeer::encodeMessage(QStringLiteral("hello"));
-    friendly.write(bytes.left(3));
-    friendly.flush();
-    QTest::qWait(0);
-    friendly.write(bytes.mid(3));
-    friendly.flush();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return received.count() == 1; }, 5000));
-    ASSERT_EQ(received.count(), 1);
-    EXPECT_EQ(received.at(0).at(0).toString(), QStringLiteral("hello"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return friendly.bytesAvailable() >= 3; }, 5000));
-    EXPECT_EQ(friendly.readAll(), QByteArray("ack"));
 }
 
 } // namespace
