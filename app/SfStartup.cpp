@@ -6,6 +6,7 @@
 #include "SfPaletteFile.h"
 #include "VnAppError.h"
 #include "VnAppSettings.h"
+#include "VnCameraSettingsFile.h"
 #include "VnImage.h"
 #include "VnMainWidget.h"
 #include "VnPrompt.h"
@@ -108,6 +109,8 @@ int SfStartup::run(QtwLocalPeer& aPeer, const QStringList& anArguments, const Ev
     }
     const QString programFolder = SfGuiMainWindow::programFolder();
     getAppSettings();
+    // The camera drivers keep their settings in this file but never create it.
+    VnCameraSettingsFile::installInitialFile(VnCameraSettingsFile::defaultPath());
     VnAppError::theLogCB = writeErrorLog;
     VnAppError::theLogLimit = VnAppError::CatClip;
 

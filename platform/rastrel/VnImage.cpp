@@ -166,15 +166,17 @@ bool VnImage::setImage(uint aSize, const uchar* aData)
     return true;
 }
 
-bool VnImage::setImage16(int aWidth, int aHeight, int aChannelNum, const ushort* aData, int aSignificantBits)
+bool VnImage::setImage16(int aWidth, int aHeight, int aChannelNum, const ushort* aData, int aSignificantBits,
+                         int aDataStep)
 {
     const int step = stepFor(aWidth, aChannelNum, 4);
-    if (step == 0 || aHeight <= 0 || !aData ||
-        (aSignificantBits != 0 && (aSignificantBits < 8 || aSignificantBits > 16)))
-        return false;
     const int values = aWidth * aChannelNum;
-    // The source rows are aligned to 4 bytes, that is to an even number of components.
-    const int sourceStep = (values + 1) / 2 * 2;
+    if (step == 0 || aHeight <= 0 || !aData ||
+        (aSignificantBits != 0 && (aSignificantBits < 8 || aSignificantBits > 16)) ||
+        (aDataStep != 0 && (aDataStep < values * 2 || aDataStep % 2 != 0)))
+        return false;
+    // In components; rows aligned to 4 bytes hold an even number of them.
+    const int sourceStep = aDataStep != 0 ? aDataStep / 2 : (values + 1) / 2 * 2;
     int bits = aSignificantBits;
     if (bits == 0) {
         ushort largest = 0;

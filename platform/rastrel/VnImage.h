@@ -39,10 +39,12 @@ public:
     // Copies getStep() x getHeight() bytes of a raw buffer into the pixels, keeping the
     // geometry. False when the image holds no pixels or aSize is shorter than that.
     bool setImage(uint aSize, const uchar* aData);
-    // From 16-bit components, rows aligned to 4 bytes. The values are brought to 8 bits by
-    // the number of bits they use: aSignificantBits when given (9 to 16), otherwise the bits
-    // needed by the largest value, at least 8, so that 12-bit camera data fills the range.
-    bool setImage16(int aWidth, int aHeight, int aChannelNum, const ushort* aData, int aSignificantBits = 0);
+    // From 16-bit components, rows aligned to 4 bytes unless aDataStep gives the bytes from one
+    // row to the next. The values are brought to 8 bits by the number of bits they use:
+    // aSignificantBits when given (8 to 16), otherwise the bits needed by the largest value, at
+    // least 8, so that 12-bit camera data fills the range.
+    bool setImage16(int aWidth, int aHeight, int aChannelNum, const ushort* aData, int aSignificantBits = 0,
+                    int aDataStep = 0);
     // From floats: aMin maps to 0 and aMax to 255, rounded and clamped; an empty range
     // (aMax <= aMin) gives 0 everywhere. aFloatStep is the float rows' step in bytes, 0 for
     // rows of exactly aWidth x aChannelNum floats. Rows of the image are aligned to 4 bytes.

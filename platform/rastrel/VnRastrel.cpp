@@ -430,6 +430,51 @@ int VnRastrel::minMax(const VnImage* anImage, int* aMin, int* aMax) const
     return StsOk;
 }
 
+int VnRastrel::mulC(VnImage* anImage, const uint* aFactors, bool aWithAlpha, VnImage* aTarget) const
+{
+    VnImage* target = outputOf(anImage, aTarget);
+    if (const int status = checkPair(anImage, target, true))
+        return failed(status, "mulC()");
+    if (!aFactors)
+        return failed(StsBadArgument, "mulC()");
+    const int channels = anImage->getChannelNum();
+    return failed(guarded([&] {
+                      // One table per channel: 256 products instead of one per pixel.
+                      cv::Mat table(1, 256, CV_8UC(channels));
+                      uchar* entry = table.ptr<uchar>(0);
+                      for (int v = 0; v < 256; ++v) {
+                          for (int c = 0; c < channels; ++c) {
+                              if (c == 3 && !aWithAlpha) {
+                                  *entry++ = uchar(v);
+                                  continue;
+                              }
+                              const uint64_t product = uint64_t(v) * aFactors[c];
+                              *entry++ = uchar(std::min<uint64_t>((product + 127) / 255, 255));
+                          }
+                      }
+                      cv::Mat out = roiMat(*target);
+                      cv::LUT(roiMat(*anImage), table, out);
+                      return int(StsOk);
+                  }),
+                  "mulC()");
+}
+
+int VnRastrel::add(VnImage* aFirst, const VnImage* aSecond, VnImage* aTarget) const
+{
+    VnImage* target = outputOf(aFirst, aTarget);
+    if (const int status = checkPair(aFirst, aSecond, true))
+        return failed(status, "add()");
+    if (const int status = checkPair(aFirst, target, true))
+        return failed(status, "add()");
+    return failed(guarded([&] {
+                      cv::Mat out = roiMat(*target);
+                      const uchar* before = out.data;
+                      cv::add(roiMat(*aFirst), roiMat(*aSecond), out);
+                      return out.data == before ? int(StsOk) : int(StsFailure);
+                  }),
+                  "add()");
+}
+
 int VnRastrel::contrast(VnImage* anImage, const int* aLow, const int* aHigh, VnImage* aTarget) const
 {
     VnImage* target = outputOf(anImage, aTarget);

@@ -118,6 +118,13 @@ public:
     // Stretches channel c from aLow[c] .. aHigh[c] to 0 .. 255, clamping outside (three
     // entries each). A channel with aHigh[c] <= aLow[c] is left as it is.
     int contrast(VnImage* anImage, const int* aLow, const int* aHigh, VnImage* aTarget = nullptr) const;
+    // Each channel c times aFactors[c] / 255, rounded to nearest and saturated at 255 (so 255
+    // keeps a channel and 0 clears it). A fourth channel takes aFactors[3] only with aWithAlpha and
+    // is carried along otherwise.
+    int mulC(VnImage* anImage, const uint* aFactors, bool aWithAlpha, VnImage* aTarget = nullptr) const;
+    // aFirst + aSecond in every channel (a fourth one too), saturated at 255; the sum replaces
+    // aFirst when aTarget is null.
+    int add(VnImage* aFirst, const VnImage* aSecond, VnImage* aTarget = nullptr) const;
     // Y'UV with analogue-video weights, in bytes: Y = 0.299 R + 0.587 G + 0.114 B,
     // U = 0.492 (B - Y) + 128, V = 0.877 (R - Y) + 128, saturated; YUVtoRGB is the inverse.
     int RGBtoYUV(VnImage* anImage, VnImage* aTarget = nullptr) const;

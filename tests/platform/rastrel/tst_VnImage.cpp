@@ -177,6 +177,20 @@ TEST(VnImageSetImage, SixteenBitValuesUseTheBitsTheyNeed)
     }
 }
 
+TEST(VnImageSetImage, SixteenBitRowsOfTheirOwnStep)
+{
+    // Rows of 3 components 10 bytes apart: 2 padding components each, which must not be read.
+    const std::vector<ushort> rows = {4095, 0, 2048, 9999, 9999, 16, 32, 64, 9999, 9999};
+    VnImage image;
+    ASSERT_TRUE(image.setImage16(3, 2, 1, rows.data(), 12, 10));
+    EXPECT_EQ(bytesOf(image), (Bytes{255, 0, 128, 1, 2, 4}));
+    ASSERT_TRUE(image.setImage16(3, 1, 1, rows.data(), 0, 6)) << "a step of exactly one row";
+    EXPECT_EQ(bytesOf(image), (Bytes{255, 0, 128}));
+    EXPECT_FALSE(image.setImage16(3, 2, 1, rows.data(), 12, 4)) << "a step shorter than a row";
+    EXPECT_FALSE(image.setImage16(3, 2, 1, rows.data(), 12, 7)) << "a step between two components";
+    EXPECT_EQ(bytesOf(image), (Bytes{255, 0, 128})) << "a refused call leaves the image";
+}
+
 TEST(VnImageSetImage, FloatsMapTheirRangeToBytes)
 {
     const float values[] = {0.0f, 127.5f, 255.0f, -3.0f, 300.0f, std::nanf("")};

@@ -181,6 +181,7 @@ TEST(VnRastrelChecks, MismatchedImagesAreRefusedAndLeftAlone)
     int low[3] = {0, 0, 0}, high[3] = {255, 255, 255};
     uint counts[256];
     const uchar value[4] = {1, 2, 3, 4};
+    const uint factors[4] = {1, 2, 3, 4};
     VnRastrel* r = rastrel();
     const std::vector<VnImage*> all = {&rgb, &rgbSmall, &rgba, &rgbaSmall, &grey, &greySmall, &emptyRoi};
 
@@ -227,6 +228,13 @@ TEST(VnRastrelChecks, MismatchedImagesAreRefusedAndLeftAlone)
         {"YUVtoRGB: result size", [&] { return r->YUVtoRGB(&rgb, &rgbSmall); }},
         {"minMax: no arrays", [&] { return r->minMax(&rgb, nullptr, high); }},
         {"minMax: empty", [&] { return r->minMax(&empty, low, high); }},
+        {"mulC: no factors", [&] { return r->mulC(&rgb, nullptr, false); }},
+        {"mulC: result size", [&] { return r->mulC(&rgb, factors, false, &rgbSmall); }},
+        {"mulC: result channels", [&] { return r->mulC(&rgb, factors, false, &rgba); }},
+        {"add: sizes", [&] { return r->add(&grey, &greySmall); }},
+        {"add: channels", [&] { return r->add(&rgb, &rgba); }},
+        {"add: result size", [&] { return r->add(&rgb, &rgb, &rgbSmall); }},
+        {"add: nothing to add", [&] { return r->add(&rgb, &empty); }},
         {"contrast: no arrays", [&] { return r->contrast(&rgb, low, nullptr); }},
         {"contrast: result size", [&] { return r->contrast(&rgb, low, high, &rgbSmall); }},
         {"createHistogram: colour", [&] { return r->createHistogram(counts, nullptr, &rgb, nullptr, 0, 256); }},
@@ -308,6 +316,21 @@ TEST(VnRastrelInPlace, NullOutputAndOutputImageGiveTheSameResult)
         {"mirror both", 1, [](VnImage* a, VnImage* b) { return rastrel()->mirror(a, 2, b); }},
         {"RGBtoYUV", 3, [](VnImage* a, VnImage* b) { return rastrel()->RGBtoYUV(a, b); }},
         {"YUVtoRGB", 4, [](VnImage* a, VnImage* b) { return rastrel()->YUVtoRGB(a, b); }},
+        {"mulC", 3,
+         [](VnImage* a, VnImage* b) {
+             const uint factors[3] = {255, 128, 0};
+             return rastrel()->mulC(a, factors, false, b);
+         }},
+        {"mulC with alpha", 4,
+         [](VnImage* a, VnImage* b) {
+             const uint factors[4] = {300, 1, 255, 17};
+             return rastrel()->mulC(a, factors, true, b);
+         }},
+        {"add", 3,
+         [](VnImage* a, VnImage* b) {
+             const VnImage other = makeImage(3, 2, 3, ramp(3, 2, 3, 230));
+             return rastrel()->add(a, &other, b);
+         }},
         {"contrast", 3,
          [](VnImage* a, VnImage* b) {
              const int low[3] = {10, 0, 30}, high[3] = {40, 255, 20};
@@ -507,6 +530,42 @@ TEST(VnRastrelColour, CalcLUVInBytes)
         }
         EXPECT_EQ(l < 129, c.darkLabel);
     }
+}
+
+TEST(VnRastrelValues, MulCRoundsAndSaturates)
+{
+    const struct Case
+    {
+        uchar value;
+        uint factor;
+        uchar expected; // value x factor / 255, rounded, at most 255
+    } cases[] = {
+        {200, 255, 200}, {200, 0, 0}, {100, 128, 50},  {255, 128, 128}, {1, 127, 0},
+        {1, 128, 1},     {0, 77, 0},  {200, 300, 235}, {200, 510, 255}, {255, 0xFFFFFFFF, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.value) << " x " << c.factor);
+        VnImage image = filledImage(5, 3, 1, c.value);
+        const uint factor[1] = {c.factor};
+        ASSERT_EQ(rastrel()->mulC(&image, factor, false), 0);
+        EXPECT_EQ(bytesOf(image), Bytes(15, c.expected));
+    }
+    // Each channel by its own factor; the fourth only when asked.
+    const uint factors[4] = {255, 0, 128, 0};
+    for (const bool withAlpha : {false, true}) {
+        SCOPED_TRACE(withAlpha);
+        VnImage image = makeImage(1, 1, 4, {100, 100, 100, 200});
+        ASSERT_EQ(rastrel()->mulC(&image, factors, withAlpha), 0);
+        EXPECT_EQ(bytesOf(image), (Bytes{100, 0, 50, uchar(withAlpha ? 0 : 200)}));
+    }
+}
+
+TEST(VnRastrelValues, AddSaturatesInEveryChannel)
+{
+    VnImage first = makeImage(2, 1, 4, {1, 100, 200, 255, 0, 128, 127, 10});
+    const VnImage second = makeImage(2, 1, 4, {2, 155, 100, 1, 0, 128, 128, 20});
+    ASSERT_EQ(rastrel()->add(&first, &second), 0);
+    EXPECT_EQ(bytesOf(first), (Bytes{3, 255, 255, 255, 0, 255, 255, 30}));
 }
 
 TEST(VnRastrelColour, MinMaxAndContrastStretch)
