@@ -1,16 +1,15 @@
-#include "VnAppSettings.h"
-#include "VnCameraSettingsFile.h"
-
-#include <QApplication>
-#include <QTimer>
+#include "QtwSingleApplication.h"
+#include "SfBuiltinTools.h"
+#include "SfErrorLog.h"
+#include "SfStartup.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    getAppSettings();
-    // The camera drivers keep their settings in this file but never create it.
-    VnCameraSettingsFile::installInitialFile(VnCameraSettingsFile::defaultPath());
-    // Until the main window exists the program only proves that it starts and ends cleanly.
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    return app.exec();
+    // First of all: any thread of any library may log from here on.
+    errorLogLock();
+    QtwSingleApplication app(SfStartup::IDENTITY, argc, argv);
+    registerBuiltinTools();
+    SfStartup startup;
+    // The toolkit has taken its own options out of the arguments by now.
+    return startup.run(app.peer(), app.arguments().mid(1));
 }

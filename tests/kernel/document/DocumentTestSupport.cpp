@@ -199,14 +199,6 @@ QStringList chain()
 
 // --- prompt ---------------------------------------------------------------------------------------
 
-QMessageBox::StandardButton ScriptedPrompt::message(QMessageBox::Icon, QWidget*, const QString& aTitle,
-                                                    const QString& aText, QMessageBox::StandardButtons,
-                                                    QMessageBox::StandardButton)
-{
-    theAsked << aTitle + QLatin1Char('|') + aText;
-    return theAnswers.isEmpty() ? QMessageBox::Ok : theAnswers.takeFirst();
-}
-
 // --- images and files -----------------------------------------------------------------------------
 
 VnImage* makeImage(int aWidth, int aHeight, const std::function<QColor(int, int)>& aPixel, int aChannels)

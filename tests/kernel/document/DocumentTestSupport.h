@@ -120,18 +120,8 @@ VnFilterManipulator* filterManipulator(int aType);
 // The chain as "type:index" entries.
 QStringList chain();
 
-// Answers every question with its scripted answer (Ok when the script is empty) and records it.
-class ScriptedPrompt : public VnPrompt
-{
-public:
-    ScriptedPrompt() { VnPrompt::set(this); }
-    ~ScriptedPrompt() override { VnPrompt::set(nullptr); }
-    QMessageBox::StandardButton message(QMessageBox::Icon anIcon, QWidget* aParent, const QString& aTitle,
-                                        const QString& aText, QMessageBox::StandardButtons aButtons,
-                                        QMessageBox::StandardButton aDefault) override;
-    QStringList theAsked; // "title|text"
-    QList<QMessageBox::StandardButton> theAnswers;
-};
+// The fixtures' prompt answers questions from a script.
+using KernelFixtures::ScriptedPrompt;
 
 // An image of aWidth x aHeight whose pixel (x, y) is aPixel(x, y), document order (blue, green, red).
 VnImage* makeImage(int aWidth, int aHeight, const std::function<QColor(int, int)>& aPixel, int aChannels = 3);

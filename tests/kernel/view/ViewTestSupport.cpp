@@ -47,15 +47,6 @@ void registerTypes()
     }
 }
 
-void PlainView::SetUp()
-{
-    registerTypes();
-    KernelFixtures::resetKernel();
-    view.setFrameStyle(QFrame::NoFrame);
-    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
-
 // --- ManualClock ------------------------------------------------------------------------------------
 
 class ManualClock::ManualTimer : public VnViewClock::Timer
@@ -143,6 +134,17 @@ RecordingTool::RecordingTool(int aType, QToolBar* aToolBar, int aSwitchKey, int 
     : VnScManipulator(aToolBar, nullptr), theSwitchKey(aSwitchKey), theFlags(aFlags)
 {
     theObjectType = aType;
+    connectKernel();
+}
+
+RecordingTool::RecordingTool(int aType, QObject* aParent) : VnScManipulator(aParent), theSwitchKey(0), theFlags(157)
+{
+    theObjectType = aType;
+    connectKernel();
+}
+
+void RecordingTool::connectKernel()
+{
     VnSFSignalCenter* center = theSignalCenter;
     connect(center, &VnSFSignalCenter::signalCalibrationChanged, this,
             &VnScManipulator::slotCalibrationChangedInKernel);

@@ -114,6 +114,8 @@ class RecordingTool : public VnScManipulator
 {
 public:
     RecordingTool(int aType, QToolBar* aToolBar, int aSwitchKey = 0, int aFlags = 157);
+    // A tool as plug-ins make them: no button until initManipulator().
+    RecordingTool(int aType, QObject* aParent);
 
     int getSwitchModifier() override { return theSwitchKey; }
     int getScObjectFlags(VnScObject*) override { return theFlags; }
@@ -163,6 +165,7 @@ public:
     QList<int> theModified;
 
 private:
+    void connectKernel();
     void record(QEvent* anEvent, const QPoint& aPos);
     QUndoStack theSetupStack;
 };

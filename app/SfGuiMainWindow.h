@@ -1,0 +1,180 @@
+#pragma once
+
+#include "SfBuiltinTools.h"
+#include "ui_SfGuiMainWindowData.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QDialog;
+class QDockWidget;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QSplashScreen;
+class QToolBar;
+class QToolBox;
+class QUndoStack;
+class QUndoView;
+class VnPhotoEditor;
+class VnScEditor;
+class VnScManipulator;
+
+// The application's one top-level window: the image view in the middle with its rulers and view
+// buttons (the form's public members; plug-ins add widgets to gridLayout), the menus, the three
+// tool bars, the four docks and the status bar with a progress bar. Its constructor is the second
+// half of the start-up: it builds the view on the document's canvas, the built-in tools, the
+// panels and the plug-ins while the splash screen reports progress.
+//
+// Where the other parts of the program attach:
+// - built-in view tools: registered by role in SfBuiltinTools (app/tools/), created in their order;
+// - panels: the camera, image processing, histogram and image filters docks (getters below) hold
+//   nothing yet; each panel is put into its dock at its step of the constructor;
+// - filter plug-ins: their manipulators get pages in getFilterChainEditor() and an entry each in
+//   getFilterLibraryList(), plain widgets until the filter chain control and the filter library
+//   take their place;
+// - view-tool plug-ins: buttons on the "Annotation tools" tool bar and, through addFeatures,
+//   anything else (the "Tools" menu is created by the first plug-in that needs it).
+//
+// GUI thread only.
+class SfGuiMainWindow : public QMainWindow, public Ui_SfGuiMainWindowData
+{
+    Q_OBJECT
+
+public:
+    // Takes over aSplash (may be null), shows its progress messages on it and deletes it when the
+    // window is first shown (or destroyed).
+    SfGuiMainWindow(QSplashScreen* aSplash, QWidget* aParent = nullptr, const char* aName = nullptr,
+                    Qt::WindowFlags aFlags = Qt::Window);
+    ~SfGuiMainWindow() override;
+
+    // The folder whose "Filters", "Manipulators" and "Plugins" the next window loads; empty (the
+    // default) means the program's own folder. Tests point it at their own plug-ins.
+    static void setProgramFolder(const QString& aFolder);
+    static QString programFolder();
+
+    QUndoStack* getUndoStack() const { return theUndoStack; }
+    VnScEditor* getScEditor() const { return theScEditor; }
+    VnPhotoEditor* getPhotoEditor() const { return thePhotoEditor; }
+    QProgressBar* getProgressBar() const { return theProgressBar; }
+    QToolBar* getAnnotationToolBar() const { return theAnnotationToolBar; }
+    QToolBar* getCalibrationToolBar() const { return theCalibrationToolBar; }
+    QMenu* getToolsMenu() const { return theToolMenu; }
+    QDockWidget* getCameraDock() const { return theCameraDock; }
+    QDockWidget* getProcessingDock() const { return theProcessingDock; }
+    QDockWidget* getHistogramDock() const { return theHistogramDock; }
+    QDockWidget* getFiltersDock() const { return theFiltersDock; }
+    QToolBox* getFilterChainEditor() const { return theFilterChainEditor; }
+    QListWidget* getFilterLibraryList() const { return theFilterLibraryList; }
+
+    // The built-in tool of aRole; null when that role is not registered.
+    VnScManipulator* builtinTool(SfToolRole aRole) const { return theBuiltinTools.value(aRole); }
+    // What "Load Image" runs after every successful load (the calibration tool resets its
+    // objects). Set by the calibration role's wiring.
+    void setAfterLoadReset(std::function<void()> aReset) { theAfterLoadReset = std::move(aReset); }
+
+    // Large icons, the size of the filter library's pictures.
+    static constexpr int kLargeIconSize = 35;
+
+    // The splash text of a start-up step: the program and version, then aStep.
+    static QString splashText(const QString& aStep);
+
+    // The file dialog's filter for "Load Image" from the extension groups the components gave:
+    // every extension under "All types", then each group in key order.
+    static QString loadFilter(const QMap<QString, QStringList>& anExtensions);
+
+    // Loaders of the three plug-in folders (program folder + "Filters", "Manipulators",
+    // "Plugins"); the constructor runs each once, in that order.
+    void loadPluginFilterManipulators();
+    void loadPluginCanvasManipulators();
+    void loadPluginManipulators();
+
+protected slots:
+    void slotClose();
+    void slotShowHistory();
+    void slotPurgeHistory();
+    void slotLoadMedia();
+    void slotSaveMedia();
+    void slotExportMedia();
+    void slotPrintMedia();
+    void slotMediaLoadedInKernel();
+    void slotAbout();
+    void slotHelp();
+    void slotHelpClosed();
+    void slotShowAll();
+    void slotHideAll();
+    void slotDeleteAll();
+
+protected:
+    void closeEvent(QCloseEvent* anEvent) override;
+    void showEvent(QShowEvent* anEvent) override;
+
+private:
+    void showSplashMessage(const QString& aStep);
+    void createActions();
+    void createToolBars();
+    void createDocks();
+    void createMenus();
+    void createImageView();
+    void createBuiltinTools();
+    void setViewButtonIcons();
+    void connectActions();
+    void applyBackground();
+    void showBlankImage();
+    // The view-tool walk shared by the "Manipulators" and "Plugins" folders.
+    void loadViewToolPlugins(const QString& aFolder, const QString& aLoaderName);
+    // The view buttons that only work with the tool of aRole.
+    QList<QToolButton*> viewButtonsOf(SfToolRole aRole);
+
+    static QString theProgramFolder;
+
+    QSplashScreen* theSplash = nullptr; // owned until the first show
+    QProgressBar* theProgressBar = nullptr;
+    QUndoStack* theUndoStack = nullptr;
+    VnPhotoEditor* thePhotoEditor = nullptr;
+    VnScEditor* theScEditor = nullptr;
+
+    QAction* theLoadPhotoAction = nullptr;
+    QAction* theSavePhotoAction = nullptr;
+    QAction* thePrintAction = nullptr;
+    QAction* theUndoAction = nullptr;
+    QAction* theRedoAction = nullptr;
+    QAction* theExportPhotoAction = nullptr;
+    QAction* theFileExitAction = nullptr;
+    QAction* theHelpHelpAction = nullptr;
+    QAction* theHelpAboutAction = nullptr;
+    QAction* theHelpWhats_thisAction = nullptr;
+    QAction* theHistoryAction = nullptr;
+    QAction* theShowAllAction = nullptr;
+    QAction* theHideAllAction = nullptr;
+    QAction* theDeleteAllAction = nullptr;
+
+    QMenu* theFileMenu = nullptr;
+    QMenu* theEditMenu = nullptr;
+    QMenu* theViewMenu = nullptr;
+    QMenu* theToolMenu = nullptr; // may be replaced by a plug-in through addFeatures
+    QMenu* theHelpMenu = nullptr;
+
+    QToolBar* theAnnotationToolBar = nullptr;
+    QToolBar* theCalibrationToolBar = nullptr;
+
+    QDockWidget* theCameraDock = nullptr;
+    QDockWidget* theProcessingDock = nullptr;
+    QDockWidget* theHistogramDock = nullptr;
+    QDockWidget* theFiltersDock = nullptr;
+
+    QToolBox* theFilterChainEditor = nullptr;
+    QListWidget* theFilterLibraryList = nullptr;
+
+    QMap<SfToolRole, VnScManipulator*> theBuiltinTools;
+    std::function<void()> theAfterLoadReset;
+
+    QDialog* theHistoryDialog = nullptr;
+    QUndoView* theHistoryView = nullptr;
+};
