@@ -177,6 +177,8 @@ void SfGuiFilterPipe::dropPlaceholder()
     delete thePlaceholder;
     thePlaceholder = nullptr;
     connect(this, &QToolBox::currentChanged, this, &SfGuiFilterPipe::slotCurrentChanged);
+    // The drag took the bold off the current tab.
+    slotCurrentChanged(currentIndex());
 }
 
 void SfGuiFilterPipe::dragEnterEvent(QDragEnterEvent* anEvent)
@@ -341,6 +343,12 @@ void SfGuiFilterPipe::slotDragDropTimeout()
         // No page drag, or the page went meanwhile (an undo) and its tab with it.
         theDraggedButton = nullptr;
         return;
+    }
+    if (thePlaceholder && !theDragging) {
+        // The drag left the editor and its placeholder is still there (timers of the same length
+        // need not expire in order): it goes first, or the page's index would be off by one.
+        theLeaveTimer->stop();
+        slotDragLeaveTimout();
     }
     SfGuiImageFilter* page = theDraggedPage;
     QPointer<QWidget> button = theDraggedButton;
