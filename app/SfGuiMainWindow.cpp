@@ -1,5 +1,7 @@
 #include "SfGuiMainWindow.h"
 
+#include "SfGuiFilterLib.h"
+#include "SfGuiFilterPipeCtrl.h"
 #include "VnAppSettings.h"
 #include "VnImage.h"
 #include "VnPhotoEditor.h"
@@ -17,7 +19,6 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -112,14 +113,14 @@ SfGuiMainWindow::SfGuiMainWindow(QSplashScreen* aSplash, QWidget* aParent, const
     createBuiltinTools();
     setViewButtonIcons();
 
-    // The filter chain control and the filter library take the places of these two.
-    theFilterChainEditor = new QToolBox(this);
-    theFilterChainEditor->setObjectName(QStringLiteral("filter chain editor"));
-    theFilterChainEditor->hide();
-    theFilterLibraryList = new QListWidget(this);
-    theFilterLibraryList->setObjectName(QStringLiteral("filter library"));
-    theFilterLibraryList->setDragEnabled(true);
-    theFilterLibraryList->hide();
+    theFilterChainControl = new SfGuiFilterPipeCtrl(theProcessingDock);
+    theFilterChainControl->setUndoStack(theUndoStack);
+    theProcessingDock->setWidget(theFilterChainControl);
+    theFilterChainEditor = theFilterChainControl->theTBFilters;
+    // The histogram takes its place in the histogram dock here.
+    theFilterLibrary = new SfGuiFilterLib(theFiltersDock);
+    theFiltersDock->setWidget(theFilterLibrary);
+    theFilterLibraryList = theFilterLibrary->theFilterList;
 
     showSplashMessage(tr("Loading plugins..."));
     loadPluginFilterManipulators();

@@ -14,12 +14,14 @@
 class QAction;
 class QDialog;
 class QDockWidget;
-class QListWidget;
 class QMenu;
 class QProgressBar;
 class QSplashScreen;
 class QToolBar;
 class QToolBox;
+class QTreeWidget;
+class SfGuiFilterLib;
+class SfGuiFilterPipeCtrl;
 class QUndoStack;
 class QUndoView;
 class VnPhotoEditor;
@@ -36,9 +38,9 @@ class VnScManipulator;
 // - built-in view tools: registered by role in SfBuiltinTools (app/tools/), created in their order;
 // - panels: the camera, image processing, histogram and image filters docks (getters below) hold
 //   nothing yet; each panel is put into its dock at its step of the constructor;
-// - filter plug-ins: their manipulators get pages in getFilterChainEditor() and an entry each in
-//   getFilterLibraryList(), plain widgets until the filter chain control and the filter library
-//   take their place;
+// - filter plug-ins: their manipulators get pages in getFilterChainEditor() (the filter chain
+//   control's editor, in the image processing dock) and an entry each in getFilterLibraryList()
+//   (the filter library's list, in the image filters dock);
 // - view-tool plug-ins: buttons on the "Annotation tools" tool bar and, through addFeatures,
 //   anything else (the "Tools" menu is created by the first plug-in that needs it).
 //
@@ -71,7 +73,9 @@ public:
     QDockWidget* getHistogramDock() const { return theHistogramDock; }
     QDockWidget* getFiltersDock() const { return theFiltersDock; }
     QToolBox* getFilterChainEditor() const { return theFilterChainEditor; }
-    QListWidget* getFilterLibraryList() const { return theFilterLibraryList; }
+    QTreeWidget* getFilterLibraryList() const { return theFilterLibraryList; }
+    SfGuiFilterPipeCtrl* getFilterChainControl() const { return theFilterChainControl; }
+    SfGuiFilterLib* getFilterLibrary() const { return theFilterLibrary; }
 
     // The built-in tool of aRole; null when that role is not registered.
     VnScManipulator* builtinTool(SfToolRole aRole) const { return theBuiltinTools.value(aRole); }
@@ -169,8 +173,10 @@ private:
     QDockWidget* theHistogramDock = nullptr;
     QDockWidget* theFiltersDock = nullptr;
 
-    QToolBox* theFilterChainEditor = nullptr;
-    QListWidget* theFilterLibraryList = nullptr;
+    SfGuiFilterPipeCtrl* theFilterChainControl = nullptr;
+    SfGuiFilterLib* theFilterLibrary = nullptr;
+    QToolBox* theFilterChainEditor = nullptr;    // the control's editor
+    QTreeWidget* theFilterLibraryList = nullptr; // the library's list
 
     QMap<SfToolRole, VnScManipulator*> theBuiltinTools;
     std::function<void()> theAfterLoadReset;

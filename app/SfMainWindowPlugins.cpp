@@ -10,8 +10,8 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QListWidget>
 #include <QPluginLoader>
+#include <QTreeWidget>
 
 namespace {
 // The root objects of the "*.so" files in aFolder under the program folder, in case-insensitive
@@ -62,7 +62,8 @@ void SfGuiMainWindow::loadPluginFilterManipulators()
                 manipulator->setScEditor(theScEditor);
                 const QPixmap picture = manipulator->getFilterIconSet().pixmap(QSize(kLargeIconSize, kLargeIconSize),
                                                                                QIcon::Normal, QIcon::Off);
-                auto* item = new QListWidgetItem(QIcon(picture), manipulator->getFilterTitle(), theFilterLibraryList);
+                auto* item = new QTreeWidgetItem(theFilterLibraryList, {manipulator->getFilterTitle()});
+                item->setIcon(0, QIcon(picture));
                 item->setFlags(item->flags() | Qt::ItemIsDragEnabled);
             }
         });

@@ -1,7 +1,9 @@
 #include "VnPrompt.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMenu>
 
 namespace {
 VnPrompt*& installed()
@@ -84,4 +86,14 @@ double VnPrompt::real(QWidget* aParent, const QString& aTitle, const QString& aL
                       double aMax, int aDecimals, bool* anOk)
 {
     return QInputDialog::getDouble(aParent, aTitle, aLabel, aValue, aMin, aMax, aDecimals, anOk);
+}
+
+QColor VnPrompt::color(const QColor& anInitial, QWidget* aParent, const QString& aTitle)
+{
+    return QColorDialog::getColor(anInitial, aParent, aTitle);
+}
+
+QAction* VnPrompt::menu(QMenu* aMenu, const QPoint& aGlobalPos)
+{
+    return aMenu->exec(aGlobalPos);
 }

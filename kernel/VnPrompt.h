@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QColor>
 #include <QMessageBox>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
+class QAction;
+class QMenu;
 class QWidget;
 
 // Every question the system puts to the user (message boxes, file dialogs, input dialogs) goes
@@ -48,4 +52,10 @@ public:
                         int aStep, bool* anOk);
     virtual double real(QWidget* aParent, const QString& aTitle, const QString& aLabel, double aValue, double aMin,
                         double aMax, int aDecimals, bool* anOk);
+
+    // The colour dialog: an invalid colour when the user cancelled.
+    virtual QColor color(const QColor& anInitial, QWidget* aParent, const QString& aTitle = QString());
+    // A pop-up menu run at aGlobalPos: the action the user chose (it may sit in a submenu), null
+    // when the menu closed without a choice.
+    virtual QAction* menu(QMenu* aMenu, const QPoint& aGlobalPos);
 };

@@ -1,4 +1,7 @@
 #include "AppTestSupport.h"
+#include "SfGuiFilterLib.h"
+#include "SfGuiFilterPipe.h"
+#include "SfGuiFilterPipeCtrl.h"
 #include "SfGuiMainWindow.h"
 #include "TestPluginRecord.h"
 #include "VnScEditor.h"
@@ -7,10 +10,11 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBox>
+#include <QTreeWidget>
+#include <QUndoStack>
 
 namespace {
 
@@ -85,13 +89,32 @@ TEST_F(PluginLoading, filterPluginsFillTheLibraryAndRefusedFiltersAreDeleted)
     auto window = windowWith({{"Filters", {"libtest_filters.so"}}});
     EXPECT_EQ(TestPluginRecord::take(), QStringList({"filter plug-in:filter", "filter plug-in:refused",
                                                      "deleted refused filter", "filter plug-in:none"}));
-    QListWidget* library = window->getFilterLibraryList();
-    ASSERT_EQ(library->count(), 1);
-    EXPECT_EQ(library->item(0)->text(), QStringLiteral("Test filter"));
-    EXPECT_TRUE(library->item(0)->flags() & Qt::ItemIsDragEnabled);
+    QTreeWidget* library = window->getFilterLibraryList();
+    ASSERT_EQ(library->topLevelItemCount(), 1);
+    EXPECT_EQ(library->topLevelItem(0)->text(0), QStringLiteral("Test filter"));
+    EXPECT_TRUE(library->topLevelItem(0)->flags() & Qt::ItemIsDragEnabled);
     const QList<VnFilterManipulator*> manipulators = window->findChildren<VnFilterManipulator*>();
     ASSERT_EQ(manipulators.size(), 1);
     EXPECT_EQ(manipulators.first()->getFilterTitle(), QStringLiteral("Test filter"));
+}
+
+TEST_F(PluginLoading, filtersGetTheirPagesInTheFilterChainControlAndTheirEntriesInTheLibrary)
+{
+    auto window = windowWith({{"Filters", {"libtest_filters.so"}}});
+    TestPluginRecord::take();
+    SfGuiFilterPipeCtrl* control = window->getFilterChainControl();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(window->getProcessingDock()->widget(), control);
+    EXPECT_EQ(window->getFiltersDock()->widget(), window->getFilterLibrary());
+    EXPECT_EQ(window->getFilterChainEditor(), control->theTBFilters);
+    EXPECT_EQ(window->getFilterLibraryList(), window->getFilterLibrary()->theFilterList);
+    EXPECT_EQ(control->filterPipe()->theUndoStack, window->getUndoStack());
+
+    auto* manipulator = window->findChild<VnFilterManipulator*>();
+    ASSERT_NE(manipulator, nullptr);
+    ASSERT_TRUE(manipulator->createFilter(0));
+    EXPECT_EQ(control->filterPipe()->count(), 1);
+    EXPECT_EQ(window->getUndoStack()->count(), 1);
 }
 
 TEST_F(PluginLoading, pluginsOfTheOtherKindAreIgnoredAndANonPluginLogsOneRecord)
@@ -99,7 +122,7 @@ TEST_F(PluginLoading, pluginsOfTheOtherKindAreIgnoredAndANonPluginLogsOneRecord)
     auto window =
         windowWith({{"Filters", {"libalpha_tools.so"}}, {"Plugins", {"libtest_filters.so", "libnot_a_plugin.so"}}});
     EXPECT_TRUE(TestPluginRecord::take().isEmpty());
-    EXPECT_EQ(window->getFilterLibraryList()->count(), 0);
+    EXPECT_EQ(window->getFilterLibraryList()->topLevelItemCount(), 0);
     EXPECT_TRUE(window->getScEditor()->getManipulators().isEmpty());
     ASSERT_EQ(AppTest::loggedTexts().size(), 1);
     EXPECT_TRUE(AppTest::loggedTexts().first().contains(QStringLiteral("SfGuiMainWindow::loadPluginManipulators()")));
