@@ -1,5 +1,6 @@
 #include "VnAviWriter.h"
 
+#include "FFmpegText.h"
 #include "VnPushSource.h"
 
 #include <QDir>
@@ -18,13 +19,6 @@ extern "C" {
 
 namespace {
 const QString WRITER_PLACE = QStringLiteral("AVI writer");
-
-QString avText(int aStatus)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(aStatus, text, sizeof(text));
-    return QString::fromUtf8(text);
-}
 
 AVPixelFormat sourceFormat(int aBitsPerPixel)
 {
@@ -180,7 +174,7 @@ bool VnAviWriter::run(VnAppError& anError)
     const QByteArray path = QFile::encodeName(theFile);
     int status = avformat_alloc_output_context2(&output->format, nullptr, "avi", path.constData());
     if (status < 0 || !output->format)
-        return fail(anError, operation, avText(status), status);
+        return fail(anError, operation, avErrorText(status), status);
     output->stream = avformat_new_stream(output->format, nullptr);
     output->packet = av_packet_alloc();
     if (!output->stream || !output->packet)
@@ -230,11 +224,11 @@ bool VnAviWriter::run(VnAppError& anError)
                             .arg(theCompressor.getFriendlyName())
                             .arg(output->width)
                             .arg(output->height)
-                            .arg(avText(status)),
+                            .arg(avErrorText(status)),
                         status);
         status = avcodec_parameters_from_context(output->stream->codecpar, encoder);
         if (status < 0)
-            return fail(anError, operation, avText(status), status);
+            return fail(anError, operation, avErrorText(status), status);
         output->frame = av_frame_alloc();
         if (!output->frame)
             return fail(anError, operation, QStringLiteral("Out of memory."));
@@ -243,7 +237,7 @@ bool VnAviWriter::run(VnAppError& anError)
         output->frame->height = output->height;
         status = av_frame_get_buffer(output->frame, 0);
         if (status < 0)
-            return fail(anError, operation, avText(status), status);
+            return fail(anError, operation, avErrorText(status), status);
         output->scaler = sws_getContext(output->width, output->height, output->pushed, output->width, output->height,
                                         format, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
         if (!output->scaler)
@@ -256,14 +250,15 @@ bool VnAviWriter::run(VnAppError& anError)
 
     status = avio_open(&output->format->pb, path.constData(), AVIO_FLAG_WRITE);
     if (status < 0)
-        return fail(anError, operation, QStringLiteral("Cannot create '%1': %2").arg(theFile, avText(status)), status);
+        return fail(anError, operation, QStringLiteral("Cannot create '%1': %2").arg(theFile, avErrorText(status)),
+                    status);
     // Pushed bitmaps are bottom-up, as uncompressed AVI frames are stored.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "flipped_raw_rgb", "1", 0);
     status = avformat_write_header(output->format, &options);
     av_dict_free(&options);
     if (status < 0)
-        return fail(anError, operation, avText(status), status);
+        return fail(anError, operation, avErrorText(status), status);
 
     theOutput = std::move(output);
     theFramesWritten = 0;
@@ -282,7 +277,7 @@ void VnAviWriter::writeLoop()
             return;
         failed = true;
         theWriteError.setError(VnAppError::CatGeneral, 2, aStatus, nullptr, QString::fromLatin1(aStep), WRITER_PLACE,
-                               QStringLiteral("Writing '%1' failed: %2").arg(theFile, avText(aStatus)));
+                               QStringLiteral("Writing '%1' failed: %2").arg(theFile, avErrorText(aStatus)));
         theSource->fail();
     };
     auto writePackets = [&] {

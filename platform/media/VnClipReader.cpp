@@ -1,5 +1,6 @@
 #include "VnClipReader.h"
 
+#include "FFmpegText.h"
 #include "VnImage.h"
 
 #include <QFile>
@@ -19,7 +20,7 @@ extern "C" {
 }
 
 namespace {
-const QString PLACE = QStringLiteral("VnClipReader");
+const QString CLIP_READER_PLACE = QStringLiteral("VnClipReader");
 
 // Probing may recognise other formats in a crafted file (playlists, concat lists, image sequences,
 // network streams); FFmpeg refuses every demuxer that is not in this list.
@@ -40,13 +41,6 @@ constexpr qint64 kThreadedPixels = 640 * 480;
 // Seeks that land after the wanted frame (formats without an index seek by estimate) are retried
 // further back this many times before the clip is read again from its start.
 constexpr int kSeekAttempts = 3;
-
-QString avText(int aCode)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(aCode, text, sizeof(text));
-    return QString::fromUtf8(text);
-}
 
 // The largest picture a decoder may make for a stream whose container declares aWidth x aHeight.
 // Decoders refuse larger ones before they allocate them. A stream whose pictures are far larger than
@@ -86,8 +80,8 @@ struct VnClipReader::Private
 
     bool fail(VnAppError& anErr, int aCode, const char* anOperation, const QString& aText = QString())
     {
-        anErr.setError(VnAppError::CatGeneral, 0, aCode, nullptr, QString::fromLatin1(anOperation), PLACE,
-                       aText.isEmpty() ? avText(aCode) : aText);
+        anErr.setError(VnAppError::CatGeneral, 0, aCode, nullptr, QString::fromLatin1(anOperation), CLIP_READER_PLACE,
+                       aText.isEmpty() ? avErrorText(aCode) : aText);
         return false;
     }
 

@@ -1,5 +1,7 @@
 #include "VnFFmpegVideoInput.h"
 
+#include "FFmpegText.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -24,13 +26,6 @@ const AVInputFormat* findInputFormat(const QByteArray& aName)
 {
     registerDevices();
     return av_find_input_format(aName.constData());
-}
-
-QString avErrorText(int aCode)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(aCode, text, sizeof(text));
-    return QString::fromUtf8(text);
 }
 
 // One opened device: demuxer, decoder and the conversion into 32-bit frames. Owned by the
