@@ -1,0 +1,117 @@
+#include "VnNTiFilterDevice.h"
+
+#include "VnNTiDevice.h"
+#include "VnNikonTi.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+const QString ONE_WHEEL = QStringLiteral("Only one filter wheel present");
+}
+
+VnNTiFilterDevice::VnNTiFilterDevice()
+{
+    theError.reset();
+    theDriverName = VnNTiDevice::driverName();
+    theDeviceName = QStringLiteral("Exc. Filter Wheel");
+    const QString where = QStringLiteral("VnNTiFilterDevice::ctor()");
+    if (!VnNTiDevice::takeHolder(theNikonTi, theDriverName, theError, where))
+        return;
+    std::shared_ptr<VnStandAccessory> wheel;
+    bool mounted = false;
+    int status = theNikonTi->filterWheel(wheel);
+    if (status == VnStandStatus::Ok)
+        status = wheel->getMounted(mounted);
+    if (status != VnStandStatus::Ok || !mounted)
+        VnNTiDevice::setError(theError, nullptr, where, theDriverName, QStringLiteral("Filter wheel not present"));
+}
+
+VnNTiFilterDevice::~VnNTiFilterDevice()
+{
+    if (theNikonTi)
+        VnNikonTi::releaseInstance();
+}
+
+bool VnNTiFilterDevice::failed(int aStatus, const QString& aWhere)
+{
+    VnNTiDevice::setError(theError, nullptr, aWhere, theDriverName,
+                          QStringLiteral("The filter wheel failed: %1.").arg(VnStandStatus::text(aStatus)));
+    return false;
+}
+
+bool VnNTiFilterDevice::activateDevice(bool)
+{
+    theError.reset();
+    return true;
+}
+
+bool VnNTiFilterDevice::getNumOfFilterWheels(int& aCount)
+{
+    theError.reset();
+    aCount = 1;
+    return true;
+}
+
+bool VnNTiFilterDevice::getNumOfFilters(int aWheel, int& aCount)
+{
+    theError.reset();
+    const QString where = QStringLiteral("VnNTiFilterDevice::getNumOfFilters");
+    if (aWheel > 0) {
+        VnNTiDevice::setError(theError, nullptr, where, theDriverName, ONE_WHEEL);
+        return false;
+    }
+    std::shared_ptr<VnStandAccessory> wheel;
+    int lower = 0;
+    int upper = 0;
+    int status = theNikonTi->filterWheel(wheel);
+    if (status == VnStandStatus::Ok)
+        status = wheel->getLowestPosition(lower);
+    if (status == VnStandStatus::Ok)
+        status = wheel->getHighestPosition(upper);
+    if (status != VnStandStatus::Ok)
+        return failed(status, where);
+    if (lower > upper) {
+        aCount = 0;
+        return false;
+    }
+    aCount = int(std::min<qint64>(qint64(upper) - lower + 1, INT_MAX));
+    return true;
+}
+
+bool VnNTiFilterDevice::setFilter(int aWheel, int aFilter)
+{
+    theError.reset();
+    const QString where = QStringLiteral("VnNTiFilterDevice::setFilter");
+    if (aWheel > 0) {
+        VnNTiDevice::setError(theError, nullptr, where, theDriverName, ONE_WHEEL);
+        return false;
+    }
+    int count = 0;
+    if (!getNumOfFilters(0, count))
+        return false;
+    if (aFilter < 0 || aFilter > count) {
+        VnNTiDevice::setError(theError, nullptr, where, theDriverName, QStringLiteral("Wrong filter number"));
+        return false;
+    }
+    std::shared_ptr<VnStandAccessory> wheel;
+    int status = theNikonTi->filterWheel(wheel);
+    if (status == VnStandStatus::Ok)
+        status = wheel->putPosition(aFilter);
+    return status == VnStandStatus::Ok || failed(status, where);
+}
+
+bool VnNTiFilterDevice::getFilter(int aWheel, int& aFilter)
+{
+    theError.reset();
+    const QString where = QStringLiteral("VnNTiFilterDevice::getFilter");
+    if (aWheel >= 1) {
+        VnNTiDevice::setError(theError, nullptr, where, theDriverName, ONE_WHEEL);
+        return false;
+    }
+    std::shared_ptr<VnStandAccessory> wheel;
+    int status = theNikonTi->filterWheel(wheel);
+    if (status == VnStandStatus::Ok)
+        status = wheel->getPosition(aFilter);
+    return status == VnStandStatus::Ok || failed(status, where);
+}
