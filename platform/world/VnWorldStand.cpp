@@ -31,6 +31,18 @@ VnWorldStandConfig VnWorldStand::getConfig() const
     return theConfig;
 }
 
+namespace {
+// Microseconds to travel aDistance at aSpeed (0: at once). A crawl slower than any stand moves is
+// held to a century, so that the time stays a number.
+qint64 travelTime(double aDistance, double aSpeed)
+{
+    constexpr double Century = 100.0 * 365.25 * 24.0 * 3600.0 * 1e6;
+    if (!(aSpeed > 0.0))
+        return 0;
+    return qint64(std::min(std::ceil(aDistance / aSpeed * 1e6), Century));
+}
+} // namespace
+
 void VnWorldStand::position(const Move& aMove, qint64 aNow, double* anOut, int aCount) const
 {
     for (int i = 0; i < aCount; ++i) {
@@ -50,7 +62,7 @@ void VnWorldStand::startMove(Move& aMove, const double* aFrom, const double* aTo
         aMove.to[i] = aTo[i];
         distance = std::max(distance, std::abs(aTo[i] - aFrom[i]));
     }
-    const qint64 arrival = aSpeed > 0.0 ? aNow + qint64(std::ceil(distance / aSpeed * 1e6)) : aNow;
+    const qint64 arrival = aNow + travelTime(distance, aSpeed);
     for (int i = 0; i < aCount; ++i) {
         aMove.start[i] = aNow;
         aMove.arrival[i] = arrival;
@@ -96,7 +108,7 @@ void VnWorldStand::moveAxis(int anAxis, double aTarget, double aSpeedFactor)
     move.from[axis] = here[axis];
     move.to[axis] = aTarget;
     move.start[axis] = now;
-    move.arrival[axis] = speed > 0.0 ? now + qint64(std::ceil(std::abs(aTarget - here[axis]) / speed * 1e6)) : now;
+    move.arrival[axis] = now + travelTime(std::abs(aTarget - here[axis]), speed);
 }
 
 QPointF VnWorldStand::getXY() const

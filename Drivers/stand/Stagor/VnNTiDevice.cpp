@@ -1,23 +1,9 @@
 #include "VnNTiDevice.h"
 
-#include "VnNikonTi.h"
-
 void VnNTiDevice::setError(VnAppError& anError, const VnAppError* aCause, const QString& aWhere,
                            const QString& aDriverName, const QString& aMessage)
 {
     anError.setError(VnAppError::CatGeneral, 114, 1, aCause, aWhere, aDriverName, aMessage);
-}
-
-bool VnNTiDevice::takeHolder(VnNikonTi*& aHolder, QString& aDriverName, VnAppError& anError, const QString& aWhere)
-{
-    aHolder = VnNikonTi::getInstance();
-    if (!aHolder->theStand) {
-        setError(anError, &aHolder->theError, aWhere, aDriverName, QStringLiteral("No NikonTi object"));
-        return false;
-    }
-    if (aHolder->theDeviceId == 0)
-        aDriverName = QStringLiteral("NikonTi Demo");
-    return true;
 }
 
 int VnNTiDevice::countsPerUnit(int aStatus, int aResolution, VnAppError& anError, const QString& aWhere,

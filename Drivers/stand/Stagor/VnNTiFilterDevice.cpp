@@ -1,8 +1,5 @@
 #include "VnNTiFilterDevice.h"
 
-#include "VnNTiDevice.h"
-#include "VnNikonTi.h"
-
 #include <algorithm>
 #include <climits>
 
@@ -11,12 +8,9 @@ const QString ONE_WHEEL = QStringLiteral("Only one filter wheel present");
 }
 
 VnNTiFilterDevice::VnNTiFilterDevice()
+    : VnNTiAccessory(QStringLiteral("Exc. Filter Wheel"), QStringLiteral("VnNTiFilterDevice::ctor()"))
 {
-    theError.reset();
-    theDriverName = VnNTiDevice::driverName();
-    theDeviceName = QStringLiteral("Exc. Filter Wheel");
-    const QString where = QStringLiteral("VnNTiFilterDevice::ctor()");
-    if (!VnNTiDevice::takeHolder(theNikonTi, theDriverName, theError, where))
+    if (isError())
         return;
     std::shared_ptr<VnStandAccessory> wheel;
     bool mounted = false;
@@ -24,19 +18,12 @@ VnNTiFilterDevice::VnNTiFilterDevice()
     if (status == VnStandStatus::Ok)
         status = wheel->getMounted(mounted);
     if (status != VnStandStatus::Ok || !mounted)
-        VnNTiDevice::setError(theError, nullptr, where, theDriverName, QStringLiteral("Filter wheel not present"));
-}
-
-VnNTiFilterDevice::~VnNTiFilterDevice()
-{
-    if (theNikonTi)
-        VnNikonTi::releaseInstance();
+        fail(QStringLiteral("VnNTiFilterDevice::ctor()"), QStringLiteral("Filter wheel not present"));
 }
 
 bool VnNTiFilterDevice::failed(int aStatus, const QString& aWhere)
 {
-    VnNTiDevice::setError(theError, nullptr, aWhere, theDriverName,
-                          QStringLiteral("The filter wheel failed: %1.").arg(VnStandStatus::text(aStatus)));
+    fail(aWhere, QStringLiteral("The filter wheel failed: %1.").arg(VnStandStatus::text(aStatus)));
     return false;
 }
 
@@ -58,7 +45,7 @@ bool VnNTiFilterDevice::getNumOfFilters(int aWheel, int& aCount)
     theError.reset();
     const QString where = QStringLiteral("VnNTiFilterDevice::getNumOfFilters");
     if (aWheel > 0) {
-        VnNTiDevice::setError(theError, nullptr, where, theDriverName, ONE_WHEEL);
+        fail(where, ONE_WHEEL);
         return false;
     }
     std::shared_ptr<VnStandAccessory> wheel;
@@ -84,14 +71,14 @@ bool VnNTiFilterDevice::setFilter(int aWheel, int aFilter)
     theError.reset();
     const QString where = QStringLiteral("VnNTiFilterDevice::setFilter");
     if (aWheel > 0) {
-        VnNTiDevice::setError(theError, nullptr, where, theDriverName, ONE_WHEEL);
+        fail(where, ONE_WHEEL);
         return false;
     }
     int count = 0;
     if (!getNumOfFilters(0, count))
         return false;
     if (aFilter < 0 || aFilter > count) {
-        VnNTiDevice::setError(theError, nullptr, where, theDriverName, QStringLiteral("Wrong filter number"));
+        fail(where, QStringLiteral("Wrong filter number"));
         return false;
     }
     std::shared_ptr<VnStandAccessory> wheel;
@@ -106,7 +93,7 @@ bool VnNTiFilterDevice::getFilter(int aWheel, int& aFilter)
     theError.reset();
     const QString where = QStringLiteral("VnNTiFilterDevice::getFilter");
     if (aWheel >= 1) {
-        VnNTiDevice::setError(theError, nullptr, where, theDriverName, ONE_WHEEL);
+        fail(where, ONE_WHEEL);
         return false;
     }
     std::shared_ptr<VnStandAccessory> wheel;

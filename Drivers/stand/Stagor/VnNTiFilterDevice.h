@@ -1,23 +1,19 @@
 #pragma once
 
 #include "VnFilterDevice.h"
-
-class VnNikonTi;
+#include "VnNTiDevice.h"
 
 // The stand's excitation filter wheel: one wheel (any wheel number of 0 or below names it), read
 // and turned through the holder's stand object on the GUI thread. A new position is written as
 // it is given and the call returns without waiting for the wheel.
-class VnNTiFilterDevice : public VnFilterDevice
+class VnNTiFilterDevice : public VnNTiAccessory<VnFilterDevice>
 {
     Q_OBJECT
 
 public:
     VnNTiFilterDevice();
-    ~VnNTiFilterDevice() override;
 
-    void refreshDevice() override {}
     bool activateDevice(bool on) override;
-    int getDeviceFlags() override { return 0; }
 
     bool getNumOfFilterWheels(int& aCount) override;
     bool getNumOfFilters(int aWheel, int& aCount) override;
@@ -28,6 +24,4 @@ public:
 private:
     // A stand call that failed: the error for aWhere; false.
     bool failed(int aStatus, const QString& aWhere);
-
-    VnNikonTi* theNikonTi = nullptr;
 };

@@ -1,18 +1,12 @@
 #include "VnNTiShutterDevice.h"
 
 #include "ShutterMoveFinishedEvent.h"
-#include "VnNTiCommandThread.h"
-#include "VnNTiDevice.h"
-#include "VnNikonTi.h"
 #include "VnThreadHandOff.h"
 
 VnNTiShutterDevice::VnNTiShutterDevice()
+    : VnNTiAccessory(QStringLiteral("Shutters"), QStringLiteral("VnNTiShutterDevice::ctor()"))
 {
-    theError.reset();
-    theDriverName = VnNTiDevice::driverName();
-    theDeviceName = QStringLiteral("Shutters");
-    const QString where = QStringLiteral("VnNTiShutterDevice::ctor()");
-    if (!VnNTiDevice::takeHolder(theNikonTi, theDriverName, theError, where))
+    if (isError())
         return;
     for (int id = 0; id <= 2; ++id) {
         bool mounted = false;
@@ -20,28 +14,15 @@ VnNTiShutterDevice::VnNTiShutterDevice()
             theShutterIds.insert(int(theShutterIds.size()), id);
     }
     if (theShutterIds.isEmpty())
-        VnNTiDevice::setError(theError, nullptr, where, theDriverName, QStringLiteral("No Shutter present"));
-}
-
-VnNTiShutterDevice::~VnNTiShutterDevice()
-{
-    if (theCommandThread)
-        theCommandThread->clearReceiver(this);
-    if (theNikonTi)
-        VnNikonTi::releaseInstance();
+        fail(QStringLiteral("VnNTiShutterDevice::ctor()"), QStringLiteral("No Shutter present"));
 }
 
 bool VnNTiShutterDevice::activateDevice(bool on)
 {
     theError.reset();
-    if (!on) {
-        if (theCommandThread)
-            theCommandThread->clearReceiver(this);
+    bind(on, &VnNTiCommandThread::setShutterReceiver);
+    if (!on)
         return true;
-    }
-    theCommandThread = theNikonTi->theCommandThread.get();
-    if (theCommandThread)
-        theCommandThread->setShutterReceiver(this);
     for (int i = 0; i < theShutterIds.size(); ++i)
         openShutter(i);
     return true;
@@ -54,37 +35,31 @@ bool VnNTiShutterDevice::getNumOfShutters(int& aCount)
     return true;
 }
 
-bool VnNTiShutterDevice::queue(int aShutter, bool anOpen, const QString& aWhere)
+bool VnNTiShutterDevice::queueShutter(int aShutter, bool anOpen, const QString& aWhere)
 {
     theError.reset();
     if (aShutter < 0 || aShutter >= theShutterIds.size()) {
-        VnNTiDevice::setError(theError, nullptr, aWhere, theDriverName, QStringLiteral("Wrong shutter number"));
+        fail(aWhere, QStringLiteral("Wrong shutter number"));
         return false;
     }
-    if (!theCommandThread) {
-        VnNTiDevice::setError(theError, nullptr, aWhere, theDriverName, QStringLiteral("No command thread"));
-        return false;
-    }
-    return theCommandThread->addCommand(
-        {VnNTiCommand::Shutter, double(theShutterIds.value(aShutter)), anOpen ? 0.0 : 1.0});
+    return queue({VnNTiCommand::Shutter, double(theShutterIds.value(aShutter)), anOpen ? 0.0 : 1.0}, aWhere);
 }
 
 bool VnNTiShutterDevice::openShutter(int aShutter)
 {
-    return queue(aShutter, true, QStringLiteral("VnNTiShutterDevice::openShutter"));
+    return queueShutter(aShutter, true, QStringLiteral("VnNTiShutterDevice::openShutter"));
 }
 
 bool VnNTiShutterDevice::closeShutter(int aShutter)
 {
-    return queue(aShutter, false, QStringLiteral("VnNTiShutterDevice::closeShutter"));
+    return queueShutter(aShutter, false, QStringLiteral("VnNTiShutterDevice::closeShutter"));
 }
 
 bool VnNTiShutterDevice::getOpenClose(int aShutter, bool& anOpen)
 {
     theError.reset();
     if (aShutter < 0 || aShutter >= theShutterIds.size()) {
-        VnNTiDevice::setError(theError, nullptr, QStringLiteral("VnNTiShutterDevice::getOpenClose"), theDriverName,
-                              QStringLiteral("Wrong shutter number"));
+        fail(QStringLiteral("VnNTiShutterDevice::getOpenClose"), QStringLiteral("Wrong shutter number"));
         return false;
     }
     anOpen = theShutterStates[aShutter]; // a shutter that has not reported yet counts as closed

@@ -1,27 +1,22 @@
 #pragma once
 
+#include "VnNTiDevice.h"
 #include "VnShutterDevice.h"
 
 #include <QMap>
-
-class VnNikonTi;
-class VnNTiCommandThread;
 
 // The stand's shutters, numbered from 0 in the order of the stand's shutter ids 0, 1 and 2 among
 // those mounted (a stand with shutters 1 and 2 has index 0 for id 1 and index 1 for id 2).
 // Commands queue on the command thread; each shutter's state is the one reported when its last
 // command finished. Activation opens every shutter.
-class VnNTiShutterDevice : public VnShutterDevice
+class VnNTiShutterDevice : public VnNTiAccessory<VnShutterDevice>
 {
     Q_OBJECT
 
 public:
     VnNTiShutterDevice();
-    ~VnNTiShutterDevice() override;
 
-    void refreshDevice() override {}
     bool activateDevice(bool on) override;
-    int getDeviceFlags() override { return 0; }
 
     bool getNumOfShutters(int& aCount) override;
     bool openShutter(int aShutter) override;
@@ -33,10 +28,8 @@ protected:
     void customEvent(QEvent* anEvent) override;
 
 private:
-    bool queue(int aShutter, bool anOpen, const QString& aWhere);
+    bool queueShutter(int aShutter, bool anOpen, const QString& aWhere);
 
-    VnNTiCommandThread* theCommandThread = nullptr; // the holder's, bound on activation
-    VnNikonTi* theNikonTi = nullptr;
     QMap<int, int> theShutterIds;     // device index -> stand shutter id
     QMap<int, bool> theShutterStates; // device index -> last reported state (true: open)
 };

@@ -1,48 +1,27 @@
 #include "VnNTiXYDevice.h"
 
-#include "VnNTiCommandThread.h"
-#include "VnNTiDevice.h"
-#include "VnNikonTi.h"
 #include "VnThreadHandOff.h"
 #include "XYMoveFinishedEvent.h"
 #include "XYPositionEvent.h"
 
-VnNTiXYDevice::VnNTiXYDevice()
+VnNTiXYDevice::VnNTiXYDevice() : VnNTiAccessory(QStringLiteral("XY Stage"), QStringLiteral("VnNTiXYDevice::ctor()"))
 {
-    theError.reset();
-    theDriverName = VnNTiDevice::driverName();
-    theDeviceName = QStringLiteral("XY Stage");
-    const QString where = QStringLiteral("VnNTiXYDevice::ctor()");
-    if (!VnNTiDevice::takeHolder(theNikonTi, theDriverName, theError, where))
+    if (isError())
         return;
     bool mounted = false;
     int status = theNikonTi->driveMounted(VnStandAxis::X, mounted);
     if (status == VnStandStatus::Ok && mounted)
         status = theNikonTi->driveMounted(VnStandAxis::Y, mounted);
     if (status != VnStandStatus::Ok || !mounted)
-        VnNTiDevice::setError(theError, nullptr, where, theDriverName, QStringLiteral("X or Y drive not present"));
-}
-
-VnNTiXYDevice::~VnNTiXYDevice()
-{
-    if (theCommandThread)
-        theCommandThread->clearReceiver(this);
-    if (theNikonTi)
-        VnNikonTi::releaseInstance();
+        fail(QStringLiteral("VnNTiXYDevice::ctor()"), QStringLiteral("X or Y drive not present"));
 }
 
 bool VnNTiXYDevice::activateDevice(bool on)
 {
     theError.reset();
-    if (!on) {
-        // Still bound (moves still queue), but nothing is reported to a device let go.
-        if (theCommandThread)
-            theCommandThread->clearReceiver(this);
+    bind(on, &VnNTiCommandThread::setXYReceiver);
+    if (!on)
         return true;
-    }
-    theCommandThread = theNikonTi->theCommandThread.get();
-    if (theCommandThread)
-        theCommandThread->setXYReceiver(this);
     int resolution = 0;
     const int status = theNikonTi->driveResolution(VnStandAxis::X, resolution);
     theCountsPerUnit = VnNTiDevice::countsPerUnit(status, resolution, theError,
@@ -50,47 +29,43 @@ bool VnNTiXYDevice::activateDevice(bool on)
     return true;
 }
 
-bool VnNTiXYDevice::queue(qint32 aType, const QPointF& aValues, const QString& aWhere)
+bool VnNTiXYDevice::queueMove(qint32 aType, const QPointF& aValues, const QString& aWhere)
 {
     theError.reset();
-    if (!theCommandThread) {
-        VnNTiDevice::setError(theError, nullptr, aWhere, theDriverName, QStringLiteral("No command thread"));
-        return false;
-    }
-    return theCommandThread->addCommand({aType, aValues.x(), aValues.y()});
+    return queue({aType, aValues.x(), aValues.y()}, aWhere);
 }
 
 bool VnNTiXYDevice::moveToXY(double aX, double aY)
 {
     const double f = theCountsPerUnit;
-    return queue(VnNTiCommand::MoveToXY, theCompensationMatrix.map(QPointF(f * aX, f * aY)),
-                 QStringLiteral("VnNTiXYDevice::moveToXY()"));
+    return queueMove(VnNTiCommand::MoveToXY, theCompensationMatrix.map(QPointF(f * aX, f * aY)),
+                     QStringLiteral("VnNTiXYDevice::moveToXY()"));
 }
 
 bool VnNTiXYDevice::moveRelXY(double aDx, double aDy)
 {
     const double f = theCountsPerUnit;
-    return queue(VnNTiCommand::MoveRelXY, theCompensationMatrix.map(QPointF(f * aDx, f * aDy)),
-                 QStringLiteral("VnNTiXYDevice::moveRelXY()"));
+    return queueMove(VnNTiCommand::MoveRelXY, theCompensationMatrix.map(QPointF(f * aDx, f * aDy)),
+                     QStringLiteral("VnNTiXYDevice::moveRelXY()"));
 }
 
 // Speeds go without f: the thread steps 1000 counts per unit of speed.
 bool VnNTiXYDevice::moveX(double aSpeed)
 {
-    return queue(VnNTiCommand::SpeedXY, theCompensationMatrix.map(QPointF(aSpeed, 0.0)),
-                 QStringLiteral("VnNTiXYDevice::moveX()"));
+    return queueMove(VnNTiCommand::SpeedXY, theCompensationMatrix.map(QPointF(aSpeed, 0.0)),
+                     QStringLiteral("VnNTiXYDevice::moveX()"));
 }
 
 bool VnNTiXYDevice::moveY(double aSpeed)
 {
-    return queue(VnNTiCommand::SpeedXY, theCompensationMatrix.map(QPointF(0.0, aSpeed)),
-                 QStringLiteral("VnNTiXYDevice::moveY()"));
+    return queueMove(VnNTiCommand::SpeedXY, theCompensationMatrix.map(QPointF(0.0, aSpeed)),
+                     QStringLiteral("VnNTiXYDevice::moveY()"));
 }
 
 bool VnNTiXYDevice::moveXY(double aXSpeed, double aYSpeed)
 {
-    return queue(VnNTiCommand::SpeedXY, theCompensationMatrix.map(QPointF(aXSpeed, aYSpeed)),
-                 QStringLiteral("VnNTiXYDevice::moveXY()"));
+    return queueMove(VnNTiCommand::SpeedXY, theCompensationMatrix.map(QPointF(aXSpeed, aYSpeed)),
+                     QStringLiteral("VnNTiXYDevice::moveXY()"));
 }
 
 bool VnNTiXYDevice::resetDevice()
@@ -108,10 +83,11 @@ void VnNTiXYDevice::getXYRange(double& aXMin, double& aXMax, double& aYMin, doub
     if (status == VnStandStatus::Ok)
         status = theNikonTi->driveRange(VnStandAxis::Y, yMin, yMax);
     if (status != VnStandStatus::Ok) {
-        VnNTiDevice::setError(theError, nullptr, QStringLiteral("VnNTiXYDevice::getXYRange()"), theDriverName,
-                              QStringLiteral("Cannot read the stage's travel: %1.").arg(VnStandStatus::text(status)));
+        fail(QStringLiteral("VnNTiXYDevice::getXYRange()"),
+             QStringLiteral("Cannot read the stage's travel: %1.").arg(VnStandStatus::text(status)));
         return;
     }
+    // The travel of the stage's own axes: the compensation does not turn it.
     const double f = theCountsPerUnit;
     aXMin = xMin / f;
     aXMax = xMax / f;
@@ -128,8 +104,8 @@ void VnNTiXYDevice::getXYSpeedRange(double& aX1, double& aX2, double& aY1, doubl
     if (status == VnStandStatus::Ok)
         status = theNikonTi->driveSpeeds(VnStandAxis::Y, y1, y2);
     if (status != VnStandStatus::Ok) {
-        VnNTiDevice::setError(theError, nullptr, QStringLiteral("VnNTiXYDevice::getXYSpeedRange()"), theDriverName,
-                              QStringLiteral("Cannot read the stage's speeds: %1.").arg(VnStandStatus::text(status)));
+        fail(QStringLiteral("VnNTiXYDevice::getXYSpeedRange()"),
+             QStringLiteral("Cannot read the stage's speeds: %1.").arg(VnStandStatus::text(status)));
         return;
     }
     aX1 = x1;

@@ -1,26 +1,21 @@
 #pragma once
 
+#include "VnNTiDevice.h"
 #include "VnXYDevice.h"
-
-class VnNikonTi;
-class VnNTiCommandThread;
 
 // The stand's motorised XY stage. Device units are micrometres: f = 1000 / r stage counts per
 // unit, r being the X drive's resolution in nanometres per count (both axes use it). Between the
 // system and the stage stands the compensation matrix M: counts = M.map(f·x, f·y), reported
 // positions = M⁻¹.map(counts / f). Moves only queue on the command thread and return at once; its
 // events become signalXYPosition and signalXYMoveFinished here, on the GUI thread.
-class VnNTiXYDevice : public VnXYDevice
+class VnNTiXYDevice : public VnNTiAccessory<VnXYDevice>
 {
     Q_OBJECT
 
 public:
     VnNTiXYDevice();
-    ~VnNTiXYDevice() override;
 
-    void refreshDevice() override {}
     bool activateDevice(bool on) override;
-    int getDeviceFlags() override { return 0; }
 
     void getXYRange(double& aXMin, double& aXMax, double& aYMin, double& aYMax) override;
     void getXYSpeedRange(double& aX1, double& aX2, double& aY1, double& aY2) override;
@@ -39,10 +34,8 @@ protected:
     void customEvent(QEvent* anEvent) override;
 
 private:
-    bool queue(qint32 aType, const QPointF& aValues, const QString& aWhere);
+    bool queueMove(qint32 aType, const QPointF& aValues, const QString& aWhere);
 
-    VnNikonTi* theNikonTi = nullptr;
-    VnNTiCommandThread* theCommandThread = nullptr; // the holder's, bound on activation
     int theCountsPerUnit = 1;
     double theLastX = 0.0;
     double theLastY = 0.0;

@@ -1,46 +1,25 @@
 #include "VnNTiZDevice.h"
 
-#include "VnNTiCommandThread.h"
-#include "VnNTiDevice.h"
-#include "VnNikonTi.h"
 #include "VnThreadHandOff.h"
 #include "ZMoveFinishedEvent.h"
 #include "ZPositionEvent.h"
 
-VnNTiZDevice::VnNTiZDevice()
+VnNTiZDevice::VnNTiZDevice() : VnNTiAccessory(QStringLiteral("Z Axis"), QStringLiteral("VnNTiZDevice::ctor()"))
 {
-    theError.reset();
-    theDriverName = VnNTiDevice::driverName();
-    theDeviceName = QStringLiteral("Z Axis");
-    const QString where = QStringLiteral("VnNTiZDevice::ctor()");
-    if (!VnNTiDevice::takeHolder(theNikonTi, theDriverName, theError, where))
+    if (isError())
         return;
     bool mounted = false;
     const int status = theNikonTi->driveMounted(VnStandAxis::Z, mounted);
     if (status != VnStandStatus::Ok || !mounted)
-        VnNTiDevice::setError(theError, nullptr, where, theDriverName, QStringLiteral("Z drive not present"));
-}
-
-VnNTiZDevice::~VnNTiZDevice()
-{
-    if (theCommandThread)
-        theCommandThread->clearReceiver(this);
-    if (theNikonTi)
-        VnNikonTi::releaseInstance();
+        fail(QStringLiteral("VnNTiZDevice::ctor()"), QStringLiteral("Z drive not present"));
 }
 
 bool VnNTiZDevice::activateDevice(bool on)
 {
     theError.reset();
-    if (!on) {
-        // Still bound (moves still queue), but nothing is reported to a device let go.
-        if (theCommandThread)
-            theCommandThread->clearReceiver(this);
+    bind(on, &VnNTiCommandThread::setZReceiver);
+    if (!on)
         return true;
-    }
-    theCommandThread = theNikonTi->theCommandThread.get();
-    if (theCommandThread)
-        theCommandThread->setZReceiver(this);
     int resolution = 0;
     const int status = theNikonTi->driveResolution(VnStandAxis::Z, resolution);
     theCountsPerUnit = VnNTiDevice::countsPerUnit(status, resolution, theError,
@@ -48,30 +27,26 @@ bool VnNTiZDevice::activateDevice(bool on)
     return true;
 }
 
-bool VnNTiZDevice::queue(qint32 aType, double aValue, const QString& aWhere)
+bool VnNTiZDevice::queueMove(qint32 aType, double aValue, const QString& aWhere)
 {
     theError.reset();
-    if (!theCommandThread) {
-        VnNTiDevice::setError(theError, nullptr, aWhere, theDriverName, QStringLiteral("No command thread"));
-        return false;
-    }
-    return theCommandThread->addCommand({aType, aValue, 0.0});
+    return queue({aType, aValue, 0.0}, aWhere);
 }
 
 bool VnNTiZDevice::moveToZ(double aZ)
 {
-    return queue(VnNTiCommand::MoveToZ, theCountsPerUnit * aZ, QStringLiteral("VnNTiZDevice::moveToZ()"));
+    return queueMove(VnNTiCommand::MoveToZ, theCountsPerUnit * aZ, QStringLiteral("VnNTiZDevice::moveToZ()"));
 }
 
 bool VnNTiZDevice::moveRelZ(double aDz)
 {
-    return queue(VnNTiCommand::MoveRelZ, theCountsPerUnit * aDz, QStringLiteral("VnNTiZDevice::moveRelZ()"));
+    return queueMove(VnNTiCommand::MoveRelZ, theCountsPerUnit * aDz, QStringLiteral("VnNTiZDevice::moveRelZ()"));
 }
 
 // A speed goes without f: the thread steps 1000 counts per unit of speed.
 bool VnNTiZDevice::moveZ(double aSpeed)
 {
-    return queue(VnNTiCommand::SpeedZ, aSpeed, QStringLiteral("VnNTiZDevice::moveZ()"));
+    return queueMove(VnNTiCommand::SpeedZ, aSpeed, QStringLiteral("VnNTiZDevice::moveZ()"));
 }
 
 bool VnNTiZDevice::resetDevice()
@@ -87,8 +62,8 @@ void VnNTiZDevice::getZRange(double& aMin, double& aMax)
     int min = 0, max = 0;
     const int status = theNikonTi->driveRange(VnStandAxis::Z, min, max);
     if (status != VnStandStatus::Ok) {
-        VnNTiDevice::setError(theError, nullptr, QStringLiteral("VnNTiZDevice::getZRange()"), theDriverName,
-                              QStringLiteral("Cannot read the focus travel: %1.").arg(VnStandStatus::text(status)));
+        fail(QStringLiteral("VnNTiZDevice::getZRange()"),
+             QStringLiteral("Cannot read the focus travel: %1.").arg(VnStandStatus::text(status)));
         return;
     }
     aMin = min / double(theCountsPerUnit);
@@ -102,8 +77,8 @@ void VnNTiZDevice::getZSpeedRange(double& aMin, double& aMax)
     int first = 0, last = 0;
     const int status = theNikonTi->driveSpeeds(VnStandAxis::Z, first, last);
     if (status != VnStandStatus::Ok) {
-        VnNTiDevice::setError(theError, nullptr, QStringLiteral("VnNTiZDevice::getZSpeedRange()"), theDriverName,
-                              QStringLiteral("Cannot read the focus speeds: %1.").arg(VnStandStatus::text(status)));
+        fail(QStringLiteral("VnNTiZDevice::getZSpeedRange()"),
+             QStringLiteral("Cannot read the focus speeds: %1.").arg(VnStandStatus::text(status)));
         return;
     }
     aMin = first;

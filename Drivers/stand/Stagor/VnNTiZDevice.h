@@ -1,24 +1,19 @@
 #pragma once
 
+#include "VnNTiDevice.h"
 #include "VnZDevice.h"
-
-class VnNikonTi;
-class VnNTiCommandThread;
 
 // The stand's focus drive. Device units are micrometres: f = 1000 / r counts per unit, r being
 // the Z drive's resolution in nanometres per count. Moves only queue on the command thread; its
 // events become signalZPosition and signalZMoveFinished here, on the GUI thread.
-class VnNTiZDevice : public VnZDevice
+class VnNTiZDevice : public VnNTiAccessory<VnZDevice>
 {
     Q_OBJECT
 
 public:
     VnNTiZDevice();
-    ~VnNTiZDevice() override;
 
-    void refreshDevice() override {}
     bool activateDevice(bool on) override;
-    int getDeviceFlags() override { return 0; }
 
     void getZRange(double& aMin, double& aMax) override;
     void getZSpeedRange(double& aMin, double& aMax) override;
@@ -35,10 +30,8 @@ protected:
     void customEvent(QEvent* anEvent) override;
 
 private:
-    bool queue(qint32 aType, double aValue, const QString& aWhere);
+    bool queueMove(qint32 aType, double aValue, const QString& aWhere);
 
     int theCountsPerUnit = 1;
     double theLastZ = 0.0;
-    VnNikonTi* theNikonTi = nullptr;
-    VnNTiCommandThread* theCommandThread = nullptr; // the holder's, bound on activation
 };

@@ -409,6 +409,23 @@ TEST_F(DeviceWorld, OneAxisMovesAloneAtItsSpeed)
     EXPECT_FALSE(stand.isZMoving());
 }
 
+// A crawl (a tiny configured speed, or a stand's slowest speed over the whole travel) still has
+// an arrival in time: the stage barely moves, and nothing overflows.
+TEST_F(DeviceWorld, CrawlingMovesStayInTime)
+{
+    configure(R"({"clock": "stepped", "stand": {"xySpeed": 1e-9, "zSpeed": 5}})");
+    VnWorldStand& stand = world().stand();
+    stand.moveXY(1e6, -1e6);
+    stand.moveZ(1e6, 1.0 / 2147483647.0);
+    world().clock().advance(1000000);
+    EXPECT_TRUE(stand.isXYMoving());
+    EXPECT_TRUE(stand.isZMoving());
+    EXPECT_GE(stand.getXY().x(), 0.0);
+    EXPECT_LT(stand.getXY().x(), 1.0);
+    EXPECT_GE(stand.getZ(), 0.0);
+    EXPECT_LT(stand.getZ(), 1.0);
+}
+
 // Frames render while another thread moves the stand and switches the light (ThreadSanitizer).
 TEST_F(DeviceWorld, StreamsWhileTheStandMoves)
 {
