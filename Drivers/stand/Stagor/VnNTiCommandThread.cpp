@@ -416,6 +416,24 @@ void VnNTiCommandThread::execute(Execution& anExecution, const VnNTiCommand& aCo
     }
 }
 
+// A move of the same kind waiting next goes on from where this one ended: only the last of them
+// reports arrival, at the position the stage shows now.
+void VnNTiCommandThread::reportXYEnd(Execution& e, qint32 aType)
+{
+    if (peekCommand().type == aType)
+        return;
+    const qint64 endX = e.read(e.x());
+    const qint64 endY = e.read(e.y());
+    post(XYReceiver, new XYMoveFinishedEvent(double(endX), double(endY)));
+}
+
+void VnNTiCommandThread::reportZEnd(Execution& e, qint32 aType)
+{
+    if (peekCommand().type == aType)
+        return;
+    post(ZReceiver, new ZMoveFinishedEvent(double(e.read(e.z()))));
+}
+
 void VnNTiCommandThread::moveXY(Execution& e, const VnNTiCommand& aCommand)
 {
     Execution::Axis& x = e.x();
@@ -460,12 +478,7 @@ void VnNTiCommandThread::moveXY(Execution& e, const VnNTiCommand& aCommand)
         if (std::abs(cy - ty) < Arrived)
             movingY = false;
     }
-    // A move of the same kind waiting next goes on from here: only the last one reports arrival.
-    if (peekCommand().type == aCommand.type)
-        return;
-    const qint64 endX = e.read(x);
-    const qint64 endY = e.read(y);
-    post(XYReceiver, new XYMoveFinishedEvent(double(endX), double(endY)));
+    reportXYEnd(e, aCommand.type);
 }
 
 void VnNTiCommandThread::speedXY(Execution& e, const VnNTiCommand& aCommand)
@@ -496,11 +509,7 @@ void VnNTiCommandThread::speedXY(Execution& e, const VnNTiCommand& aCommand)
         if (atLimit(cx, x) || atLimit(cy, y))
             break;
     }
-    if (peekCommand().type == VnNTiCommand::SpeedXY)
-        return;
-    const qint64 endX = e.read(x);
-    const qint64 endY = e.read(y);
-    post(XYReceiver, new XYMoveFinishedEvent(double(endX), double(endY)));
+    reportXYEnd(e, aCommand.type);
 }
 
 void VnNTiCommandThread::moveZ(Execution& e, const VnNTiCommand& aCommand)
@@ -526,9 +535,7 @@ void VnNTiCommandThread::moveZ(Execution& e, const VnNTiCommand& aCommand)
         if (std::abs(p - tz) < Arrived)
             moving = false;
     }
-    if (peekCommand().type == aCommand.type)
-        return;
-    post(ZReceiver, new ZMoveFinishedEvent(double(e.read(z))));
+    reportZEnd(e, aCommand.type);
 }
 
 void VnNTiCommandThread::speedZ(Execution& e, const VnNTiCommand& aCommand)
@@ -547,9 +554,7 @@ void VnNTiCommandThread::speedZ(Execution& e, const VnNTiCommand& aCommand)
         if (std::abs(cz - z.min) < Arrived || std::abs(cz - z.max) < Arrived)
             break;
     }
-    if (peekCommand().type == VnNTiCommand::SpeedZ)
-        return;
-    post(ZReceiver, new ZMoveFinishedEvent(double(e.read(z))));
+    reportZEnd(e, aCommand.type);
 }
 
 void VnNTiCommandThread::shutter(Execution& e, const VnNTiCommand& aCommand)

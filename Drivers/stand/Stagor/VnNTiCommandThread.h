@@ -104,6 +104,9 @@ private:
     void moveZ(Execution& anExecution, const VnNTiCommand& aCommand);
     void speedZ(Execution& anExecution, const VnNTiCommand& aCommand);
     void shutter(Execution& anExecution, const VnNTiCommand& aCommand);
+    // The end of a move of aType: its finished event, unless a move of that type is next.
+    void reportXYEnd(Execution& anExecution, qint32 aType);
+    void reportZEnd(Execution& anExecution, qint32 aType);
     bool isQueueEmpty() const;
     // A move's steps go on while nothing is queued and no stop is asked for.
     bool mayContinue() const;

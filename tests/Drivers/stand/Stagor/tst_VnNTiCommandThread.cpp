@@ -122,6 +122,14 @@ TEST_F(CommandThread, RelativeMoveOfNothingReportsOnce)
 TEST_F(CommandThread, QueueMergesConsecutiveCommandsOfOneType)
 {
     const VnNTiCommand relXY = command(VnNTiCommand::MoveRelXY, 100, 0);
+    // Ten entries of alternating types fill the queue; nothing more goes in, not even a merge.
+    QList<VnNTiCommand> ten;
+    for (int i = 0; i < VnNTiCommandThread::MaxCommands; ++i)
+        ten.prepend(command(i % 2 ? VnNTiCommand::MoveToXY : VnNTiCommand::MoveToZ, i));
+    QList<VnNTiCommand> tenThenMore(ten.crbegin(), ten.crend());
+    tenThenMore << command(VnNTiCommand::MoveRelXY, 1) << command(VnNTiCommand::MoveToXY, 10);
+    QList<bool> tenAccepted(VnNTiCommandThread::MaxCommands, true);
+    tenAccepted << false << false;
     struct Case
     {
         const char* name;
@@ -152,6 +160,7 @@ TEST_F(CommandThread, QueueMergesConsecutiveCommandsOfOneType)
          {true, true, true},
          {command(VnNTiCommand::Shutter, 0, 1), command(VnNTiCommand::Shutter, 1, 0),
           command(VnNTiCommand::Shutter, 0, 0)}},
+        {"an eleventh entry", tenThenMore, tenAccepted, ten},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,21 +180,6 @@ TEST_F(CommandThread, QueueMergesConsecutiveCommandsOfOneType)
         gate.release();
         thread->stop();
     }
-
-    SCOPED_TRACE("an eleventh entry");
-    configure();
-    auto thread = startThread();
-    WaitGate gate;
-    gate.close();
-    ASSERT_TRUE(thread->addCommand(command(VnNTiCommand::MoveToZ, 1000)));
-    ASSERT_TRUE(gate.waitHeld());
-    for (int i = 0; i < VnNTiCommandThread::MaxCommands; ++i)
-        ASSERT_TRUE(thread->addCommand(command(i % 2 ? VnNTiCommand::MoveToXY : VnNTiCommand::MoveToZ, i)));
-    EXPECT_FALSE(thread->addCommand(command(VnNTiCommand::MoveRelXY, 1)));
-    EXPECT_FALSE(thread->addCommand(command(VnNTiCommand::MoveToXY, 10))); // no merge into a full queue either
-    EXPECT_EQ(thread->queuedCommands().size(), VnNTiCommandThread::MaxCommands);
-    thread->requestStop();
-    gate.release();
 }
 
 TEST_F(CommandThread, RelativeMovesQueuedDuringACommandRunAsOne)
