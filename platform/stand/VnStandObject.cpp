@@ -120,40 +120,29 @@ int VnStandParameter::getValue(int& aValue) const
 
 int VnStandParameter::getLowerBound(int& aValue) const
 {
-    if (const int status = theSession->enter("lowerBound"))
-        return status;
-    VnStandMicroscopes& microscopes = *theSession->microscopes;
-    const auto axis = VnStandAxis(theUnit);
-    switch (theKind) {
-    case Position:
-        aValue = microscopes.lowerLimit(axis);
-        return VnStandStatus::Ok;
-    case Speed:
-        aValue = microscopes.speeds(axis).first();
-        return VnStandStatus::Ok;
-    case ShutterState:
-        aValue = 0;
-        return VnStandStatus::Ok;
-    default:
-        return VnStandStatus::NotSupported;
-    }
+    return getBound("lowerBound", false, aValue);
 }
 
 int VnStandParameter::getUpperBound(int& aValue) const
 {
-    if (const int status = theSession->enter("upperBound"))
+    return getBound("upperBound", true, aValue);
+}
+
+int VnStandParameter::getBound(const char* aCall, bool anUpper, int& aValue) const
+{
+    if (const int status = theSession->enter(aCall))
         return status;
     VnStandMicroscopes& microscopes = *theSession->microscopes;
     const auto axis = VnStandAxis(theUnit);
     switch (theKind) {
     case Position:
-        aValue = microscopes.upperLimit(axis);
+        aValue = anUpper ? microscopes.upperLimit(axis) : microscopes.lowerLimit(axis);
         return VnStandStatus::Ok;
     case Speed:
-        aValue = microscopes.speeds(axis).last();
+        aValue = anUpper ? microscopes.speeds(axis).last() : microscopes.speeds(axis).first();
         return VnStandStatus::Ok;
     case ShutterState:
-        aValue = 1;
+        aValue = anUpper ? 1 : 0;
         return VnStandStatus::Ok;
     default:
         return VnStandStatus::NotSupported;

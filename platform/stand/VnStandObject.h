@@ -73,6 +73,8 @@ public:
     int getValueList(std::shared_ptr<VnStandValueList>& aList) const;
 
 private:
+    int getBound(const char* aCall, bool anUpper, int& aValue) const;
+
     std::shared_ptr<VnStandSession> theSession;
     const Kind theKind;
     const int theUnit; // the axis, or the shutter id
