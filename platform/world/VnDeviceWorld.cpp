@@ -158,6 +158,10 @@ bool readStand(Reader& aReader, const QJsonObject& anObject, VnWorldStandConfig&
             return false;
         aStand.filters.append(transmission);
     }
+    const QJsonValue properties = anObject.value(QStringLiteral("properties"));
+    if (!properties.isUndefined() && !properties.isObject())
+        return aReader.fail(QStringLiteral("stand \"properties\" must be an object."));
+    aStand.properties = properties.toObject().toVariantMap();
     return true;
 }
 

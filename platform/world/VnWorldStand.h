@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QVariantMap>
 #include <QVector3D>
 
 #include <mutex>
@@ -19,6 +20,7 @@ struct VnWorldStandConfig
     int shutterCount = 2;     // shutters 1 .. shutterCount, all open at start
     int lightShutter = 1;     // the shutter in the camera's light path (0: none)
     QList<QVector3D> filters; // red, green, blue transmission per position (missing: clear)
+    QVariantMap properties;   // the stand library's own values (its README says which it reads)
 };
 
 // The stand of the device world: XY stage, Z drive, filter wheel and shutters. Moves take time on
@@ -34,7 +36,11 @@ public:
 
     // Starts a move to the target (from where the stage is now); a new move replaces one under way.
     void moveXY(double aX, double aY);
-    void moveZ(double aZ);
+    void moveZ(double aZ, double aSpeedFactor = 1.0);
+    // One axis of the stage alone, at the configured speed times aSpeedFactor (> 0); the other
+    // axis goes on with its own move. Motorised stands drive their axes one by one.
+    void moveX(double aX, double aSpeedFactor = 1.0);
+    void moveY(double aY, double aSpeedFactor = 1.0);
     // Where the stage is now, part way along a move.
     QPointF getXY() const;
     double getZ() const;
@@ -58,15 +64,17 @@ public:
     bool isLightOn() const;
 
 private:
+    // Each axis keeps its own start and arrival, so that one axis can be sent on alone.
     struct Move
     {
         double from[2] = {0.0, 0.0};
         double to[2] = {0.0, 0.0};
-        qint64 start = 0;
-        qint64 arrival = 0;
+        qint64 start[2] = {0, 0};
+        qint64 arrival[2] = {0, 0};
     };
     void position(const Move& aMove, qint64 aNow, double* anOut, int aCount) const;
     static void startMove(Move& aMove, const double* aFrom, const double* aTo, int aCount, double aSpeed, qint64 aNow);
+    void moveAxis(int anAxis, double aTarget, double aSpeedFactor);
 
     const VnWorldClock& theClock;
     mutable std::mutex theLock;

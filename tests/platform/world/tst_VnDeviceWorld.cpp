@@ -388,6 +388,44 @@ TEST_F(DeviceWorld, StandMovesTakeTimeOnTheClock)
     EXPECT_FALSE(stand.setShutter(3, false));
 }
 
+// A motorised stand drives its axes one by one: an axis sent alone moves at its own speed while
+// the other goes on along its move.
+TEST_F(DeviceWorld, OneAxisMovesAloneAtItsSpeed)
+{
+    configure(R"({"clock": "stepped", "stand": {"xySpeed": 100, "zSpeed": 10}})");
+    VnWorldStand& stand = world().stand();
+    stand.moveXY(0.0, 100.0);
+    world().clock().advance(500000);
+    stand.moveX(40.0, 0.5);
+    stand.moveZ(5.0, 2.0);
+    world().clock().advance(100000);
+    EXPECT_DOUBLE_EQ(stand.getZ(), 2.0);
+    world().clock().advance(400000);
+    EXPECT_EQ(stand.getXY(), QPointF(25.0, 100.0));
+    EXPECT_TRUE(stand.isXYMoving());
+    world().clock().advance(300000);
+    EXPECT_EQ(stand.getXY(), QPointF(40.0, 100.0));
+    EXPECT_FALSE(stand.isXYMoving());
+    EXPECT_FALSE(stand.isZMoving());
+}
+
+// A crawl (a tiny configured speed, or a stand's slowest speed over the whole travel) still has
+// an arrival in time: the stage barely moves, and nothing overflows.
+TEST_F(DeviceWorld, CrawlingMovesStayInTime)
+{
+    configure(R"({"clock": "stepped", "stand": {"xySpeed": 1e-9, "zSpeed": 5}})");
+    VnWorldStand& stand = world().stand();
+    stand.moveXY(1e6, -1e6);
+    stand.moveZ(1e6, 1.0 / 2147483647.0);
+    world().clock().advance(1000000);
+    EXPECT_TRUE(stand.isXYMoving());
+    EXPECT_TRUE(stand.isZMoving());
+    EXPECT_GE(stand.getXY().x(), 0.0);
+    EXPECT_LT(stand.getXY().x(), 1.0);
+    EXPECT_GE(stand.getZ(), 0.0);
+    EXPECT_LT(stand.getZ(), 1.0);
+}
+
 // Frames render while another thread moves the stand and switches the light (ThreadSanitizer).
 TEST_F(DeviceWorld, StreamsWhileTheStandMoves)
 {
