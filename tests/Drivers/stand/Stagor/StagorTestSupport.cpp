@@ -39,16 +39,16 @@ void StandWorld::TearDown()
 
 WaitGate::WaitGate()
 {
-    VnStandSimulation::instance().setWaitHook([this](int) { arrive(); });
+    VnStandSimulation::instance().setWaitHook([state = theState](int) { state->arrive(); });
 }
 
 WaitGate::~WaitGate()
 {
-    release();
     VnStandSimulation::instance().setWaitHook(nullptr);
+    release();
 }
 
-void WaitGate::arrive()
+void WaitGate::State::arrive()
 {
     std::unique_lock lock(theLock);
     if (!theClosed)
@@ -60,23 +60,23 @@ void WaitGate::arrive()
 
 void WaitGate::close()
 {
-    std::lock_guard lock(theLock);
-    theClosed = true;
-    theHeld = false;
+    std::lock_guard lock(theState->theLock);
+    theState->theClosed = true;
+    theState->theHeld = false;
 }
 
 bool WaitGate::waitHeld()
 {
-    std::unique_lock lock(theLock);
-    return theChanged.wait_for(lock, std::chrono::seconds(10), [this] { return theHeld; });
+    std::unique_lock lock(theState->theLock);
+    return theState->theChanged.wait_for(lock, std::chrono::seconds(10), [this] { return theState->theHeld; });
 }
 
 void WaitGate::release()
 {
-    std::lock_guard lock(theLock);
-    theClosed = false;
-    theHeld = false;
-    theChanged.notify_all();
+    std::lock_guard lock(theState->theLock);
+    theState->theClosed = false;
+    theState->theHeld = false;
+    theState->theChanged.notify_all();
 }
 
 std::ostream& operator<<(std::ostream& aStream, const Posted& aPosted)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <ostream>
 
@@ -58,12 +59,17 @@ public:
     void release();
 
 private:
-    void arrive();
-
-    std::mutex theLock;
-    std::condition_variable theChanged;
-    bool theClosed = false;
-    bool theHeld = false;
+    // Shared with the stand's hook: a thread let go at the gate's end may still be waking up after
+    // the gate is gone, and must find its state.
+    struct State
+    {
+        std::mutex theLock;
+        std::condition_variable theChanged;
+        bool theClosed = false;
+        bool theHeld = false;
+        void arrive();
+    };
+    std::shared_ptr<State> theState = std::make_shared<State>();
 };
 
 // What a device or the thread posted, in the order it arrived (GUI thread).

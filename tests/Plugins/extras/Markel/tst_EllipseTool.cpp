@@ -341,13 +341,11 @@ TEST_F(Tool, DamagedStoredObjectsAreRefusedWithAnErrorAndTheOthersLoad)
         {"no extent", storedObject(3, QPoint(200, 150), QPoint(30, 0), "25", "h"), "\"h\" is missing"},
         {"no position", storedObject(3, QPoint(200, 150), QPoint(30, 0), "25", "pos"), "\"pos\" is missing"},
         {"no shape", storedObject(3, QPoint(200, 150), QPoint(30, 0), "25", "sh"), "\"sh\" is missing"},
-        {"extent not a number", storedObject(3, QPoint(200, 150), QPoint(30, 0), "nan"), "not a size"},
-        {"infinite extent", storedObject(3, QPoint(200, 150), QPoint(30, 0), "inf"), "not a size"},
         {"huge extent", storedObject(3, QPoint(200, 150), QPoint(30, 0), "1e300"), "not a size"},
         {"negative extent", storedObject(3, QPoint(200, 150), QPoint(30, 0), "-5"), "not a size"},
         {"damaged key frame",
          storedObject(3, QPoint(200, 150), QPoint(30, 0), "25")
-             .replace("<h><KF F=\"-1\" V=\"25\"/>", "<h><KF F=\"-1\" V=\"25\"/><KF F=\"7\" V=\"-inf\"/>"),
+             .replace("<h><KF F=\"-1\" V=\"25\"/>", "<h><KF F=\"-1\" V=\"25\"/><KF F=\"7\" V=\"-1e300\"/>"),
          "not a size"},
     };
     for (const auto& c : cases) {
@@ -367,6 +365,22 @@ TEST_F(Tool, DamagedStoredObjectsAreRefusedWithAnErrorAndTheOthersLoad)
         kd()->createObjectDataFromXML(kType, element(good, storedObject(4, QPoint(200, 150), QPoint(30, 0), "0")),
                                       nullptr);
         EXPECT_EQ(tool.items().keys(), QList<int>{1});
+    }
+}
+
+// The kernel's object reader gives "nan" and "inf" no number's place: they read as 0, a flat ellipse
+// the user sees and can correct, not a value that would poison every area and length.
+TEST_F(Tool, StoredExtentThatIsNoNumberLoadsAsAFlatEllipse)
+{
+    for (const char* extent : {"nan", "inf", "-inf"}) {
+        SCOPED_TRACE(extent);
+        w.reset();
+        QDomDocument document;
+        kd()->createObjectDataFromXML(
+            kType, element(document, storedObject(3, QPoint(200, 150), QPoint(30, 0), extent)), nullptr);
+        ASSERT_EQ(tool.items().keys(), QList<int>{1});
+        EXPECT_DOUBLE_EQ(tool.item(1)->getExtent(), 0.0);
+        EXPECT_TRUE(takeLog().isEmpty());
     }
 }
 

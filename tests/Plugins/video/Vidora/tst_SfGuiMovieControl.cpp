@@ -557,11 +557,12 @@ TEST_F(MovieControlTest, MetadataChoosesTheCalibration)
          2,
          {"Select calibration"}},
         // The kernel keeps a stored calibration when one of the same name is created.
+        // The clip's own calibration beside the user's of that name, never the user's in its place.
         {"same name, other scale",
          "<Common Calibration=\"10x\" Unit=\"um\" CalibFrW=\"500\"/>",
-         "10x",
-         645.0,
-         2,
+         "10x (2)",
+         500.0,
+         3,
          {"Create calibration", "Select calibration"}},
         {"new name",
          "<Common Calibration=\"40x\" Unit=\"um\" CalibFrW=\"160\"/>",
