@@ -56,6 +56,12 @@ Ds3Settings& VnSfGuiDs3Levels::record()
 
 void VnSfGuiDs3Levels::updateFromDevice()
 {
+    // What Cancel restores is the camera as it is now: the values the camera changes by itself
+    // (automatic exposure, white balance) are read into the record first, or Cancel would set
+    // old ones.
+    record().getShutter();
+    record().getGain();
+    record().getWhiteBalance(nullptr, nullptr);
     theBackup = record();
     const bool colour = record().colourCamera;
     for (QSlider* slider : {theSlSaturation, theSlHue, theSlWbRed, theSlWbBlue})
