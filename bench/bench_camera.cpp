@@ -140,6 +140,28 @@ protected:
     }
 };
 
+// The rounds of a live benchmark: per round the copy loop, then FramesPerRound frames delivered to
+// the receiver. Seconds per frame of both, summed over the rounds.
+std::pair<double, double> measureLive(benchmark::State& aState, CountingReceiver& aReceiver,
+                                      const std::vector<uchar>& aReference)
+{
+    double path = 0.0;
+    double copy = 0.0;
+    for (auto _ : aState) {
+        copy += copySeconds(aReference, true);
+        QEventLoop loop;
+        aReceiver.loop = &loop;
+        aReceiver.target = aReceiver.count + FramesPerRound;
+        QElapsedTimer timer;
+        timer.start();
+        loop.exec();
+        const double seconds = double(timer.nsecsElapsed()) * 1e-9;
+        path += seconds / FramesPerRound;
+        aState.SetIterationTime(seconds);
+    }
+    return {path, copy};
+}
+
 void BM_LiveView(benchmark::State& aState)
 {
     const Size size = Sizes[aState.range(0)];
@@ -171,20 +193,7 @@ void BM_LiveView(benchmark::State& aState)
         },
         error);
 
-    double path = 0.0;
-    double copy = 0.0;
-    for (auto _ : aState) {
-        copy += copySeconds(reference, true);
-        QEventLoop loop;
-        receiver.loop = &loop;
-        receiver.target = receiver.count + FramesPerRound;
-        QElapsedTimer timer;
-        timer.start();
-        loop.exec();
-        const double seconds = double(timer.nsecsElapsed()) * 1e-9;
-        path += seconds / FramesPerRound;
-        aState.SetIterationTime(seconds);
-    }
+    const auto [path, copy] = measureLive(aState, receiver, reference);
     camera->stopStream();
     thread.stopLiveView();
     thread.stopAndWait();
@@ -418,20 +427,7 @@ void BM_Ds3LiveView(benchmark::State& aState)
     CountingReceiver receiver;
     driver->setLiveVideo(1, true, &receiver, nullptr);
 
-    double path = 0.0;
-    double copy = 0.0;
-    for (auto _ : aState) {
-        copy += copySeconds(reference, true);
-        QEventLoop loop;
-        receiver.loop = &loop;
-        receiver.target = receiver.count + FramesPerRound;
-        QElapsedTimer timer;
-        timer.start();
-        loop.exec();
-        const double seconds = double(timer.nsecsElapsed()) * 1e-9;
-        path += seconds / FramesPerRound;
-        aState.SetIterationTime(seconds);
-    }
+    const auto [path, copy] = measureLive(aState, receiver, reference);
     driver->setLiveVideo(1, false, nullptr, nullptr);
     QCoreApplication::sendPostedEvents(&receiver);
     delete driver;

@@ -730,7 +730,9 @@ int VnDs3Device::ds3NoticeCallback(qintptr aValue, int aNotice, qintptr)
     return 0;
 }
 
-VnImage* VnDs3Device::convert8BitImage(const void* aData, const SniCamImageDescription& aDescription, int aPost)
+namespace {
+// SniCam's rows: packed at 8 bits, padded to 4 bytes at 16 (the conversions' default steps).
+VnFrameConversion::Samples samplesOf(const void* aData, const SniCamImageDescription& aDescription)
 {
     VnFrameConversion::Samples samples;
     samples.data = aData;
@@ -738,18 +740,19 @@ VnImage* VnDs3Device::convert8BitImage(const void* aData, const SniCamImageDescr
     samples.width = aDescription.width;
     samples.height = aDescription.height;
     samples.channels = aDescription.channels;
-    return VnFrameConversion::from8Bit(samples, unsigned(aPost) & VnFrameConversion::AutoContrast);
+    return samples;
+}
+} // namespace
+
+VnImage* VnDs3Device::convert8BitImage(const void* aData, const SniCamImageDescription& aDescription, int aPost)
+{
+    return VnFrameConversion::from8Bit(samplesOf(aData, aDescription),
+                                       unsigned(aPost) & VnFrameConversion::AutoContrast);
 }
 
 VnImage* VnDs3Device::convert16BitImage(const void* aData, const SniCamImageDescription& aDescription, int aPost)
 {
-    VnFrameConversion::Samples samples;
-    samples.data = aData;
-    samples.size = aDescription.dataSize;
-    samples.width = aDescription.width;
-    samples.height = aDescription.height;
-    samples.channels = aDescription.channels;
-    return VnFrameConversion::from16Bit(samples, aDescription.significantBits,
+    return VnFrameConversion::from16Bit(samplesOf(aData, aDescription), aDescription.significantBits,
                                         unsigned(aPost) & VnFrameConversion::ToneMapping);
 }
 

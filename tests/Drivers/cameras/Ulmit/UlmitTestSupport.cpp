@@ -16,15 +16,6 @@
 
 namespace UlmitTest {
 
-namespace {
-QStringList theLogLines;
-
-void captureLog(const QString& aText)
-{
-    theLogLines.append(aText);
-}
-} // namespace
-
 VnDeviceWorld& world()
 {
     return VnDeviceWorld::instance();
@@ -43,25 +34,9 @@ void Receiver::customEvent(QEvent* anEvent)
     frames.push_back({image ? image->getQImage().convertToFormat(QImage::Format_RGB888) : QImage(), preview->fps});
 }
 
-LogCapture::LogCapture()
-{
-    theLogLines.clear();
-    VnAppError::theLogCB = &captureLog;
-}
-
-LogCapture::~LogCapture()
-{
-    VnAppError::theLogCB = nullptr;
-}
-
-QStringList LogCapture::lines() const
-{
-    return theLogLines;
-}
-
 bool LogCapture::contains(const QString& aText) const
 {
-    for (const QString& line : theLogLines)
+    for (const QString& line : lines())
         if (line.contains(aText))
             return true;
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceFixtures.h"
 #include "ViewTestSupport.h"
 #include "VnDeviceWorld.h"
 #include "VnPhotoDevice.h"
@@ -45,13 +46,10 @@ public:
     Facade(VnPhotoDeviceDriver* aDriver, int anIndex) : VnPhotoDevice(aDriver, anIndex, QStringLiteral("camera")) {}
 };
 
-// Collects the lines handed to the error log.
-class LogCapture
+// Collects the lines handed to the error log (the device tests' capture) and looks for a text in them.
+class LogCapture : public DeviceFixtures::LogCapture
 {
 public:
-    LogCapture();
-    ~LogCapture();
-    QStringList lines() const;
     bool contains(const QString& aText) const;
 };
 
