@@ -16,7 +16,8 @@ namespace {
 QString settingsFolder()
 {
     // Rewrites are flushed to disk; a memory file system keeps the runs fast.
-    static const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    static const QString base =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     static QTemporaryDir folder(base + QStringLiteral("/fuzz_ds3_settings-XXXXXX"));
     return folder.path();
 }
