@@ -9,7 +9,9 @@
 //   with the 99th percentile of pushFrame's time;
 // - the DS-U3 driver's live view: frames per second from the simulated DS-U3 camera at 2560 x 1920
 //   through the driver (8-bit, and 16-bit tone-mapped) to delivered PreviewReadyEvents, beside the
-//   same copy loop (target ratio >= 0.7 for 8 bits; the 16-bit cost per frame is reported).
+//   same copy loop (target ratio >= 0.7 for 8 bits; the 16-bit cost per frame is reported); and
+//   the driver's own share, one frame's conversion, in thread CPU time beside the copy's (figures
+//   that hold on a busy machine too).
 #include "PreviewReadyEvent.h"
 #include "VnAviWriter.h"
 #include "VnDeviceWorld.h"
@@ -429,6 +431,30 @@ void BM_Ds3LiveView(benchmark::State& aState)
 
     const auto [path, copy] = measureLive(aState, receiver, reference);
     driver->setLiveVideo(1, false, nullptr, nullptr);
+
+    // The conversion alone, on a frame of the camera's samples (a pattern with 12 significant
+    // bits at 16): what the driver adds to the world's rendering, on the delivering thread.
+    SniCamImageDescription description{};
+    description.captureColorMode = deep ? SniCamColor16 : SniCamColor8;
+    description.significantBits = deep ? 12 : 8;
+    description.channels = 3;
+    description.width = 2560;
+    description.height = 1920;
+    description.dataSize = 2560 * 1920 * 3 * (deep ? 2 : 1);
+    std::vector<uchar> samples(size_t(description.dataSize));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uchar(i * 7 / 3);
+    const int post = driver->settings().postProcessing;
+    constexpr int Conversions = 5;
+    const double start = threadSeconds();
+    for (int i = 0; i < Conversions; ++i) {
+        VnImage* image = deep ? VnDs3Device::convert16BitImage(samples.data(), description, post)
+                              : VnDs3Device::convert8BitImage(samples.data(), description, post);
+        benchmark::DoNotOptimize(image);
+        delete image;
+    }
+    const double convert = (threadSeconds() - start) / Conversions;
+    const double copyCpu = copySeconds(reference, false);
     QCoreApplication::sendPostedEvents(&receiver);
     delete driver;
     world.reset();
@@ -437,6 +463,8 @@ void BM_Ds3LiveView(benchmark::State& aState)
     aState.counters["copy_fps"] = rounds / copy;
     aState.counters["ratio"] = copy / path;
     aState.counters["ms_per_frame"] = path / rounds * 1e3;
+    aState.counters["convert_ms"] = convert * 1e3;
+    aState.counters["copy_cpu_ms"] = copyCpu * 1e3;
     aState.SetLabel(deep ? "2560x1920 16-bit tone-mapped" : "2560x1920 8-bit");
 }
 } // namespace
