@@ -6,21 +6,28 @@
 //   stage moved) beside that copy, in thread CPU time (target <= 5x the copy's time);
 // - recording: frames per second into an AVI file through the push source and the writer, raw and
 //   MJPEG, beside a plain libavformat/libavcodec loop writing the same frames (target ratio >= 0.9),
-//   with the 99th percentile of pushFrame's time.
+//   with the 99th percentile of pushFrame's time;
+// - the DS-U3 driver's live view: frames per second from the simulated DS-U3 camera at 2560 x 1920
+//   through the driver (8-bit, and 16-bit tone-mapped) to delivered PreviewReadyEvents, beside the
+//   same copy loop (target ratio >= 0.7 for 8 bits; the 16-bit cost per frame is reported); and
+//   the driver's own share, one frame's conversion, in thread CPU time beside the copy's (figures
+//   that hold on a busy machine too).
 #include "PreviewReadyEvent.h"
 #include "VnAviWriter.h"
 #include "VnDeviceWorld.h"
+#include "VnDs3Device.h"
 #include "VnFrameConversion.h"
 #include "VnImage.h"
 #include "VnLiveViewThread.h"
 #include "VnPushSource.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -116,7 +123,8 @@ public:
     VnPushSource* getPushSource() const override { return nullptr; }
 };
 
-class CountingReceiver : public QObject
+// A widget: the drivers deliver live frames to the camera panel's widget.
+class CountingReceiver : public QWidget
 {
 public:
     int count = 0;
@@ -133,6 +141,28 @@ protected:
             loop->quit();
     }
 };
+
+// The rounds of a live benchmark: per round the copy loop, then FramesPerRound frames delivered to
+// the receiver. Seconds per frame of both, summed over the rounds.
+std::pair<double, double> measureLive(benchmark::State& aState, CountingReceiver& aReceiver,
+                                      const std::vector<uchar>& aReference)
+{
+    double path = 0.0;
+    double copy = 0.0;
+    for (auto _ : aState) {
+        copy += copySeconds(aReference, true);
+        QEventLoop loop;
+        aReceiver.loop = &loop;
+        aReceiver.target = aReceiver.count + FramesPerRound;
+        QElapsedTimer timer;
+        timer.start();
+        loop.exec();
+        const double seconds = double(timer.nsecsElapsed()) * 1e-9;
+        path += seconds / FramesPerRound;
+        aState.SetIterationTime(seconds);
+    }
+    return {path, copy};
+}
 
 void BM_LiveView(benchmark::State& aState)
 {
@@ -165,20 +195,7 @@ void BM_LiveView(benchmark::State& aState)
         },
         error);
 
-    double path = 0.0;
-    double copy = 0.0;
-    for (auto _ : aState) {
-        copy += copySeconds(reference, true);
-        QEventLoop loop;
-        receiver.loop = &loop;
-        receiver.target = receiver.count + FramesPerRound;
-        QElapsedTimer timer;
-        timer.start();
-        loop.exec();
-        const double seconds = double(timer.nsecsElapsed()) * 1e-9;
-        path += seconds / FramesPerRound;
-        aState.SetIterationTime(seconds);
-    }
+    const auto [path, copy] = measureLive(aState, receiver, reference);
     camera->stopStream();
     thread.stopLiveView();
     thread.stopAndWait();
@@ -388,15 +405,81 @@ void BM_Record(benchmark::State& aState)
         pushes.empty() ? 0.0 : pushes[std::min(pushes.size() - 1, pushes.size() * 99 / 100)];
     aState.SetLabel(compressed ? "MJPEG 1920x1080" : "raw 1920x1080");
 }
+
+// --- The DS-U3 driver ---------------------------------------------------------------------------
+void BM_Ds3LiveView(benchmark::State& aState)
+{
+    const bool deep = aState.range(0) != 0;
+    VnDeviceWorld& world = VnDeviceWorld::instance();
+    VnAppError error;
+    // A camera that delivers as fast as frames can be made, well exposed at its shortest shutter.
+    world.configure(R"({"cameras": {"snicam": [{"name": "Bench", "sensor": [2560, 1920], "referenceExposure": 0.1,
+                        "minInterval": 0.1, "properties": {"type": 16, "id": 1}}]}})",
+                    error);
+    VnDs3Device* driver = VnDs3Device::getInstance();
+    driver->enumeratePhotoDevices();
+    driver->activateDevice(1, true);
+    driver->setResolution(1, 0); // 2560 x 1920
+    driver->settings().setShutter(10);
+    if (deep) {
+        driver->settings().setCaptureColorMode(6);
+        driver->settings().postProcessing = 2; // tone mapping
+    }
+    const std::vector<uchar> reference(size_t(2560) * 1920 * 3, 128);
+    CountingReceiver receiver;
+    driver->setLiveVideo(1, true, &receiver, nullptr);
+
+    const auto [path, copy] = measureLive(aState, receiver, reference);
+    driver->setLiveVideo(1, false, nullptr, nullptr);
+
+    // The conversion alone, on a frame of the camera's samples (a pattern with 12 significant
+    // bits at 16): what the driver adds to the world's rendering, on the delivering thread.
+    SniCamImageDescription description{};
+    description.captureColorMode = deep ? SniCamColor16 : SniCamColor8;
+    description.significantBits = deep ? 12 : 8;
+    description.channels = 3;
+    description.width = 2560;
+    description.height = 1920;
+    description.dataSize = 2560 * 1920 * 3 * (deep ? 2 : 1);
+    std::vector<uchar> samples(size_t(description.dataSize));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uchar(i * 7 / 3);
+    const int post = driver->settings().postProcessing;
+    constexpr int Conversions = 5;
+    const double start = threadSeconds();
+    for (int i = 0; i < Conversions; ++i) {
+        VnImage* image = deep ? VnDs3Device::convert16BitImage(samples.data(), description, post)
+                              : VnDs3Device::convert8BitImage(samples.data(), description, post);
+        benchmark::DoNotOptimize(image);
+        delete image;
+    }
+    const double convert = (threadSeconds() - start) / Conversions;
+    const double copyCpu = copySeconds(reference, false);
+    QCoreApplication::sendPostedEvents(&receiver);
+    delete driver;
+    world.reset();
+    const double rounds = double(aState.iterations());
+    aState.counters["path_fps"] = rounds / path;
+    aState.counters["copy_fps"] = rounds / copy;
+    aState.counters["ratio"] = copy / path;
+    aState.counters["ms_per_frame"] = path / rounds * 1e3;
+    aState.counters["convert_ms"] = convert * 1e3;
+    aState.counters["copy_cpu_ms"] = copyCpu * 1e3;
+    aState.SetLabel(deep ? "2560x1920 16-bit tone-mapped" : "2560x1920 8-bit");
+}
 } // namespace
 
 BENCHMARK(BM_LiveView)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Render)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Ds3LiveView)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Record)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The live-view receiver is a widget; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

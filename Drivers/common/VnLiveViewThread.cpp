@@ -28,10 +28,10 @@ bool VnLiveViewThread::putFrame(VnImage* anImage, qint64 aFrameNumber)
         theQueueChanged.notify_all();
         return true;
     }
-    if (!theRunning || thePaused)
-        return false;
+    // Paused is looked at under the lock: stopLiveView pauses and then takes the lock, so a frame
+    // offered from then on is refused, and one queued before it is waited for.
     std::lock_guard lock(theLock);
-    if (int(theQueue.size()) >= MaxQueued)
+    if (!theRunning || thePaused || int(theQueue.size()) >= MaxQueued)
         return false;
     if (VnAppSettings::theDebugMessages)
         VnAppError::logError(QStringLiteral("Frame:") + QString::number(aFrameNumber) +

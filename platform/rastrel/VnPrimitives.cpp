@@ -1,6 +1,7 @@
 #include "VnPrimitives.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <type_traits>
@@ -28,9 +29,18 @@ template <typename T> T* row(T* aData, int aStep, int aY)
     return reinterpret_cast<T*>(reinterpret_cast<Byte*>(aData) + std::ptrdiff_t(aY) * aStep);
 }
 
+// Rounds half away from zero (as lround) and clamps to 0 .. aMax. Every sample of a frame passes
+// here, so the rounding is done inline: for 0 <= v < 2^52, v - trunc(v) is exact.
 template <typename T> T saturate(double aValue, double aMax)
 {
-    return T(std::clamp(std::lround(aValue), 0L, long(aMax)));
+    if (!(aValue > 0.0))
+        return T(0);
+    if (aValue >= aMax)
+        return T(aMax);
+    long rounded = long(aValue);
+    if (aValue - double(rounded) >= 0.5)
+        ++rounded;
+    return T(std::min(rounded, long(aMax)));
 }
 
 // One pixel of linear RGB (0 .. 1) as L*, u*, v*.
@@ -49,13 +59,31 @@ void rgbToLuv(double aRed, double aGreen, double aBlue, double& anL, double& aU,
     aV = 13.0 * anL * (9.0 * y / denominator - VnWhite);
 }
 
-void luvToRgb(double anL, double aU, double aV, double& aRed, double& aGreen, double& aBlue)
+double lightnessToY(double anL)
+{
+    return anL > 8.0 ? std::pow((anL + 16.0) / 116.0, 3.0) : anL / 903.3;
+}
+
+// Y of each 8-bit L* sample, worked out once: the power is the dearest step of a frame.
+const double* yOf8BitLightness()
+{
+    static const auto table = [] {
+        std::array<double, 256> values{};
+        for (int l = 0; l < 256; ++l)
+            values[size_t(l)] = lightnessToY(l * LRange / 255.0);
+        return values;
+    }();
+    return table.data();
+}
+
+// One pixel of L*, u*, v* as linear RGB; aY is L*'s luminance (lightnessToY).
+void luvToRgb(double anL, double aU, double aV, double aY, double& aRed, double& aGreen, double& aBlue)
 {
     if (anL <= 0.0) {
         aRed = aGreen = aBlue = 0.0;
         return;
     }
-    const double y = anL > 8.0 ? std::pow((anL + 16.0) / 116.0, 3.0) : anL / 903.3;
+    const double y = aY;
     const double u = aU / (13.0 * anL) + UnWhite;
     const double v = aV / (13.0 * anL) + VnWhite;
     const double x = v != 0.0 ? y * 9.0 * u / (4.0 * v) : 0.0;
@@ -157,13 +185,14 @@ bool VnPrimitives::luv8uToRgb8u(const uchar* aSource, int aSourceStep, uchar* aT
 {
     if (!fits(aSource, aSourceStep, 3, aTarget, aTargetStep, 3, aPixels, aHeight))
         return false;
+    const double* yOfL = yOf8BitLightness();
     for (int y = 0; y < aHeight; ++y) {
         const uchar* source = row(aSource, aSourceStep, y);
         uchar* target = row(aTarget, aTargetStep, y);
         for (int i = 0; i < aPixels; ++i) {
             double red, green, blue;
             luvToRgb(source[3 * i] * LRange / 255.0, source[3 * i + 1] * URange / 255.0 + UMin,
-                     source[3 * i + 2] * VRange / 255.0 + VMin, red, green, blue);
+                     source[3 * i + 2] * VRange / 255.0 + VMin, yOfL[source[3 * i]], red, green, blue);
             target[3 * i] = saturate<uchar>(red * 255.0, 255.0);
             target[3 * i + 1] = saturate<uchar>(green * 255.0, 255.0);
             target[3 * i + 2] = saturate<uchar>(blue * 255.0, 255.0);

@@ -289,7 +289,10 @@ void VnWorldCamera::stopStream()
     {
         std::lock_guard lock(theLock);
         theStopRequested = true;
-        if (!theThread.joinable() || std::this_thread::get_id() == theThreadId)
+        // A stream stopped from inside its own callback stops streaming when the callback has
+        // returned and the frame counts as delivered (the loop's end says so): a pump waiting
+        // for that frame must not give up on it first.
+        if (!theThread.joinable())
             theStreaming = false;
     }
     theStreamChanged.notify_all();

@@ -9,6 +9,14 @@
 #include <vector>
 
 namespace {
+// Stops a stream at the end of a test's scope, also when an assertion leaves it early: the stream's
+// thread must not call into the test's locals after they are gone.
+struct StreamStop
+{
+    VnWorldCamera& theCamera;
+    ~StreamStop() { theCamera.stopStream(); }
+};
+
 class DeviceWorld : public ::testing::Test
 {
 protected:
@@ -269,6 +277,7 @@ TEST_F(DeviceWorld, PumpDeliversFramesOnTheLibrarysThread)
     std::vector<std::thread::id> threads;
     std::vector<qint64> times;
     VnAppError error;
+    const StreamStop stop{*head};
     ASSERT_TRUE(head->startStream(
         [&](const VnWorldFrame& aFrame) {
             std::lock_guard guard(lock);
@@ -436,6 +445,7 @@ TEST_F(DeviceWorld, StreamsWhileTheStandMoves)
     auto head = camera(small);
     std::atomic<int> frames{0};
     VnAppError error;
+    const StreamStop stop{*head};
     ASSERT_TRUE(head->startStream([&](const VnWorldFrame&) { ++frames; }, error));
     std::atomic<bool> done{false};
     std::thread mover([&] {

@@ -1,0 +1,333 @@
+// The built plug-in as the device director loads it: its key, the cameras it lists, activation of
+// every camera type, the driver operations, the settings file, new cameras while running, and what
+// a new user sees when they pick the first camera and press Play.
+#include "PreviewReadyEvent.h"
+#include "SniCamSimulation.h"
+#include "VnAppSettings.h"
+#include "VnDeviceDirector.h"
+#include "VnDeviceWorld.h"
+#include "VnImage.h"
+#include "VnPhotoDevice.h"
+#include "VnPhotoDeviceDriverPluginInterface.h"
+#include "VnThreadHandOff.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPluginLoader>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+VnDeviceWorld& world()
+{
+    return VnDeviceWorld::instance();
+}
+
+class UlmitPlugin : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        world().reset();
+        ASSERT_TRUE(theProgram.isValid());
+        ASSERT_TRUE(QDir(theProgram.path()).mkpath(QStringLiteral("drivers")));
+        ASSERT_TRUE(QFile::link(QStringLiteral(ULMIT_PLUGIN),
+                                QDir(theProgram.path()).filePath(QStringLiteral("drivers/libUlmit.so"))));
+        VnAppSettings::theAppSettingsPath = theSettings.path();
+        VnDeviceDirector::setProgramFolder(theProgram.path());
+        configure(R"([{"name": "DS-Fi2", "sensor": [64, 48], "properties": {"type": 16, "id": 1}}])");
+    }
+    void TearDown() override
+    {
+        VnDeviceDirector::release();
+        VnDeviceDirector::setProgramFolder(QString());
+        world().reset();
+        EXPECT_EQ(world().buffersOut(), 0);
+    }
+    static void configure(const QByteArray& aCameras)
+    {
+        VnAppError error;
+        ASSERT_TRUE(
+            world().configure(R"({"clock": "stepped", "noise": 0, "cameras": {"snicam": )" + aCameras + "}}", error));
+    }
+    // A director that loads the plug-in afresh.
+    static VnDeviceDirector* director()
+    {
+        VnDeviceDirector::release();
+        return VnDeviceDirector::getInstance();
+    }
+    static VnPhotoDevice* camera(const char* aName = "DS-Fi2 (U3)")
+    {
+        VnPhotoDevice* device = VnDeviceDirector::getInstance()->getPhotoDevice(QLatin1String(aName));
+        EXPECT_NE(device, nullptr) << aName;
+        return device;
+    }
+
+    QTemporaryDir theProgram;
+    QTemporaryDir theSettings;
+};
+
+// Where the camera panel's live view gets its frames: the last one, as grey levels.
+class LiveReceiver : public QWidget
+{
+public:
+    QImage last;
+    int count = 0;
+
+protected:
+    void customEvent(QEvent* anEvent) override
+    {
+        if (anEvent->type() != PreviewReadyEvent::EventType)
+            return;
+        VnThreadHandOff::received(anEvent);
+        auto* preview = static_cast<PreviewReadyEvent*>(anEvent);
+        std::unique_ptr<VnImage> image(reinterpret_cast<VnImage*>(preview->data()->data));
+        preview->data()->data = nullptr;
+        if (image)
+            last = image->getQImage().convertToFormat(QImage::Format_Grayscale8);
+        ++count;
+    }
+};
+
+struct Exposure
+{
+    double mean = 0.0;
+    double spread = 0.0;  // standard deviation of the levels
+    double clipped = 0.0; // share of white pixels
+    double sharpness = 0.0;
+};
+
+Exposure measure(const QImage& aGrey)
+{
+    Exposure e;
+    double sum = 0.0;
+    double squares = 0.0;
+    double white = 0.0;
+    for (int y = 0; y < aGrey.height(); ++y) {
+        const uchar* row = aGrey.constScanLine(y);
+        const uchar* below = y + 1 < aGrey.height() ? aGrey.constScanLine(y + 1) : nullptr;
+        for (int x = 0; x < aGrey.width(); ++x) {
+            sum += row[x];
+            squares += double(row[x]) * row[x];
+            white += row[x] == 255;
+            const double dx = x + 1 < aGrey.width() ? double(row[x + 1]) - row[x] : 0.0;
+            const double dy = below ? double(below[x]) - row[x] : 0.0;
+            e.sharpness += dx * dx + dy * dy;
+        }
+    }
+    const double n = double(aGrey.width()) * aGrey.height();
+    e.mean = sum / n;
+    e.spread = std::sqrt(std::max(0.0, squares / n - e.mean * e.mean));
+    e.clipped = white / n;
+    return e;
+}
+} // namespace
+
+TEST_F(UlmitPlugin, OneKeyAndTheCameraUnderItsWholeName)
+{
+    QPluginLoader loader(QStringLiteral(ULMIT_PLUGIN));
+    QObject* root = loader.instance();
+    ASSERT_NE(root, nullptr) << loader.errorString().toStdString();
+    auto* plugin = qobject_cast<VnPhotoDeviceDriverPluginInterface*>(root);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->keys(), QStringList{"DSU3 Device Driver"});
+    EXPECT_NE(root->qt_metacast("VnUlmit"), nullptr);
+    EXPECT_EQ(director()->getPhotoDeviceNameList(), QStringList{"DS-Fi2 (U3)"});
+    EXPECT_EQ(camera()->getDeviceIndex(), 1) << "the SniCam id";
+}
+
+TEST_F(UlmitPlugin, DiscoveryListsTheConnectedCameras)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArray cameras;
+        QStringList names;
+        int lastIndex;
+    };
+    const Case cases[] = {
+        {"none", "[]", {}, -1},
+        {"two", R"([{"name": "DS-Fi2"}, {"name": "DS-Ri2", "colour": false}])", {"DS-Fi2 (U3)", "DS-Ri2 (U3)"}, 2},
+        {"same-named",
+         R"([{"name": "DS-Fi2", "properties": {"id": 4}}, {"name": "DS-Fi2", "properties": {"id": 9}}])",
+         {"DS-Fi2 (U3)"},
+         9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        configure(c.cameras);
+        EXPECT_EQ(director()->getPhotoDeviceNameList(), c.names);
+        if (c.lastIndex >= 0) {
+            EXPECT_EQ(camera(c.names.last().toLatin1())->getDeviceIndex(), c.lastIndex);
+        }
+    }
+}
+
+TEST_F(UlmitPlugin, ActivationOfEveryCameraType)
+{
+    struct Case
+    {
+        int type;
+        int resolutions;
+    };
+    const Case cases[] = {{16, 4}, {21, 5}, {22, 5}, {23, 3}, {32, 4}, {64, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        configure(QStringLiteral(R"([{"name": "Cam", "sensor": [64, 48], "properties": {"type": %1}}])")
+                      .arg(c.type)
+                      .toUtf8());
+        director();
+        VnPhotoDevice* device = camera("Cam (U3)");
+        ASSERT_TRUE(device->activateDevice(true)) << "an unknown type is activated too";
+        EXPECT_EQ(device->getResolutionTypes().size(), c.resolutions);
+        EXPECT_EQ(device->setResolution(0), c.resolutions > 0);
+        EXPECT_TRUE(device->activateDevice(false));
+    }
+}
+
+TEST_F(UlmitPlugin, OperationsThroughTheFacade)
+{
+    director();
+    VnPhotoDevice* device = camera();
+    ASSERT_TRUE(device->activateDevice(true));
+    struct Case
+    {
+        const char* operation;
+        std::function<QVariant()> call;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"getDevicePossibilities", [&] { return QVariant(device->getDevicePossibilities()); }, 2113},
+        {"setFlashMode", [&] { return QVariant(device->setFlashMode(1)); }, false},
+        {"setFocusMode", [&] { return QVariant(device->setFocusMode(1)); }, false},
+        {"setISO", [&] { return QVariant(device->setISO(100)); }, false},
+        {"setQualityMode", [&] { return QVariant(device->setQualityMode(1)); }, false},
+        {"setZoom", [&] { return QVariant(device->setZoom(2)); }, false},
+        {"switchLCD", [&] { return QVariant(device->switchLCD(true)); }, false},
+        {"switchVideo", [&] { return QVariant(device->switchVideo(true)); }, false},
+        {"isLCDOn", [&] { return QVariant(device->isLCDOn()); }, false},
+        {"execCrossbarPropertyDialog", [&] { return QVariant(device->execCrossbarPropertyDialog(nullptr)); }, false},
+        {"getFlashMode", [&] { return QVariant(device->getFlashMode()); }, -1},
+        {"getFocusMode", [&] { return QVariant(device->getFocusMode()); }, -1},
+        {"getISO", [&] { return QVariant(device->getISO()); }, -1},
+        {"getQualityMode", [&] { return QVariant(device->getQualityMode()); }, -1},
+        {"getBatteryStatus", [&] { return QVariant(device->getBatteryStatus()); }, -1},
+        {"getZoom", [&] { return QVariant(device->getZoom()); }, 10},
+        {"getZoomRange", [&] { return QVariant(device->getZoomRange()); }, 10},
+        {"getFlashModes", [&] { return QVariant(int(device->getFlashModes().size())); }, 0},
+        {"getFocusModes", [&] { return QVariant(int(device->getFocusModes().size())); }, 0},
+        {"getISOValues", [&] { return QVariant(int(device->getISOValues().size())); }, 0},
+        {"getQualityModes", [&] { return QVariant(int(device->getQualityModes().size())); }, 0},
+        {"isVideoDevice", [&] { return QVariant(device->isVideoDevice()); }, true},
+        {"getResolution", [&] { return QVariant(device->getResolution()); }, 2},
+        {"getImageSize", [&] { return QVariant(device->getImageSize()); }, QSize(640, 480)},
+        {"setExpTime", [&] { return QVariant(device->setExpTime(50.0)); }, true},
+        {"getExpTime", [&] { return QVariant(device->getExpTime()); }, 50.0},
+        {"isRecording", [&] { return QVariant(device->isRecording()); }, false},
+        {"startVideoRecording", [&] { return QVariant(device->startVideoRecording()); }, false},
+        {"isError",
+         [&] {
+             QString text;
+             return QVariant(device->isError(text));
+         },
+         false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.call(), c.expected) << c.operation;
+    EXPECT_EQ(device->getResolutionTypes().keys(), (QStringList{"1280x960", "2560x1920", "320x240", "640x480"}));
+    EXPECT_TRUE(device->activateDevice(false));
+}
+
+// The settings file's element reaches the camera on activation; the camera's values go back on
+// deactivation.
+TEST_F(UlmitPlugin, SettingsFileReadOnActivationAndWrittenOnDeactivation)
+{
+    QFile file(QDir(theSettings.path()).filePath(QStringLiteral("ScCameras.ini")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<ScCameras><Nikon_Instruments><Model Name="U3_DS-Fi2"><Data Gain="60" Exp="3000" Keep="1"/></Model>
+</Nikon_Instruments></ScCameras>)");
+    file.close();
+    director();
+    VnPhotoDevice* device = camera();
+    ASSERT_TRUE(device->activateDevice(true));
+    int value = 0;
+    ASSERT_TRUE(SniCamSimulation::value(1, QStringLiteral("Gain"), value));
+    EXPECT_EQ(value, 60);
+    ASSERT_TRUE(SniCamSimulation::value(1, QStringLiteral("Shutter"), value));
+    EXPECT_EQ(value, 3000);
+
+    ASSERT_TRUE(device->setExpTime(12.5));
+    ASSERT_TRUE(device->activateDevice(false));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Exp=\"1250\""))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Gain=\"60\"")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Keep=\"1\""))) << "attributes of others stay";
+}
+
+// A camera connected while one is open: the director lists the cameras afresh.
+TEST_F(UlmitPlugin, ACameraConnectedWhileRunningIsListed)
+{
+    VnDeviceDirector* devices = director();
+    ASSERT_TRUE(camera()->activateDevice(true));
+    QSignalSpy rebuilt(devices, &VnDeviceDirector::signalNewPhotoDeviceConnected);
+    VnWorldCameraConfig second = SniCamSimulation::defaultCamera();
+    second.name = QStringLiteral("DS-Ri2");
+    world().plugCamera(second);
+    ASSERT_TRUE(rebuilt.wait(10000));
+    EXPECT_EQ(devices->getPhotoDeviceNameList(), (QStringList{"DS-Fi2 (U3)", "DS-Ri2 (U3)"}));
+    EXPECT_EQ(SniCamSimulation::openCameras(), 0) << "the open camera was released for the new list";
+}
+
+// Nothing configured but the clock: the first camera listed, Play, and the specimen shows, well
+// exposed and sharper than with the focus moved either way.
+TEST_F(UlmitPlugin, TheFirstCameraShowsTheSpecimenWellExposedAndInFocus)
+{
+    VnAppError error;
+    ASSERT_TRUE(world().configure(R"({"clock": "stepped"})", error));
+    const QStringList names = director()->getPhotoDeviceNameList();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_TRUE(names.first().endsWith(QStringLiteral(" (U3)"))) << names.first().toStdString();
+    VnPhotoDevice* device = camera(names.first().toLatin1());
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->activateDevice(true));
+    LiveReceiver receiver;
+    QWidget canvas;
+    ASSERT_TRUE(device->setLiveVideo(true, &receiver, &canvas));
+
+    const auto frameAt = [&receiver](double aZ) {
+        world().stand().moveZ(aZ);
+        // One frame at a time, each shown before the next (a busy live view would drop it), until
+        // the focus drive has arrived and a whole frame was exposed there.
+        const auto showOne = [&receiver] {
+            const int wanted = receiver.count + 1;
+            EXPECT_EQ(world().pump(1), 1);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return receiver.count >= wanted; }, 10000));
+        };
+        for (int i = 0; i < 100 && world().stand().isZMoving(); ++i)
+            showOne();
+        showOne();
+        return measure(receiver.last);
+    };
+    const double focus = world().stand().getConfig().z;
+    const Exposure shown = frameAt(focus);
+    ASSERT_FALSE(receiver.last.isNull());
+    EXPECT_GT(shown.mean, 60.0);
+    EXPECT_LT(shown.mean, 220.0);
+    EXPECT_LT(shown.clipped, 0.01);
+    EXPECT_GT(shown.spread, 10.0) << "the specimen, not an even field";
+    for (double dz : {-4.0, 4.0})
+        EXPECT_LT(frameAt(focus + dz).sharpness, shown.sharpness) << dz;
+
+    EXPECT_TRUE(device->setLiveVideo(false, nullptr, nullptr));
+    EXPECT_TRUE(device->activateDevice(false));
+}
