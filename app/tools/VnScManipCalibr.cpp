@@ -72,8 +72,7 @@ VnScManipCalibr::VnScManipCalibr(QToolBar* aToolBar, QObject* aParent)
     connect(controls->theChBShowGrid, &QCheckBox::toggled, this, &VnScManipCalibr::slotShowGrid);
     connect(controls->theChBShowRuler, &QCheckBox::toggled, this, &VnScManipCalibr::slotShowRuler);
     connect(controls->theChBShowSight, &QCheckBox::toggled, this, &VnScManipCalibr::slotShowSight);
-    connect(controls->theCpColor, &QtwColorButton::colorChanged, this,
-            &VnScManipCalibr::slotColorPickerColorSelected);
+    connect(controls->theCpColor, &QtwColorButton::colorChanged, this, &VnScManipCalibr::slotColorPickerColorSelected);
 }
 
 VnScManipCalibr::~VnScManipCalibr()
@@ -259,8 +258,8 @@ void VnScManipCalibr::applyCalibration(int anIndex)
     controls->theChBShowGrid->setEnabled(calibrated);
 
     // Entry 0 is "None" even when a calibration bears that name.
-    const VnCalibData data = calibrated ? theKernelData->getCalibrations().value(currentEntry(), noCalibration())
-                                        : noCalibration();
+    const VnCalibData data =
+        calibrated ? theKernelData->getCalibrations().value(currentEntry(), noCalibration()) : noCalibration();
     showCalibration(data, theKernelData->getCurrentImageSize().width());
     theCurrentName = currentEntry();
     updateCanvas();
@@ -269,9 +268,14 @@ void VnScManipCalibr::applyCalibration(int anIndex)
 void VnScManipCalibr::slotCalibrationActivated(int anIndex)
 {
     const QString name = anIndex == 0 ? QString() : currentEntry();
+    // A choice that leaves the kernel's current calibration as it is (the entry already current, or
+    // a name the kernel does not hold yet while a rename ends) is no undo step: undo would do nothing.
+    const bool changes = name != theKernelData->getCurrentCalibName() &&
+                         (name.isEmpty() || theKernelData->getCalibrations().contains(name));
     withSlotsBlocked([&] {
         applyCalibration(anIndex);
-        push(new CmdCurrentCalibration(name));
+        if (changes)
+            push(new CmdCurrentCalibration(name));
     });
 }
 
@@ -341,8 +345,7 @@ void VnScManipCalibr::slotRenameCalibration()
     QLineEdit* edit = list->lineEdit();
     edit->setText(theCurrentName);
     disconnect(theRenameConnection);
-    theRenameConnection =
-        connect(edit, &QLineEdit::returnPressed, this, &VnScManipCalibr::slotCalibrationItemRenamed);
+    theRenameConnection = connect(edit, &QLineEdit::returnPressed, this, &VnScManipCalibr::slotCalibrationItemRenamed);
     edit->setFocus();
     edit->selectAll();
     theRenaming = true;
@@ -675,8 +678,8 @@ int VnScManipCalibr::getScObjectFlags(VnScObject* anObject)
 
 QList<QPair<QString, int>> VnScManipCalibr::getCustomActions()
 {
-    return {{tr("Grid x 1"), GridX1}, {tr("Grid x 5"), GridX5}, {tr("Grid x 10"), GridX10},
-            {tr("Grid x 100"), GridX100}};
+    return {
+        {tr("Grid x 1"), GridX1}, {tr("Grid x 5"), GridX5}, {tr("Grid x 10"), GridX10}, {tr("Grid x 100"), GridX100}};
 }
 
 void VnScManipCalibr::actionOnScObject(VnScObject* anObject, QPoint, int anAction)
