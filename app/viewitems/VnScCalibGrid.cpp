@@ -60,8 +60,8 @@ bool VnScCalibGrid::isNearCellLine(const QPoint& aPoint, const QPointF& anOffset
     const double y = aPoint.y();
     const double dx = std::trunc(x - std::trunc((x - anOffset.x()) / aCell) * aCell - anOffset.x());
     const double dy = std::trunc(y - std::trunc((y - anOffset.y()) / aCell) * aCell - anOffset.y());
-    const bool inside = dx > kPressDistance && dy > kPressDistance && aCell - dy > kPressDistance &&
-                        aCell - dx > kPressDistance;
+    const bool inside =
+        dx > kPressDistance && dy > kPressDistance && aCell - dy > kPressDistance && aCell - dx > kPressDistance;
     return !inside;
 }
 
@@ -142,27 +142,76 @@ bool VnScCalibGrid::isDrawn(double aScale, double aCell, int aMultiplier)
     return std::isfinite(distance) && distance >= kMinLineDistance;
 }
 
-void VnScCalibGrid::drawShape(QPainter& aPainter)
+QVariant VnScCalibGrid::itemChange(GraphicsItemChange aChange, const QVariant& aValue)
 {
-    const MyQCanvas* board = canvas();
-    if (!board || theMultiplier < 1 || !isDrawn(aPainter.worldTransform().m11(), theCellSize, theMultiplier))
-        return;
-    aPainter.setPen(isSelected() || isActive() ? theDrawPen : theThinPen);
-    const int width = board->width();
-    const int height = board->height();
+    if (aChange == ItemVisibleHasChanged && !aValue.toBool())
+        theCache = QImage();
+    return VnScObject::itemChange(aChange, aValue);
+}
+
+QList<QLine> VnScCalibGrid::gridLines(int aWidth, int aHeight) const
+{
     // Lines run through whole canvas pixels: ceil(v - 0.5) rounds a half up.
+    QList<QLine> lines;
     int step = 0;
-    for (double y = theOffsetY; y < height; y += theCellSize, ++step) {
+    for (double y = theOffsetY; y < aHeight; y += theCellSize, ++step) {
         if (step % theMultiplier == 0) {
             const int line = int(std::ceil(y - 0.5));
-            aPainter.drawLine(0, line, width, line);
+            lines.append(QLine(0, line, aWidth, line));
         }
     }
     step = 0;
-    for (double x = theOffsetX; x < width; x += theCellSize, ++step) {
+    for (double x = theOffsetX; x < aWidth; x += theCellSize, ++step) {
         if (step % theMultiplier == 0) {
             const int line = int(std::ceil(x - 0.5));
-            aPainter.drawLine(line, 0, line, height);
+            lines.append(QLine(line, 0, line, aHeight));
         }
     }
+    return lines;
+}
+
+void VnScCalibGrid::drawShape(QPainter& aPainter)
+{
+    const MyQCanvas* board = canvas();
+    if (!board || theMultiplier < 1 || !isDrawn(aPainter.worldTransform().m11(), theCellSize, theMultiplier)) {
+        theCache = QImage();
+        return;
+    }
+    aPainter.setPen(isSelected() || isActive() ? theDrawPen : theThinPen);
+    const int width = board->width();
+    const int height = board->height();
+
+    // The part of the target the grid covers, in device pixels.
+    const QPaintDevice* device = aPainter.device();
+    const QTransform matrix = aPainter.worldTransform();
+    const QRect target = device ? QRect(0, 0, device->width(), device->height()) : QRect();
+    const QRect area = target & matrix.mapRect(QRectF(0, 0, width, height)).toAlignedRect();
+    const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
+    const bool cacheable = !area.isEmpty() && matrix.type() <= QTransform::TxScale &&
+                           qint64(area.width() * ratio) * qint64(area.height() * ratio) <= kMaxCachedPixels;
+    if (!cacheable) {
+        theCache = QImage();
+        const QList<QLine> lines = gridLines(width, height);
+        aPainter.drawLines(lines.constData(), int(lines.size()));
+        return;
+    }
+
+    const CacheKey key{matrix,     area,       ratio,         aPainter.pen(),      theCellSize,
+                       theOffsetX, theOffsetY, theMultiplier, QSize(width, height)};
+    if (theCache.isNull() || !(key == theCacheKey)) {
+        theCache = QImage((QSizeF(area.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        theCache.setDevicePixelRatio(ratio);
+        theCache.fill(Qt::transparent);
+        QPainter picture(&theCache);
+        picture.setTransform(matrix * QTransform::fromTranslate(-area.left(), -area.top()));
+        picture.setPen(aPainter.pen());
+        const QList<QLine> lines = gridLines(width, height);
+        picture.drawLines(lines.constData(), int(lines.size()));
+        theCacheKey = key;
+        ++theCacheRenders;
+    }
+    aPainter.save();
+    aPainter.resetTransform();
+    aPainter.drawImage(area.topLeft(), theCache);
+    aPainter.restore();
 }

@@ -3,7 +3,11 @@
 #include "VnScObject.h"
 
 #include <QColor>
+#include <QImage>
+#include <QPen>
 #include <QPointF>
+#include <QRect>
+#include <QTransform>
 
 // The calibration grid: dotted lines across the whole canvas, one cell per calibration unit, with
 // a line drawn every multiplier-th cell. The user drags its origin by pressing near a cell line.
@@ -17,6 +21,9 @@ public:
     static constexpr int GridObjectType = 1026;
     // Lines nearer each other than this on screen are not drawn.
     static constexpr double kMinLineDistance = 10.0;
+    // The drawn lines are kept as a picture of the screen area they cover, up to this many device
+    // pixels (a 4K screen); larger targets (an export) are drawn line by line.
+    static constexpr qint64 kMaxCachedPixels = qint64(3840) * 2160;
     // A press this close to a cell line (canvas pixels) takes the grid.
     static constexpr int kPressDistance = 5;
 
@@ -44,6 +51,10 @@ public:
     void setMultiplier(int aMultiplier);
     int getMultiplier() const { return theMultiplier; }
     bool isDragging() const { return theDragging; }
+    // How often the lines were drawn into the kept picture (each change of zoom, scroll position,
+    // cell, offset, multiplier or pen draws them again).
+    int getCacheRenderCount() const { return theCacheRenders; }
+    bool hasCachedPicture() const { return !theCache.isNull(); }
 
     // The offset (aX, aY) reduced into the spacing of drawn lines P = aMultiplier x aCell: the
     // horizontal one into 0 ... P (P itself stays), the vertical one likewise, except that a value
@@ -61,8 +72,26 @@ public:
 
 protected:
     void drawShape(QPainter& aPainter) override;
+    // A hidden grid keeps no picture.
+    QVariant itemChange(GraphicsItemChange aChange, const QVariant& aValue) override;
 
 private:
+    // The lines to draw on a canvas aWidth x aHeight, in canvas pixels.
+    QList<QLine> gridLines(int aWidth, int aHeight) const;
+
+    // What the kept picture shows; it is drawn again when any of this changes.
+    struct CacheKey
+    {
+        QTransform matrix;
+        QRect area; // device pixels
+        qreal pixelRatio = 1.0;
+        QPen pen;
+        double cell = 0.0, offsetX = 0.0, offsetY = 0.0;
+        int multiplier = 1;
+        QSize canvas;
+        bool operator==(const CacheKey&) const = default;
+    };
+
     double theCellSize = 0.0;
     double theOffsetX = 0.0;
     double theOffsetY = 0.0;
@@ -70,4 +99,9 @@ private:
     int theLastX = 0;
     int theLastY = 0;
     int theMultiplier = 1;
+    // The lines as they appear on screen: a repaint (every live frame) blends one picture instead
+    // of rasterising some hundreds of dotted lines again.
+    QImage theCache;
+    CacheKey theCacheKey;
+    int theCacheRenders = 0;
 };

@@ -15,6 +15,7 @@
 #include <QTextItem>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -267,6 +268,69 @@ TEST_F(CalibGridTest, SelectedDrawsInTheColourElseInTheThinPen)
         grid.setSelected(true);
         EXPECT_EQ(renderItem(grid, canvas.size(), 1.0).pixel(20, 10), c.colour.rgb());
     }
+}
+
+TEST_F(CalibGridTest, DottedLinesLookAsTheToolkitDrawsThem)
+{
+    grid.setPenStyle(Qt::DotLine);
+    const QImage drawn = renderItem(grid, canvas.size(), 1.0);
+    QImage expected(canvas.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter painter(&expected);
+    painter.setPen(QPen(VnScCalibGrid::secondColor(Qt::red), 0, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin));
+    for (int y = 0; y < 40; y += 10)
+        painter.drawLine(0, y, 60, y);
+    for (int x = 0; x < 60; x += 10)
+        painter.drawLine(x, 0, x, 40);
+    painter.end();
+    EXPECT_EQ(drawn, expected);
+}
+
+TEST_F(CalibGridTest, TheKeptPictureFollowsEveryChange)
+{
+    // Each step changes one thing the picture depends on (or nothing); the grid must then look as a
+    // grid made afresh in that state, and draw its lines again only when something changed.
+    struct Step
+    {
+        const char* name;
+        std::function<void(VnScCalibGrid&)> change;
+        double zoom;
+        bool drawnAgain;
+    };
+    const auto none = [](VnScCalibGrid&) {};
+    const Step steps[] = {
+        {"first repaint", none, 1.0, true},
+        {"the same again", none, 1.0, false},
+        {"offset", [](VnScCalibGrid& aGrid) { aGrid.setOffset(3, 4); }, 1.0, true},
+        {"colour", [](VnScCalibGrid& aGrid) { aGrid.setColor(Qt::blue); }, 1.0, true},
+        {"selected", [](VnScCalibGrid& aGrid) { aGrid.setSelected(true); }, 1.0, true},
+        {"zoom", none, 2.0, true},
+        {"multiplier", [](VnScCalibGrid& aGrid) { aGrid.setMultiplier(2); }, 2.0, true},
+        {"cell size", [](VnScCalibGrid& aGrid) { aGrid.setCellSize(7.5); }, 2.0, true},
+        {"pen style", [](VnScCalibGrid& aGrid) { aGrid.setPenStyle(Qt::SolidLine); }, 2.0, true},
+    };
+    grid.setPenStyle(Qt::DotLine);
+    VnScCalibGrid fresh{nullptr, &canvas, "Fresh", nullptr};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int renders = grid.getCacheRenderCount();
+        step.change(grid);
+        const QImage kept = renderItem(grid, canvas.size(), step.zoom);
+        EXPECT_EQ(grid.getCacheRenderCount() > renders, step.drawnAgain);
+        // The same state on a grid that never drew before.
+        fresh.setPenStyle(grid.getPenStyle());
+        fresh.setColor(grid.getColor());
+        fresh.setCellSize(grid.getCellSize());
+        fresh.setMultiplier(grid.getMultiplier());
+        fresh.setOffset(grid.getOffset().x(), grid.getOffset().y());
+        fresh.setSelected(grid.isSelected());
+        fresh.show();
+        EXPECT_EQ(kept, renderItem(fresh, canvas.size(), step.zoom));
+        fresh.hide();
+    }
+    EXPECT_TRUE(grid.hasCachedPicture());
+    grid.hide();
+    EXPECT_FALSE(grid.hasCachedPicture()) << "a hidden grid keeps no picture";
 }
 
 TEST_F(CalibGridTest, OutlineIsTheWholeCanvas)
