@@ -74,6 +74,13 @@ void CalibrationToolTest::start(const QMap<QString, VnCalibData>& aStored)
     tool->setScEditor(&view);
 }
 
+void CalibrationToolTest::stop()
+{
+    tool.reset();
+    stack.clear();
+    KernelFixtures::resetKernel();
+}
+
 QStringList CalibrationToolTest::entries() const
 {
     QStringList texts;

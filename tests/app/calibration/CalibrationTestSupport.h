@@ -64,6 +64,9 @@ protected:
 
     // The tool as the main window makes it, with these calibrations stored in the settings.
     void start(const QMap<QString, VnCalibData>& aStored = {});
+    // The tool gone, the undo stack empty and the kernel as at the start: the next case of a table
+    // starts afresh.
+    void stop();
 
     SfGuiCalibrationTool& controls() const { return *tool->getCalibrationTool(); }
     QComboBox& list() const { return *controls().theCbCalibrations; }

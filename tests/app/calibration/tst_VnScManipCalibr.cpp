@@ -84,9 +84,7 @@ TEST_F(CalibrationToolTest, StartsWithTheStoredCalibrationsAndNoneSelected)
         EXPECT_TRUE(tool->getSight()->isVisible());
         controls().theChBShowRuler->click();
         controls().theChBShowSight->click();
-        tool.reset();
-        stack.clear();
-        KernelFixtures::resetKernel();
+        stop();
     }
 }
 
@@ -155,9 +153,7 @@ TEST_F(CalibrationToolTest, NewNamesTheCalibrationAfterTheFirstFreeNumberAsOneUn
         stack.redo();
         EXPECT_EQ(list().currentText(), c.made.last());
         EXPECT_EQ(kernel()->getCurrentCalibName(), c.made.last());
-        tool.reset();
-        stack.clear();
-        KernelFixtures::resetKernel();
+        stop();
     }
 }
 
@@ -271,9 +267,7 @@ TEST_F(CalibrationToolTest, RenameKeepsTheOldNameForAnEmptyOrSeparatingName)
         EXPECT_EQ(prompt.theAsked, c.asked);
         EXPECT_EQ(kernel()->getCalibrations(), kTwoStored);
         EXPECT_FALSE(undoTexts().contains("Rename calibration"));
-        tool.reset();
-        stack.clear();
-        KernelFixtures::resetKernel();
+        stop();
     }
 }
 
@@ -359,9 +353,7 @@ TEST_F(CalibrationToolTest, NothingChangesWhenTheLineCannotSetAScale)
         EXPECT_EQ(tool->getLine(), nullptr);
         EXPECT_FALSE(tool->isDrawing());
         EXPECT_EQ(view.getMouseGrabber(), nullptr);
-        tool.reset();
-        stack.clear();
-        KernelFixtures::resetKernel();
+        stop();
     }
 }
 
