@@ -4,6 +4,7 @@
 #include "VnScEditor.h"
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <cmath>
@@ -187,7 +188,9 @@ void VnScCalibGrid::drawShape(QPainter& aPainter)
     const QRect target = device ? QRect(0, 0, device->width(), device->height()) : QRect();
     const QRect area = target & matrix.mapRect(QRectF(0, 0, width, height)).toAlignedRect();
     const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
-    const bool cacheable = !area.isEmpty() && matrix.type() <= QTransform::TxScale &&
+    // Only pixels are kept: a vector target (a PDF, a picture) gets the lines themselves.
+    const bool raster = aPainter.paintEngine() && aPainter.paintEngine()->type() == QPaintEngine::Raster;
+    const bool cacheable = raster && !area.isEmpty() && matrix.type() <= QTransform::TxScale &&
                            qint64(area.width() * ratio) * qint64(area.height() * ratio) <= kMaxCachedPixels;
     if (!cacheable) {
         theCache = QImage();

@@ -21,8 +21,8 @@ public:
     static constexpr int GridObjectType = 1026;
     // Lines nearer each other than this on screen are not drawn.
     static constexpr double kMinLineDistance = 10.0;
-    // The drawn lines are kept as a picture of the screen area they cover, up to this many device
-    // pixels (a 4K screen); larger targets (an export) are drawn line by line.
+    // On a raster target the drawn lines are kept as a picture of the area they cover, up to this
+    // many device pixels (a 4K screen); larger targets are drawn line by line.
     static constexpr qint64 kMaxCachedPixels = qint64(3840) * 2160;
     // A press this close to a cell line (canvas pixels) takes the grid.
     static constexpr int kPressDistance = 5;

@@ -286,6 +286,16 @@ TEST_F(CalibGridTest, DottedLinesLookAsTheToolkitDrawsThem)
     EXPECT_EQ(drawn, expected);
 }
 
+TEST_F(CalibGridTest, AVectorTargetGetsTheLinesThemselves)
+{
+    RecordingDevice device;
+    record(grid, device, 1.0);
+    EXPECT_EQ(device.theEngine.theLines.size(), 4 + 6);
+    EXPECT_TRUE(device.theEngine.theLines.contains(QLine(0, 30, 60, 30)));
+    EXPECT_TRUE(device.theEngine.theLines.contains(QLine(50, 0, 50, 40)));
+    EXPECT_FALSE(grid.hasCachedPicture());
+}
+
 TEST_F(CalibGridTest, TheKeptPictureFollowsEveryChange)
 {
     // Each step changes one thing the picture depends on (or nothing); the grid must then look as a
