@@ -88,6 +88,48 @@ TEST_F(CalibrationToolTest, StartsWithTheStoredCalibrationsAndNoneSelected)
     }
 }
 
+TEST_F(CalibrationToolTest, DamagedStoredCalibrationsCountAsUncalibrated)
+{
+    // What the settings file may hold after a crash or a hand edit: each entry is listed, and one
+    // whose scale means nothing shows no grid and no ruler rather than absurd ones.
+    struct Case
+    {
+        const char* stored;
+        QString name;
+        double cell;
+    };
+    const Case cases[] = {
+        {"10x;µm;250;1000/", "10x", 4.0},
+        {"bare/", "bare", 0.0},
+        {"nan;µm;nan;1000/", "nan", 0.0},
+        {"infinite;µm;inf;1000/", "infinite", 0.0},
+        {"negative;µm;-250;1000/", "negative", 0.0},
+        {"letters;µm;ten;1000/", "letters", 0.0},
+        {"just above;µm;0.011;1000/", "just above", 1000.0 / 0.011},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        {
+            QSettings store(QStringLiteral("Tavrel Software"), QStringLiteral("Tavrel"));
+            store.setValue(QStringLiteral("/Calibrations"), QString::fromUtf8(c.stored));
+        }
+        getAppSettings()->readSettings();
+        tool = std::make_unique<VnScManipCalibr>(&bar, nullptr);
+        tool->setUndoStack(&stack);
+        tool->setScEditor(&view);
+        ASSERT_EQ(entries(), QStringList({"None", c.name}));
+        choose(1);
+        EXPECT_DOUBLE_EQ(tool->getGrid()->getCellSize(), c.cell);
+        EXPECT_DOUBLE_EQ(tool->getRuler()->getStep(), c.cell);
+        // Shown and painted, whatever the scale.
+        controls().theChBShowGrid->click();
+        controls().theChBShowRuler->click();
+        view.viewport()->repaint();
+        EXPECT_TRUE(tool->getGrid()->isVisible());
+        stop();
+    }
+}
+
 TEST_F(CalibrationToolTest, ChoosingAnEntryAppliesItAndNoneTakesItBack)
 {
     start(kTwoStored);
