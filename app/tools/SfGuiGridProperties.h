@@ -12,6 +12,6 @@ class SfGuiGridProperties : public QDialog, public Ui_SfGuiGridPropertiesData
 
 public:
     explicit SfGuiGridProperties(QWidget* aParent = nullptr, const char* aName = nullptr, bool aModal = false,
-                              Qt::WindowFlags aFlags = Qt::WindowFlags());
+                                 Qt::WindowFlags aFlags = Qt::WindowFlags());
     ~SfGuiGridProperties() override;
 };

@@ -12,6 +12,6 @@ class SfGuiRulerProperties : public QDialog, public Ui_SfGuiRulerPropertiesData
 
 public:
     explicit SfGuiRulerProperties(QWidget* aParent = nullptr, const char* aName = nullptr, bool aModal = false,
-                              Qt::WindowFlags aFlags = Qt::WindowFlags());
+                                  Qt::WindowFlags aFlags = Qt::WindowFlags());
     ~SfGuiRulerProperties() override;
 };

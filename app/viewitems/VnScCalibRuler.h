@@ -30,11 +30,11 @@ public:
     // The bar for a step (canvas pixels per unit) at a zoom.
     struct Bar
     {
-        int units = 0;             // 1, 2, 5 or 10 times the power of ten; 0: no bar
-        double length = 0.0;       // canvas pixels
-        double minorSpacing = 0.0; // canvas pixels between power-of-ten marks
+        int units = 0;              // 1, 2, 5 or 10 times the power of ten; 0: no bar
+        double length = 0.0;        // canvas pixels
+        double minorSpacing = 0.0;  // canvas pixels between power-of-ten marks
         double middleSpacing = 0.0; // canvas pixels between labelled marks
-        double labelStep = 0.0;    // units per minor spacing (the power of ten)
+        double labelStep = 0.0;     // units per minor spacing (the power of ten)
     };
     static Bar barFor(double aStep, double aZoom);
     // The labels' font for a zoom, and the mark lengths (major, middle, minor) in canvas pixels.

@@ -1,8 +1,8 @@
 #include "VnScCalibSight.h"
 
 #include "MyQCanvas.h"
-#include "VnScEditor.h"
 #include "VnScCalibGrid.h"
+#include "VnScEditor.h"
 
 #include <QMouseEvent>
 #include <QPainter>
