@@ -1,0 +1,12 @@
+#include "SfGuiGridProperties.h"
+
+SfGuiGridProperties::SfGuiGridProperties(QWidget* aParent, const char* aName, bool aModal, Qt::WindowFlags aFlags)
+    : QDialog(aParent, aFlags)
+{
+    if (aName)
+        setObjectName(QString::fromLatin1(aName));
+    setModal(aModal);
+    setupUi(this);
+}
+
+SfGuiGridProperties::~SfGuiGridProperties() = default;
