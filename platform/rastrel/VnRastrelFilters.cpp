@@ -3,6 +3,7 @@
 
 #include "RastrelDetail.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -71,6 +72,45 @@ void morphPasses(const cv::Mat& aSource, cv::Mat& aTarget, int anOperation, int 
                    cv::morphologyDefaultBorderValue());
 }
 
+// The grey values of aWidth pixels of aChannels (3 or 4) bytes each: exactly rastrel::greyOf, sixteen
+// pixels at a time where the processor allows.
+void greyRow(const uchar* anIn, uchar* anOut, int aWidth, int aChannels)
+{
+    int x = 0;
+#if CV_SIMD128
+    using namespace cv;
+    // Pairs (red, green) and (blue, 1) against (Yr, Yg) and (Yb, half): each dot product is one
+    // weighted sum in 32 bits, exactly as the scalar formula.
+    const v_int16x8 redGreen(rastrel::kYr, rastrel::kYg, rastrel::kYr, rastrel::kYg, rastrel::kYr, rastrel::kYg,
+                             rastrel::kYr, rastrel::kYg);
+    const v_int16x8 blueHalf(rastrel::kYb, rastrel::kHalf, rastrel::kYb, rastrel::kHalf, rastrel::kYb, rastrel::kHalf,
+                             rastrel::kYb, rastrel::kHalf);
+    const v_int16x8 one = v_setall_s16(1);
+    const auto eight = [&](const v_uint16x8& aRed, const v_uint16x8& aGreen, const v_uint16x8& aBlue) {
+        v_int16x8 rg0, rg1, b0, b1;
+        v_zip(v_reinterpret_as_s16(aRed), v_reinterpret_as_s16(aGreen), rg0, rg1);
+        v_zip(v_reinterpret_as_s16(aBlue), one, b0, b1);
+        const v_int32x4 y0 = v_shr<rastrel::kShift>(v_dotprod(rg0, redGreen) + v_dotprod(b0, blueHalf));
+        const v_int32x4 y1 = v_shr<rastrel::kShift>(v_dotprod(rg1, redGreen) + v_dotprod(b1, blueHalf));
+        return v_pack_u(y0, y1);
+    };
+    for (; x <= aWidth - 16; x += 16) {
+        v_uint8x16 r, g, b, a;
+        if (aChannels == 3)
+            v_load_deinterleave(anIn + x * 3, r, g, b);
+        else
+            v_load_deinterleave(anIn + x * 4, r, g, b, a);
+        v_uint16x8 r0, r1, g0, g1, b0, b1;
+        v_expand(r, r0, r1);
+        v_expand(g, g0, g1);
+        v_expand(b, b0, b1);
+        v_store(anOut + x, v_pack(eight(r0, g0, b0), eight(r1, g1, b1)));
+    }
+#endif
+    for (const uchar* in = anIn + x * aChannels; x < aWidth; ++x, in += aChannels)
+        anOut[x] = uchar(rastrel::greyOf(in[0], in[1], in[2]));
+}
+
 // |aCount| without overflow for the most negative int.
 int passCount(int aCount)
 {
@@ -99,13 +139,8 @@ int VnRastrel::RGBtoGrayscale(VnImage* anImage, VnImage* aTarget) const
     cv::Mat grey = inPlace ? rastrel::wholeMat(converted) : roiMat(*aTarget);
     // Our own loop: the toolkit's grey rounds some colours one unit off the Y of RGBtoYUV, and
     // the channel separation's lightness must be that very Y.
-    const int channels = source.channels();
-    for (int y = 0; y < source.rows; ++y) {
-        const uchar* in = source.ptr<uchar>(y);
-        uchar* out = grey.ptr<uchar>(y);
-        for (int x = 0; x < source.cols; ++x, in += channels)
-            out[x] = uchar(rastrel::greyOf(in[0], in[1], in[2]));
-    }
+    for (int y = 0; y < source.rows; ++y)
+        greyRow(source.ptr<uchar>(y), grey.ptr<uchar>(y), source.cols, source.channels());
     if (inPlace) {
         converted.setQRoi(anImage->getQRoi());
         *anImage = std::move(converted);
