@@ -111,6 +111,20 @@ void greyRow(const uchar* anIn, uchar* anOut, int aWidth, int aChannels)
         anOut[x] = uchar(rastrel::greyOf(in[0], in[1], in[2]));
 }
 
+// aCount passes of anOperation from the region of anImage into aTarget's, then (unless aThen is
+// -1) aCount passes of aThen over the result; the status.
+int morphSequence(const VnImage* anImage, VnImage* aTarget, int aCount, int anOperation, int aThen = -1)
+{
+    return guarded([&] {
+        cv::Mat out = roiMat(*aTarget);
+        const uchar* before = out.data;
+        morphPasses(roiMat(*anImage), out, anOperation, aCount);
+        if (aThen >= 0)
+            morphPasses(out, out, aThen, aCount);
+        return keptInPlace(out, before);
+    });
+}
+
 // |aCount| without overflow for the most negative int.
 int passCount(int aCount)
 {
@@ -231,13 +245,7 @@ int VnRastrel::dilate_erode(VnImage* anImage, int aCount, VnImage* aTarget) cons
         return failed(status, "dilate_erode()");
     if (aCount == 0)
         return copy(anImage, target);
-    return failed(guarded([&] {
-                      cv::Mat out = roiMat(*target);
-                      const uchar* before = out.data;
-                      morphPasses(roiMat(*anImage), out, aCount < 0 ? cv::MORPH_DILATE : cv::MORPH_ERODE,
-                                  passCount(aCount));
-                      return keptInPlace(out, before);
-                  }),
+    return failed(morphSequence(anImage, target, passCount(aCount), aCount < 0 ? cv::MORPH_DILATE : cv::MORPH_ERODE),
                   "dilate_erode()");
 }
 
@@ -248,14 +256,7 @@ int VnRastrel::open(VnImage* anImage, int aCount, VnImage* aTarget) const
         return failed(status, "open()");
     if (aCount <= 0)
         return copy(anImage, target);
-    return failed(guarded([&] {
-                      cv::Mat out = roiMat(*target);
-                      const uchar* before = out.data;
-                      morphPasses(roiMat(*anImage), out, cv::MORPH_ERODE, aCount);
-                      morphPasses(out, out, cv::MORPH_DILATE, aCount);
-                      return keptInPlace(out, before);
-                  }),
-                  "open()");
+    return failed(morphSequence(anImage, target, aCount, cv::MORPH_ERODE, cv::MORPH_DILATE), "open()");
 }
 
 int VnRastrel::close(VnImage* anImage, int aCount, VnImage* aTarget) const
@@ -265,14 +266,7 @@ int VnRastrel::close(VnImage* anImage, int aCount, VnImage* aTarget) const
         return failed(status, "close()");
     if (aCount <= 0)
         return copy(anImage, target);
-    return failed(guarded([&] {
-                      cv::Mat out = roiMat(*target);
-                      const uchar* before = out.data;
-                      morphPasses(roiMat(*anImage), out, cv::MORPH_DILATE, aCount);
-                      morphPasses(out, out, cv::MORPH_ERODE, aCount);
-                      return keptInPlace(out, before);
-                  }),
-                  "close()");
+    return failed(morphSequence(anImage, target, aCount, cv::MORPH_DILATE, cv::MORPH_ERODE), "close()");
 }
 
 int VnRastrel::adaptTreshold(VnImage* anImage, VnImage* aTarget, int aSize, double aMin) const
