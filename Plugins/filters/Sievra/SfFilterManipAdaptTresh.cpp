@@ -8,6 +8,7 @@
 #include "VnKernelObjectDataDescr.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 using namespace Sievra;
@@ -48,7 +49,9 @@ void SfFilterManipAdaptTresh::showValues(QWidget* aControls, const VnParamKeyfra
         return;
     // Truncated toward zero; the sliders clamp what lies outside their range (a new filter's
     // size of 5 shows as the smallest position).
-    showValue(controls->theSlSize, (SfFilterValues::at(aValues, AdaptSize).toInt() - 1) / 2);
+    // In 64 bits: a stored size may be the smallest int, which one less would overflow.
+    const qint64 size = (SfFilterValues::at(aValues, AdaptSize).toLongLong() - 1) / 2;
+    showValue(controls->theSlSize, int(std::clamp<qint64>(size, INT_MIN, INT_MAX)));
     const double minimum = SfFilterValues::at(aValues, AdaptMin).toDouble() * 10.0;
     showValue(controls->theSlMin, std::isfinite(minimum) ? int(std::clamp(minimum, -1.0e6, 1.0e6)) : 0);
 }

@@ -24,15 +24,21 @@ void SfFilterManipBase::initManipulator(QToolBox* aToolBox)
     theRegistered = theKernelData->registerFilterType(this, theFilterType);
     if (!theRegistered)
         return;
-    auto* descr = new VnKernelObjectDataDescr(theFilterType, int(theDescr.theParams.size()));
-    for (int i = 0; i < theDescr.theParams.size(); ++i) {
-        const SfFilterParam& param = theDescr.theParams[i];
-        descr->addParamDescr(uint(i), QString::fromLatin1(param.theName), param.theType, param.theKeyframes);
-    }
+    VnKernelObjectDataDescr* descr = makeDataDescr(theDescr);
     theRegistered = theKernelData->registerDataDescriptor(descr, theFilterType);
     // The store keeps only what it accepts.
     if (!theRegistered)
         delete descr;
+}
+
+VnKernelObjectDataDescr* SfFilterManipBase::makeDataDescr(const SfFilterDescr& aDescr)
+{
+    auto* descr = new VnKernelObjectDataDescr(aDescr.theType, int(aDescr.theParams.size()));
+    for (int i = 0; i < aDescr.theParams.size(); ++i) {
+        const SfFilterParam& param = aDescr.theParams[i];
+        descr->addParamDescr(uint(i), QString::fromLatin1(param.theName), param.theType, param.theKeyframes);
+    }
+    return descr;
 }
 
 QString SfFilterManipBase::getFilterTitle()

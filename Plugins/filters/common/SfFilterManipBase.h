@@ -31,6 +31,8 @@ public:
     void updateGuiFromData(int aFilterIndex, const VnKernelObjectData* aData) override;
 
     const SfFilterDescr& getDescr() const { return theDescr; }
+    // A new kernel descriptor of aDescr's parameters, in its order; the caller owns it.
+    static VnKernelObjectDataDescr* makeDataDescr(const SfFilterDescr& aDescr);
 
 protected:
     // Writes the filter's own values (never "Enabled": the panel's "Filter On" box drives that)

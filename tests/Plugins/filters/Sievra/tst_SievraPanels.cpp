@@ -12,6 +12,7 @@
 
 #include <QTest>
 
+#include <climits>
 #include <functional>
 
 using namespace SievraTest;
@@ -213,6 +214,9 @@ TEST_F(SievraPanels, KernelChangesAreShownWithoutCommands)
         {AdaptiveThresholdFilterType, "Size", 22, "10 128"},
         {AdaptiveThresholdFilterType, "Min", 0.19, "10 1"},
         {AdaptiveThresholdFilterType, "Size", 301, "50 1"},
+        // A damaged document's extremes stay in the sliders' ranges.
+        {AdaptiveThresholdFilterType, "Size", INT_MIN, "5 1"},
+        {AdaptiveThresholdFilterType, "Min", -1.0e300, "5 0"},
         {DilateErodeFilterType, "Dilate", -13, "-13"},
         {OpenCloseFilterType, "Dilate", 40, "13"},
     };
