@@ -63,6 +63,8 @@ TEST_F(SievraFixture, WorkersReadValuesWhileTheGuiChangesAndRemovesTheFilter)
         allowed.insert(bytesOf(plane));
     }
 
+    // From the start a channel the set above allows (the default is the lightness).
+    setValue(ChannelSeparationFilterType, index, "Channel", 1);
     std::atomic<bool> stop{false};
     std::atomic<int> wrong{0}, runs{0};
     const auto work = [&] {
