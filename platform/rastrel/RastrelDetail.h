@@ -36,6 +36,39 @@ inline bool hasPixels(const VnImage* anImage)
     return anImage && !anImage->isNull() && !anImage->getQRoi().isEmpty();
 }
 
+// The grey value (Y of Y'UV) in fixed point, scale 2^14: 0.299 R + 0.587 G + 0.114 B, rounded.
+constexpr int kShift = 14;
+constexpr int kHalf = 1 << (kShift - 1);
+constexpr int kYr = 4899, kYg = 9617, kYb = 1868;
+
+inline int greyOf(int aRed, int aGreen, int aBlue)
+{
+    return (kYr * aRed + kYg * aGreen + kYb * aBlue + kHalf) >> kShift;
+}
+
+inline bool colourChannels(const VnImage* anImage)
+{
+    return anImage->getChannelNum() == 3 || anImage->getChannelNum() == 4;
+}
+
+// The output of an operation that may work in place: aTarget, or anImage itself.
+inline VnImage* outputOf(VnImage* anImage, VnImage* aTarget)
+{
+    return aTarget ? aTarget : anImage;
+}
+
+// Both images hold pixels, with regions of one size and (when asked) one channel count.
+inline int checkPair(const VnImage* aFirst, const VnImage* aSecond, bool aSameChannels)
+{
+    if (!hasPixels(aFirst) || !hasPixels(aSecond))
+        return VnRastrel::StsNullImage;
+    if (aFirst->getRoiSize() != aSecond->getRoiSize())
+        return VnRastrel::StsSizeMismatch;
+    if (aSameChannels && aFirst->getChannelNum() != aSecond->getChannelNum())
+        return VnRastrel::StsChannelMismatch;
+    return VnRastrel::StsOk;
+}
+
 inline std::vector<cv::Point> cvPoints(const QPolygon& aPolygon)
 {
     std::vector<cv::Point> points;

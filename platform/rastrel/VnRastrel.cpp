@@ -9,34 +9,14 @@
 #include <cstring>
 #include <vector>
 
+using rastrel::checkPair;
+using rastrel::colourChannels;
 using rastrel::guarded;
 using rastrel::hasPixels;
+using rastrel::outputOf;
 using rastrel::roiMat;
 
 namespace {
-
-bool colourChannels(const VnImage* anImage)
-{
-    return anImage->getChannelNum() == 3 || anImage->getChannelNum() == 4;
-}
-
-// The output of an operation that may work in place: aTarget, or anImage itself.
-VnImage* outputOf(VnImage* anImage, VnImage* aTarget)
-{
-    return aTarget ? aTarget : anImage;
-}
-
-// Both images hold pixels, with regions of one size and (when asked) one channel count.
-int checkPair(const VnImage* aFirst, const VnImage* aSecond, bool aSameChannels)
-{
-    if (!hasPixels(aFirst) || !hasPixels(aSecond))
-        return VnRastrel::StsNullImage;
-    if (aFirst->getRoiSize() != aSecond->getRoiSize())
-        return VnRastrel::StsSizeMismatch;
-    if (aSameChannels && aFirst->getChannelNum() != aSecond->getChannelNum())
-        return VnRastrel::StsChannelMismatch;
-    return VnRastrel::StsOk;
-}
 
 // aValue holds one byte per channel of anImage.
 cv::Scalar colourOf(const VnImage* anImage, const uchar* aValue)
@@ -52,10 +32,9 @@ uchar saturate(int aValue)
     return uchar(std::clamp(aValue, 0, 255));
 }
 
-// Fixed-point weights (scale 2^14) of the Y'UV conversions.
-constexpr int kShift = 14;
-constexpr int kHalf = 1 << (kShift - 1);
-constexpr int kYr = 4899, kYg = 9617, kYb = 1868; // 0.299, 0.587, 0.114
+// Fixed-point weights (scale 2^14) of the Y'UV conversions; Y's are shared with the grey value.
+using rastrel::kHalf;
+using rastrel::kShift;
 constexpr int kUb = 8061;                         // 0.492
 constexpr int kVr = 14369;                        // 0.877
 constexpr int kRv = 18678;                        // 1.140
@@ -509,7 +488,7 @@ int VnRastrel::RGBtoYUV(VnImage* anImage, VnImage* aTarget) const
 {
     const auto toYUV = [](const uchar* in, uchar* out) {
         const int r = in[0], g = in[1], b = in[2];
-        const int y = (kYr * r + kYg * g + kYb * b + kHalf) >> kShift;
+        const int y = rastrel::greyOf(r, g, b);
         out[0] = uchar(y);
         out[1] = saturate(((b - y) * kUb + (128 << kShift) + kHalf) >> kShift);
         out[2] = saturate(((r - y) * kVr + (128 << kShift) + kHalf) >> kShift);

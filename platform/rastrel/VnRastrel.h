@@ -133,6 +133,43 @@ public:
     // U = (u* + 134) x 255 / 354, V = (v* + 140) x 255 / 262, rounded. White is (255, 97, 136).
     int calcLUV(int aRed, int aGreen, int aBlue, uchar& anL, uchar& aU, uchar& aV) const;
 
+    // --- Grey and HLS, neighbourhood filters, morphology ---------------------------------------
+    // Windows are aSize x aSize squares on their pixel: an odd size is centred, an even size n
+    // reaches n / 2 pixels left and up and n / 2 - 1 right and down. Windows wider than
+    // kMaxWindow are refused (StsBadArgument): the panels offer far less, and the sums of such
+    // windows would overflow. Filters and morphology work on every channel, a fourth one too.
+
+    static constexpr int kMaxWindow = 2047;
+
+    // The grey value of a 3- or 4-channel image: exactly the Y of RGBtoYUV (0.299 R + 0.587 G +
+    // 0.114 B, rounded); alpha is dropped. aTarget has one channel; in place the whole image
+    // becomes a one-channel image and keeps its region of interest. A grey image is refused.
+    int RGBtoGrayscale(VnImage* anImage, VnImage* aTarget = nullptr) const;
+    // Hue, lightness and saturation in channels 0, 1, 2 of a 3- or 4-channel image (alpha carried
+    // along), in bytes and rounded: H = hue x 256 / 360 (a full turn is 256: red 0, green 85,
+    // blue 171; at most 255), L = (max + min) / 2, S = (max - min) / (max + min) below the middle
+    // lightness, else (max - min) / (2 - max - min), scaled to 255. HLStoRGB is the inverse to
+    // within the 8-bit hue's rounding (a few units per channel).
+    int RGBtoHLS(VnImage* anImage, VnImage* aTarget = nullptr) const;
+    int HLStoRGB(VnImage* anImage, VnImage* aTarget = nullptr) const;
+    // The largest value within the window, from pixels inside the region only; aSize <= 1
+    // changes nothing.
+    int maxFilter(VnImage* anImage, int aSize, VnImage* aTarget = nullptr) const;
+    // The window's mean with borders replicated, rounded to nearest (halves up); aSize <= 1
+    // changes nothing.
+    int blur(VnImage* anImage, int aSize, VnImage* aTarget = nullptr) const;
+    // |aCount| passes of a 3 x 3 maximum (aCount < 0: dilation) or minimum (aCount > 0:
+    // erosion), from pixels inside the region only; 0 changes nothing.
+    int dilate_erode(VnImage* anImage, int aCount, VnImage* aTarget = nullptr) const;
+    // Opening: aCount 3 x 3 erosions, then aCount dilations; close: the dilations first.
+    // aCount <= 0 changes nothing.
+    int open(VnImage* anImage, int aCount, VnImage* aTarget = nullptr) const;
+    int close(VnImage* anImage, int aCount, VnImage* aTarget = nullptr) const;
+    // Of a grey image: 255 where a pixel exceeds the window's mean (borders replicated, rounded
+    // to nearest) by more than aMin, else 0. An even aSize or one below 3 becomes the next odd
+    // size of at least 3.
+    int adaptTreshold(VnImage* anImage, VnImage* aTarget, int aSize, double aMin) const;
+
     // --- Statistics --------------------------------------------------------------------------
 
     // Counts the values of a grey image's region into aBinNum (1 .. 256) bins of aCounts (value

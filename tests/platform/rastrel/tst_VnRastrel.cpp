@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -246,6 +247,24 @@ TEST(VnRastrelChecks, MismatchedImagesAreRefusedAndLeftAlone)
              uchar l, u, v;
              return r->calcLUV(256, 0, 0, l, u, v);
          }},
+        {"RGBtoGrayscale: grey", [&] { return r->RGBtoGrayscale(&grey); }},
+        {"RGBtoGrayscale: result channels", [&] { return r->RGBtoGrayscale(&rgb, &rgba); }},
+        {"RGBtoGrayscale: result size", [&] { return r->RGBtoGrayscale(&rgb, &greySmall); }},
+        {"RGBtoHLS: grey", [&] { return r->RGBtoHLS(&grey); }},
+        {"RGBtoHLS: result channels", [&] { return r->RGBtoHLS(&rgb, &rgba); }},
+        {"HLStoRGB: result size", [&] { return r->HLStoRGB(&rgba, &rgbaSmall); }},
+        {"maxFilter: result size", [&] { return r->maxFilter(&rgb, 3, &rgbSmall); }},
+        {"maxFilter: window", [&] { return r->maxFilter(&rgb, VnRastrel::kMaxWindow + 1); }},
+        {"blur: result channels", [&] { return r->blur(&grey, 5, &rgb); }},
+        {"blur: window", [&] { return r->blur(&grey, VnRastrel::kMaxWindow + 1); }},
+        {"blur: empty region", [&] { return r->blur(&emptyRoi, 3); }},
+        {"dilate_erode: result size", [&] { return r->dilate_erode(&grey, -2, &greySmall); }},
+        {"open: result size", [&] { return r->open(&rgba, 2, &rgbaSmall); }},
+        {"close: result channels", [&] { return r->close(&rgb, 2, &rgba); }},
+        {"adaptTreshold: colour", [&] { return r->adaptTreshold(&rgb, nullptr, 5, 1.0); }},
+        {"adaptTreshold: result size", [&] { return r->adaptTreshold(&grey, &greySmall, 5, 1.0); }},
+        {"adaptTreshold: window", [&] { return r->adaptTreshold(&grey, nullptr, VnRastrel::kMaxWindow + 1, 1.0); }},
+        {"adaptTreshold: no minimum", [&] { return r->adaptTreshold(&grey, nullptr, 5, std::nan("")); }},
     };
     std::vector<Bytes> before;
     for (VnImage* image : all)
@@ -336,6 +355,16 @@ TEST(VnRastrelInPlace, NullOutputAndOutputImageGiveTheSameResult)
              const int low[3] = {10, 0, 30}, high[3] = {40, 255, 20};
              return rastrel()->contrast(a, low, high, b);
          }},
+        {"RGBtoHLS", 3, [](VnImage* a, VnImage* b) { return rastrel()->RGBtoHLS(a, b); }},
+        {"HLStoRGB with alpha", 4, [](VnImage* a, VnImage* b) { return rastrel()->HLStoRGB(a, b); }},
+        {"maxFilter", 3, [](VnImage* a, VnImage* b) { return rastrel()->maxFilter(a, 3, b); }},
+        {"blur odd", 1, [](VnImage* a, VnImage* b) { return rastrel()->blur(a, 3, b); }},
+        {"blur even", 4, [](VnImage* a, VnImage* b) { return rastrel()->blur(a, 2, b); }},
+        {"dilation", 3, [](VnImage* a, VnImage* b) { return rastrel()->dilate_erode(a, -1, b); }},
+        {"erosion", 1, [](VnImage* a, VnImage* b) { return rastrel()->dilate_erode(a, 2, b); }},
+        {"opening", 3, [](VnImage* a, VnImage* b) { return rastrel()->open(a, 1, b); }},
+        {"closing", 4, [](VnImage* a, VnImage* b) { return rastrel()->close(a, 1, b); }},
+        {"adaptive threshold", 1, [](VnImage* a, VnImage* b) { return rastrel()->adaptTreshold(a, b, 3, 0.0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,299 @@
+// Grey and HLS conversions, neighbourhood filters and morphology: each operation against a plain
+// per-pixel rule worked out here, on small images of random bytes.
+#include "RastrelTestImages.h"
+#include "VnRastrel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <random>
+
+using namespace RastrelTest;
+
+namespace RastrelFilterTest {
+
+VnRastrel* lib()
+{
+    return VnRastrel::getInstance(nullptr);
+}
+
+Bytes randomBytes(size_t aCount, unsigned aSeed)
+{
+    std::mt19937 random(aSeed);
+    Bytes out(aCount);
+    for (uchar& b : out)
+        b = uchar(random());
+    return out;
+}
+
+// A packed image: width, height, channels and its bytes.
+struct Plane
+{
+    int w, h, ch;
+    Bytes px;
+    int at(int anX, int aY, int aC) const { return px[size_t((aY * w + anX) * ch + aC)]; }
+};
+
+Plane planeOf(const VnImage& anImage)
+{
+    return {anImage.getWidth(), anImage.getHeight(), anImage.getChannelNum(), bytesOf(anImage)};
+}
+
+// Every output value from the aSize x aSize window of its pixel (an even size reaches aSize / 2
+// left and up); aClip leaves out positions outside the image, otherwise they are replicated.
+template <typename Reduce> Plane window(const Plane& aPlane, int aSize, bool aClip, Reduce aReduce)
+{
+    Plane out = aPlane;
+    const int left = aSize / 2;
+    for (int y = 0; y < aPlane.h; ++y)
+        for (int x = 0; x < aPlane.w; ++x)
+            for (int c = 0; c < aPlane.ch; ++c) {
+                std::vector<int> values;
+                for (int dy = 0; dy < aSize; ++dy)
+                    for (int dx = 0; dx < aSize; ++dx) {
+                        int xx = x - left + dx, yy = y - left + dy;
+                        if (aClip && (xx < 0 || yy < 0 || xx >= aPlane.w || yy >= aPlane.h))
+                            continue;
+                        xx = std::clamp(xx, 0, aPlane.w - 1);
+                        yy = std::clamp(yy, 0, aPlane.h - 1);
+                        values.push_back(aPlane.at(xx, yy, c));
+                    }
+                out.px[size_t((y * aPlane.w + x) * aPlane.ch + c)] = uchar(aReduce(values, aPlane.at(x, y, c)));
+            }
+    return out;
+}
+
+// The mean with replicated borders, rounded half up.
+int meanOf(const std::vector<int>& aValues)
+{
+    long sum = 0;
+    for (int v : aValues)
+        sum += v;
+    const long n = long(aValues.size());
+    return int((2 * sum + n) / (2 * n));
+}
+
+Plane boxMean(const Plane& aPlane, int aSize)
+{
+    return window(aPlane, aSize, false, [](const std::vector<int>& v, int) { return meanOf(v); });
+}
+
+Plane extreme(const Plane& aPlane, int aSize, bool aMax)
+{
+    return window(aPlane, aSize, true, [aMax](const std::vector<int>& v, int) {
+        return aMax ? *std::max_element(v.begin(), v.end()) : *std::min_element(v.begin(), v.end());
+    });
+}
+
+// aCount 3 x 3 passes: minimum for a positive count, maximum for a negative one.
+Plane passes(Plane aPlane, int aCount)
+{
+    for (int i = 0; i < std::abs(aCount); ++i)
+        aPlane = extreme(aPlane, 3, aCount < 0);
+    return aPlane;
+}
+
+Plane adaptive(const Plane& aPlane, int aSize, double aMin)
+{
+    return window(aPlane, aSize, false,
+                  [aMin](const std::vector<int>& v, int aPixel) { return aPixel - meanOf(v) > aMin ? 255 : 0; });
+}
+
+} // namespace RastrelFilterTest
+
+using namespace RastrelFilterTest;
+
+TEST(VnRastrelGrey, GreyIsTheYOfYUV)
+{
+    for (int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        // Enough random colours to meet every rounding case of the weights many times.
+        VnImage colour = makeImage(97, 61, channels, randomBytes(size_t(97 * 61 * channels), 11));
+        VnImage yuv = colour;
+        ASSERT_EQ(lib()->RGBtoYUV(&yuv), 0);
+        VnImage y(97, 61, 1);
+        ASSERT_EQ(lib()->copyChannel(&yuv, 0, &y, 0), 0);
+
+        VnImage grey(97, 61, 1);
+        ASSERT_EQ(lib()->RGBtoGrayscale(&colour, &grey), 0);
+        EXPECT_EQ(bytesOf(grey), bytesOf(y));
+
+        // In place the image becomes grey and keeps its region of interest.
+        VnImage inPlace = colour;
+        inPlace.setQRoi(QRect(3, 4, 10, 5));
+        ASSERT_EQ(lib()->RGBtoGrayscale(&inPlace), 0);
+        EXPECT_EQ(inPlace.getChannelNum(), 1);
+        EXPECT_EQ(inPlace.getQRoi(), QRect(3, 4, 10, 5));
+        EXPECT_EQ(bytesOf(inPlace), bytesOf(y));
+    }
+}
+
+TEST(VnRastrelColour, HLSInBytes)
+{
+    const struct Case
+    {
+        Bytes rgb, hls;
+    } cases[] = {
+        {{255, 0, 0}, {0, 128, 255}},      {{0, 255, 0}, {85, 128, 255}}, {{0, 0, 255}, {171, 128, 255}},
+        {{255, 255, 255}, {0, 255, 0}},    {{0, 0, 0}, {0, 0, 0}},        {{128, 64, 32}, {14, 80, 153}},
+        {{10, 200, 100}, {106, 105, 231}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.rgb[0]) << "," << int(c.rgb[1]) << "," << int(c.rgb[2]));
+        VnImage image = makeImage(1, 1, 3, c.rgb);
+        ASSERT_EQ(lib()->RGBtoHLS(&image), 0);
+        EXPECT_EQ(bytesOf(image), c.hls);
+        ASSERT_EQ(lib()->HLStoRGB(&image), 0);
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(bytesOf(image)[size_t(ch)], c.rgb[size_t(ch)], 8) << "back to RGB, channel " << ch;
+
+        // A fourth channel is carried along both ways.
+        Bytes withAlpha = c.rgb;
+        withAlpha.push_back(77);
+        VnImage rgba = makeImage(1, 1, 4, withAlpha);
+        VnImage hls(1, 1, 4);
+        ASSERT_EQ(lib()->RGBtoHLS(&rgba, &hls), 0);
+        EXPECT_EQ(bytesOf(hls), (Bytes{c.hls[0], c.hls[1], c.hls[2], 77}));
+        ASSERT_EQ(lib()->HLStoRGB(&hls), 0);
+        EXPECT_EQ(bytesOf(hls)[3], 77);
+    }
+}
+
+TEST(VnRastrelFilters, BlurIsTheReplicatedBoxMeanRoundedHalfUp)
+{
+    for (int channels : {1, 3}) {
+        const Plane source{23, 17, channels, randomBytes(size_t(23 * 17 * channels), unsigned(channels))};
+        for (int size = -1; size <= 17; ++size) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, size " << size);
+            VnImage image = makeImage(source.w, source.h, channels, source.px);
+            ASSERT_EQ(lib()->blur(&image, size), 0);
+            EXPECT_EQ(bytesOf(image), size <= 1 ? source.px : boxMean(source, size).px);
+        }
+    }
+}
+
+TEST(VnRastrelFilters, MaximumAndMorphologyTakeOnlyPixelsInside)
+{
+    const Plane source{11, 7, 3, randomBytes(11 * 7 * 3, 5)};
+    const VnImage original = makeImage(source.w, source.h, 3, source.px);
+    for (int size = 1; size <= 6; ++size) {
+        SCOPED_TRACE(testing::Message() << "maximum of " << size);
+        VnImage image = original;
+        ASSERT_EQ(lib()->maxFilter(&image, size), 0);
+        EXPECT_EQ(bytesOf(image), size <= 1 ? source.px : extreme(source, size, true).px);
+    }
+    for (int count = -4; count <= 4; ++count) {
+        SCOPED_TRACE(testing::Message() << "count " << count);
+        VnImage image = original;
+        ASSERT_EQ(lib()->dilate_erode(&image, count), 0);
+        EXPECT_EQ(bytesOf(image), passes(source, count).px);
+        if (count < 0)
+            continue;
+        VnImage opened = original, closed = original;
+        ASSERT_EQ(lib()->open(&opened, count), 0);
+        ASSERT_EQ(lib()->close(&closed, count), 0);
+        EXPECT_EQ(bytesOf(opened), passes(passes(source, count), -count).px) << "erosions, then dilations";
+        EXPECT_EQ(bytesOf(closed), passes(passes(source, -count), count).px) << "dilations, then erosions";
+    }
+    // Counts far beyond the image, as damaged values could ask: the image's extremes everywhere.
+    for (int count : {-1000000, std::numeric_limits<int>::min(), 1000000}) {
+        SCOPED_TRACE(count);
+        VnImage image = original;
+        ASSERT_EQ(lib()->dilate_erode(&image, count), 0);
+        EXPECT_EQ(bytesOf(image), passes(source, count < 0 ? -17 : 17).px);
+    }
+}
+
+TEST(VnRastrelFilters, SignsAndOrderOfTheMorphology)
+{
+    // A 7 x 5 grey image: a bright 1-pixel speck at (1, 2) and a dark 1-pixel hole at (5, 2) in a
+    // bright 3 x 3 block.
+    const Bytes speckAndHole{
+        0, 0, 0, 0, 200, 200, 200, //
+        0, 0, 0, 0, 200, 200, 200, //
+        0, 9, 0, 0, 200, 0,   200, //
+        0, 0, 0, 0, 200, 200, 200, //
+        0, 0, 0, 0, 0,   0,   0,
+    };
+    const struct Case
+    {
+        const char* what;
+        int (VnRastrel::*operation)(VnImage*, int, VnImage*) const;
+        int count;
+        uchar speck, hole, speckNeighbour;
+    } cases[] = {
+        {"dilation for negative counts", &VnRastrel::dilate_erode, -1, 9, 200, 9},
+        {"erosion for positive counts", &VnRastrel::dilate_erode, 1, 0, 0, 0},
+        {"opening removes the speck", &VnRastrel::open, 1, 0, 0, 0},
+        {"closing fills the hole", &VnRastrel::close, 1, 9, 200, 0},
+        {"nothing for 0", &VnRastrel::dilate_erode, 0, 9, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VnImage image = makeImage(7, 5, 1, speckAndHole);
+        ASSERT_EQ((lib()->*c.operation)(&image, c.count, nullptr), 0);
+        const Bytes result = bytesOf(image);
+        EXPECT_EQ(result[2 * 7 + 1], c.speck);
+        EXPECT_EQ(result[2 * 7 + 5], c.hole);
+        EXPECT_EQ(result[1 * 7 + 2], c.speckNeighbour);
+    }
+}
+
+TEST(VnRastrelFilters, AdaptiveThresholdKeepsPixelsAboveTheirMeanByMoreThanMin)
+{
+    const Plane source{19, 13, 1, randomBytes(19 * 13, 9)};
+    const struct Case
+    {
+        int size;
+        int window; // the odd size used
+    } sizes[] = {{-5, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 5}, {5, 5}, {10, 11}, {11, 11}, {256, 257}};
+    for (const Case& s : sizes) {
+        for (double minimum : {0.0, 0.5, 12.8, 13.0, -3.0, -2.5, 300.0, -300.0}) {
+            SCOPED_TRACE(testing::Message() << "size " << s.size << ", minimum " << minimum);
+            VnImage image = makeImage(source.w, source.h, 1, source.px);
+            ASSERT_EQ(lib()->adaptTreshold(&image, nullptr, s.size, minimum), 0);
+            EXPECT_EQ(bytesOf(image), adaptive(source, s.window, minimum).px);
+        }
+    }
+}
+
+TEST(VnRastrelFilters, RegionSeesOnlyItself)
+{
+    // A 4 x 3 region of a 9 x 7 image of random bytes: the result equals the operation on the
+    // region cut out on its own, and nothing outside the region changes.
+    const Bytes all = randomBytes(9 * 7 * 3, 21);
+    const QRect region(2, 3, 4, 3);
+    const struct Case
+    {
+        const char* what;
+        std::function<int(VnImage*)> call;
+    } cases[] = {
+        {"blur 3", [](VnImage* i) { return lib()->blur(i, 3); }},
+        {"blur 4", [](VnImage* i) { return lib()->blur(i, 4); }},
+        {"maximum 3", [](VnImage* i) { return lib()->maxFilter(i, 3); }},
+        {"dilation", [](VnImage* i) { return lib()->dilate_erode(i, -2); }},
+        {"erosion", [](VnImage* i) { return lib()->dilate_erode(i, 2); }},
+        {"opening", [](VnImage* i) { return lib()->open(i, 1); }},
+        {"closing", [](VnImage* i) { return lib()->close(i, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VnImage image = makeImage(9, 7, 3, all);
+        VnImage alone = makeImage(9, 7, 3, all);
+        alone.setQRoi(region);
+        VnImage cut(region.width(), region.height(), 3);
+        ASSERT_EQ(lib()->copy(&alone, &cut), 0);
+        ASSERT_EQ(c.call(&cut), 0);
+
+        image.setQRoi(region);
+        ASSERT_EQ(c.call(&image), 0);
+        EXPECT_EQ(bytesOf(image, region), bytesOf(cut));
+        Bytes outside = bytesOf(image);
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int i = region.left() * 3; i < (region.right() + 1) * 3; ++i)
+                outside[size_t(y * 9 * 3 + i)] = all[size_t(y * 9 * 3 + i)];
+        EXPECT_EQ(outside, all) << "only the region changes";
+    }
+}
