@@ -222,13 +222,21 @@ void VnPlotix::applyPen(Series& aSeries)
 void VnPlotix::CreateSeries()
 {
     Series created;
-    created.theLine = new QLineSeries();
-    theChart->addSeries(created.theLine);
-    created.theLine->attachAxis(theAxisX);
-    created.theLine->attachAxis(theAxisY);
+    if (!theSpareLines.empty()) {
+        created.theLine = theSpareLines.back();
+        theSpareLines.pop_back();
+        created.theLine->setVisible(true);
+    } else {
+        created.theLine = new QLineSeries();
+        theChart->addSeries(created.theLine);
+        created.theLine->attachAxis(theAxisX);
+        created.theLine->attachAxis(theAxisY);
+    }
     applyPen(created);
     theSeries.push_back(created);
     theCurrent = int(theSeries.size()) - 1;
+    // A line taken from the spares still holds its old points: the next batch replaces them.
+    markDirty(theSeries.back());
 }
 
 void VnPlotix::RemoveSeries(int aSeries)
@@ -236,8 +244,9 @@ void VnPlotix::RemoveSeries(int aSeries)
     Series* s = series(aSeries);
     if (!s)
         return;
-    theChart->removeSeries(s->theLine);
-    delete s->theLine;
+    s->theLine->setVisible(false);
+    s->theLine->clear();
+    theSpareLines.push_back(s->theLine);
     theSeries.erase(theSeries.begin() + aSeries);
     if (theCurrent == aSeries)
         theCurrent = -1;
@@ -320,6 +329,7 @@ void VnPlotix::SetDrawBar(int aBars)
 void VnPlotix::RemoveAll()
 {
     theChart->removeAllSeries();
+    theSpareLines.clear();
     theSeries.clear();
     theMarkers.clear();
     theLabels.clear();

@@ -173,6 +173,9 @@ private:
     QTimer theFlushTimer;
 
     std::vector<Series> theSeries;
+    // Lines of removed series, hidden, for the next series to take: a graph rebuilt anew draws
+    // through the chart items it already has (owned by the chart).
+    std::vector<QLineSeries*> theSpareLines;
     std::vector<Marker> theMarkers;
     std::vector<Label> theLabels;
     int theCurrent = -1;

@@ -20,6 +20,12 @@ bool hasValue(const VnParamKeyframe& aKeyframe)
     return !aKeyframe.isNull() && !VnParamKeyframe::isNullValue(aKeyframe.getValue());
 }
 
+// aTo - aFrom without overflow, however far apart the frames are.
+double frameSpan(qint64 aFrom, qint64 aTo)
+{
+    return aTo >= aFrom ? double(quint64(aTo) - quint64(aFrom)) : -double(quint64(aFrom) - quint64(aTo));
+}
+
 } // namespace
 
 QList<QPointF> values(const QList<VnParamKeyframe>& aKeyframes, bool aVelocity, double aTimeFactor)
@@ -37,7 +43,8 @@ QList<QPointF> values(const QList<VnParamKeyframe>& aKeyframes, bool aVelocity, 
                 y = 0.0;
             } else {
                 const VnParamKeyframe& previous = aKeyframes[i - 1];
-                y = (y - valueOf(previous)) / (double(frame - previous.getFrame()) * aTimeFactor);
+                // Frames of a damaged file may lie so far apart that their difference does not fit.
+                y = (y - valueOf(previous)) / (frameSpan(previous.getFrame(), frame) * aTimeFactor);
             }
         }
         points.append(QPointF(double(frame) * aTimeFactor, y));
@@ -52,9 +59,11 @@ Spectrum spectrum(const QList<VnParamKeyframe>& aKeyframes, QList<QPointF>& aBar
         return Spectrum::TooFewFrames;
     const qint64 first = aKeyframes.first().getFrame();
     const qint64 last = aKeyframes.last().getFrame();
-    // Differences of frames near the ends of the range would overflow.
-    if (last < first || last - first >= kMaxSpectrumFrames)
-        return last < first ? Spectrum::TooFewFrames : Spectrum::TooManyFrames;
+    if (last < first)
+        return Spectrum::TooFewFrames;
+    // Taken unsigned: frames near the ends of the range are further apart than a qint64 holds.
+    if (quint64(last) - quint64(first) >= quint64(kMaxSpectrumFrames))
+        return Spectrum::TooManyFrames;
     const int count = int(last - first + 1);
     const int bins = count / 2 + count % 2;
     if (bins < 2)
@@ -79,9 +88,13 @@ Spectrum spectrum(const QList<VnParamKeyframe>& aKeyframes, QList<QPointF>& aBar
         if (frame <= previousFrame || frame > last)
             continue;
         const double value = valueOf(keyframe);
-        const double span = double(frame - previousFrame);
-        for (qint64 f = previousFrame + 1; f <= frame; ++f)
-            samples[size_t(f - first)] = previousValue + (value - previousValue) * double(f - previousFrame) / span;
+        // Counted from the first key frame, which the range check keeps small, so that frames at
+        // the very end of the 64-bit range do not overflow the loop.
+        const qint64 from = previousFrame - first;
+        const qint64 to = frame - first;
+        const double span = double(to - from);
+        for (qint64 at = from + 1; at <= to; ++at)
+            samples[size_t(at)] = previousValue + (value - previousValue) * double(at - from) / span;
         previousFrame = frame;
         previousValue = value;
     }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -62,6 +63,17 @@ protected:
         return thePlot.mouseArea()->grab().toImage().pixelColor(at(anX, aY));
     }
     QLineSeries* line(int anIndex) const { return static_cast<QLineSeries*>(thePlot.chart()->series().at(anIndex)); }
+    // The points of every line the chart draws.
+    QList<QList<QPointF>> shownLines()
+    {
+        thePlot.flushPoints();
+        QList<QList<QPointF>> lines;
+        for (QAbstractSeries* series : thePlot.chart()->series()) {
+            if (series->isVisible())
+                lines << static_cast<QLineSeries*>(series)->points();
+        }
+        return lines;
+    }
 
     VnPlotix thePlot;
     QStringList theEvents;
@@ -93,7 +105,15 @@ TEST_F(PlotixTest, IndicesCountFromZeroAndRemovalMovesLaterItemsDown)
     thePlot.RemoveSeries(1);
     EXPECT_EQ(thePlot.CountSeries(), 2);
     EXPECT_EQ(thePlot.seriesPoints(1), QList<QPointF>{QPointF(2.0, 20.0)});
-    EXPECT_EQ(thePlot.chart()->series().size(), 2);
+    EXPECT_EQ(shownLines(), (QList<QList<QPointF>>{{{0.0, 0.0}}, {{2.0, 20.0}}}));
+    // A series made after a removal shows its own points only.
+    thePlot.CreateSeries();
+    EXPECT_EQ(thePlot.CountSeries(), 3);
+    thePlot.AddPointToSeries(2, 9.0, 90.0);
+    QList<QList<QPointF>> shown = shownLines();
+    std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first().x() < b.first().x(); });
+    EXPECT_EQ(shown, (QList<QList<QPointF>>{{{0.0, 0.0}}, {{2.0, 20.0}}, {{9.0, 90.0}}}));
+    thePlot.RemoveSeries(2);
     thePlot.AddPointToSeries(1, 3.0, 30.0);
     thePlot.AddPointToSeries(1, 4.0, 40.0);
     EXPECT_EQ(thePlot.NPoints(1), 3);
