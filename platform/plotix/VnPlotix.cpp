@@ -235,8 +235,6 @@ void VnPlotix::CreateSeries()
     applyPen(created);
     theSeries.push_back(created);
     theCurrent = int(theSeries.size()) - 1;
-    // A line taken from the spares still holds its old points: the next batch replaces them.
-    markDirty(theSeries.back());
 }
 
 void VnPlotix::RemoveSeries(int aSeries)
@@ -244,6 +242,8 @@ void VnPlotix::RemoveSeries(int aSeries)
     Series* s = series(aSeries);
     if (!s)
         return;
+    // The line stays in the chart, hidden and empty, for the next series: making chart items anew
+    // costs a rebuilt graph several times what filling them does.
     s->theLine->setVisible(false);
     s->theLine->clear();
     theSpareLines.push_back(s->theLine);

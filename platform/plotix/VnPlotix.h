@@ -173,7 +173,7 @@ private:
     QTimer theFlushTimer;
 
     std::vector<Series> theSeries;
-    // Lines of removed series, hidden, for the next series to take: a graph rebuilt anew draws
+    // Lines of removed series, hidden and empty, for the next series to take: a graph rebuilt anew draws
     // through the chart items it already has (owned by the chart).
     std::vector<QLineSeries*> theSpareLines;
     std::vector<Marker> theMarkers;
