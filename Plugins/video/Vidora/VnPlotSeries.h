@@ -11,8 +11,8 @@ namespace VnPlotSeries {
 
 // A spectrum resamples the values on every frame between the first and the last key frame; key
 // frames further apart than this (a damaged or hostile object file) give no spectrum instead of
-// gigabytes of samples.
-constexpr qint64 kMaxSpectrumFrames = qint64(1) << 22;
+// gigabytes of samples and seconds of work (over eleven hours of a clip at 25 frames per second).
+constexpr qint64 kMaxSpectrumFrames = qint64(1) << 20;
 
 // One point per key frame with a value, at x = frame x aTimeFactor: the value, or with aVelocity its
 // change since the key frame before it in the list per time unit, (v - v_prev) / ((f - f_prev) x

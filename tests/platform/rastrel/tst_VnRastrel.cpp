@@ -952,6 +952,28 @@ TEST(VnRastrelSpectrum, AgreesWithTheDefinitionAndWorksInPlace)
     }
 }
 
+// Lengths with a large prime factor, as two key frames 100002 frames apart give: a constant and a
+// cosine, whose spectra are known, so the check stays as fast as the transform should be.
+TEST(VnRastrelSpectrum, LongSignalsOfAnyLength)
+{
+    const double pi = std::acos(-1.0);
+    for (int count : {100003, 2 * 50021, 100000}) {
+        SCOPED_TRACE(count);
+        std::vector<double> constant(count, -0.5), cosine(count);
+        for (int n = 0; n < count; ++n)
+            cosine[n] = 2.0 * std::cos(2.0 * pi * 1234.0 * n / count);
+        const int bins = count / 2 + count % 2;
+        std::vector<double> out(bins);
+        ASSERT_EQ(rastrel()->dft(constant.data(), out.data(), count), VnRastrel::StsOk);
+        EXPECT_NEAR(out[0], 0.5 * count, 1e-6 * count);
+        EXPECT_NEAR(out[bins - 1], 0.0, 1e-6 * count);
+        ASSERT_EQ(rastrel()->dft(cosine.data(), cosine.data(), count), VnRastrel::StsOk);
+        EXPECT_NEAR(cosine[1234], double(count), 1e-6 * count);
+        EXPECT_NEAR(cosine[0], 0.0, 1e-6 * count);
+        EXPECT_NEAR(cosine[1233], 0.0, 1e-6 * count);
+    }
+}
+
 TEST(VnRastrelSpectrum, RefusesMissingBuffersAndEmptySignals)
 {
     double in[2] = {1.0, 2.0};
