@@ -4,8 +4,9 @@
 set -euo pipefail
 
 packages=(
+  # libqt6opengl6-dev: Qt Charts' CMake package looks for Qt6OpenGL's, which qt6-charts-dev does not pull in
   g++ cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-pdf-dev qt6-tools-dev qt6-tools-dev-tools
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6opengl6-dev qt6-pdf-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-l10n-tools qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6 libgl-dev
   libfreeimage-dev libopencv-core-dev libopencv-imgproc-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavdevice-dev

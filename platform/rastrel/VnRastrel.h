@@ -184,6 +184,15 @@ public:
     int createHistogram(uint* aCounts, double* aMean, const VnImage* anImage, const VnSCSequence& anOutline,
                         int aSampleHint, int aBinNum) const;
 
+    // --- Signals -------------------------------------------------------------------------
+
+    // The magnitude spectrum of a real signal of aCount samples: anOut receives the first
+    // aCount / 2 + aCount % 2 bins (aCount halved, rounded up), |X_k| with
+    // X_k = sum over n of x_n e^(-2 pi i k n / aCount), unscaled: a constant signal c gives
+    // anOut[0] = aCount * |c|, and a cosine of amplitude a at bin k (0 < k < aCount / 2) gives
+    // aCount * a / 2 there. anIn and anOut may be the same buffer.
+    int dft(const double* anIn, double* anOut, int aCount) const;
+
     // --- Contours ------------------------------------------------------------------------
     // Contours are traced around objects of a grey image: pixels of 128 or more (below 128 with
     // aDarkObjects). The size of a contour is the diagonal of its bounding box, sqrt(w^2 + h^2);

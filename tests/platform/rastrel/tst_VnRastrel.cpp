@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <vector>
 
 using namespace RastrelTest;
 
@@ -917,4 +918,97 @@ TEST(VnRastrelBezier, SquareOutlineMeasures)
     EXPECT_DOUBLE_EQ(sequence.calculateArea(), 100.0);
     EXPECT_DOUBLE_EQ(sequence.calculatePerimeter(true), 40.0);
     EXPECT_EQ(sequence.calculateCoG(), QPoint(5, 5));
+}
+
+// --- Spectrum ----------------------------------------------------------------------------------------
+
+TEST(VnRastrelSpectrum, MagnitudesOfKnownSignals)
+{
+    const double pi = std::acos(-1.0);
+    struct Case
+    {
+        const char* name;
+        std::vector<double> signal;
+        std::vector<double> magnitudes;
+    };
+    std::vector<double> cosine8(8), sine7(7);
+    for (int n = 0; n < 8; ++n)
+        cosine8[n] = 3.0 * std::cos(2.0 * pi * 2 * n / 8.0);
+    for (int n = 0; n < 7; ++n)
+        sine7[n] = std::sin(2.0 * pi * 3 * n / 7.0);
+    const Case cases[] = {
+        {"one sample", {-2.5}, {2.5}},
+        {"constant, even count", {2.0, 2.0, 2.0, 2.0}, {8.0, 0.0}},
+        {"constant, odd count", {-1.0, -1.0, -1.0, -1.0, -1.0}, {5.0, 0.0, 0.0}},
+        {"cosine of amplitude 3 at bin 2 of 8", cosine8, {0.0, 0.0, 12.0, 0.0}},
+        {"sine at the last bin of an odd count", sine7, {0.0, 0.0, 0.0, 3.5}},
+        {"impulse", {1.0, 0.0, 0.0, 0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> out(c.magnitudes.size() + 1, -7.0);
+        ASSERT_EQ(rastrel()->dft(c.signal.data(), out.data(), int(c.signal.size())), VnRastrel::StsOk);
+        for (size_t k = 0; k < c.magnitudes.size(); ++k)
+            EXPECT_NEAR(out[k], c.magnitudes[k], 1e-9) << "bin " << k;
+        EXPECT_EQ(out.back(), -7.0) << "written past the last bin";
+    }
+}
+
+TEST(VnRastrelSpectrum, AgreesWithTheDefinitionAndWorksInPlace)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> value(-10.0, 10.0);
+    const double pi = std::acos(-1.0);
+    for (int count : {2, 3, 16, 17, 100, 101}) {
+        SCOPED_TRACE(count);
+        std::vector<double> signal(count);
+        for (double& v : signal)
+            v = value(random);
+        std::vector<double> inPlace = signal;
+        std::vector<double> out(count / 2 + count % 2);
+        ASSERT_EQ(rastrel()->dft(signal.data(), out.data(), count), VnRastrel::StsOk);
+        ASSERT_EQ(rastrel()->dft(inPlace.data(), inPlace.data(), count), VnRastrel::StsOk);
+        for (size_t k = 0; k < out.size(); ++k) {
+            double re = 0.0, im = 0.0;
+            for (int n = 0; n < count; ++n) {
+                re += signal[n] * std::cos(2.0 * pi * double(k) * n / count);
+                im -= signal[n] * std::sin(2.0 * pi * double(k) * n / count);
+            }
+            EXPECT_NEAR(out[k], std::hypot(re, im), 1e-9) << "bin " << k;
+            EXPECT_DOUBLE_EQ(inPlace[k], out[k]) << "bin " << k;
+        }
+    }
+}
+
+// Lengths with a large prime factor, as two key frames 100002 frames apart give: a constant and a
+// cosine, whose spectra are known, so the check stays as fast as the transform should be.
+TEST(VnRastrelSpectrum, LongSignalsOfAnyLength)
+{
+    const double pi = std::acos(-1.0);
+    for (int count : {100003, 2 * 50021, 100000}) {
+        SCOPED_TRACE(count);
+        std::vector<double> constant(count, -0.5), cosine(count);
+        for (int n = 0; n < count; ++n)
+            cosine[n] = 2.0 * std::cos(2.0 * pi * 1234.0 * n / count);
+        const int bins = count / 2 + count % 2;
+        std::vector<double> out(bins);
+        ASSERT_EQ(rastrel()->dft(constant.data(), out.data(), count), VnRastrel::StsOk);
+        EXPECT_NEAR(out[0], 0.5 * count, 1e-6 * count);
+        EXPECT_NEAR(out[bins - 1], 0.0, 1e-6 * count);
+        ASSERT_EQ(rastrel()->dft(cosine.data(), cosine.data(), count), VnRastrel::StsOk);
+        EXPECT_NEAR(cosine[1234], double(count), 1e-6 * count);
+        EXPECT_NEAR(cosine[0], 0.0, 1e-6 * count);
+        EXPECT_NEAR(cosine[1233], 0.0, 1e-6 * count);
+    }
+}
+
+TEST(VnRastrelSpectrum, RefusesMissingBuffersAndEmptySignals)
+{
+    double in[2] = {1.0, 2.0};
+    double out[1] = {-1.0};
+    EXPECT_EQ(rastrel()->dft(nullptr, out, 2), VnRastrel::StsNullImage);
+    EXPECT_EQ(rastrel()->dft(in, nullptr, 2), VnRastrel::StsNullImage);
+    EXPECT_EQ(rastrel()->dft(in, out, 0), VnRastrel::StsBadArgument);
+    EXPECT_EQ(rastrel()->dft(in, out, -3), VnRastrel::StsBadArgument);
+    EXPECT_EQ(out[0], -1.0);
 }
