@@ -12,29 +12,23 @@ constexpr Resolution Resolutions[] = {{1, 400, 300},  {2, 800, 600},  {3, 1600, 
                                       {31, 320, 240}, {32, 640, 480}, {33, 1280, 960}, {34, 2560, 1920},
                                       {43, 1280, 720}};
 
-// Texts of the driver are translated in the context of the driver base class.
-QString driverText(const char* aText)
-{
-    return QCoreApplication::translate("VnPhotoDeviceDriver", aText);
-}
-
 QString sizingName(int aCode)
 {
     switch (aCode) {
     case 0:
-        return driverText("None");
+        return ds3DriverText("None");
     case 100:
-        return driverText("ROI 3/4");
+        return ds3DriverText("ROI 3/4");
     case 200:
-        return driverText("ROI 1/2");
+        return ds3DriverText("ROI 1/2");
     case 300:
-        return driverText("Binning 2x2");
+        return ds3DriverText("Binning 2x2");
     case 400:
-        return driverText("Binning 4x4");
+        return ds3DriverText("Binning 4x4");
     case 500:
-        return driverText("Reduction 2x2");
+        return ds3DriverText("Reduction 2x2");
     case 600:
-        return driverText("Reduction 2x2 + ROI");
+        return ds3DriverText("Reduction 2x2 + ROI");
     default:
         return QString();
     }
@@ -42,7 +36,7 @@ QString sizingName(int aCode)
 
 QString scalingName(int aCode)
 {
-    return aCode == 0 ? driverText("None") : driverText("Downscaling");
+    return aCode == 0 ? ds3DriverText("None") : ds3DriverText("Downscaling");
 }
 
 constexpr int D = 100000; // downscaling
@@ -167,4 +161,9 @@ int Ds3FormatLists::position(const NameList& aList, int aCode)
 int Ds3FormatLists::codeAt(const NameList& aList, int aPosition)
 {
     return aPosition >= 0 && aPosition < aList.size() ? aList[aPosition].first : -1;
+}
+
+QString ds3DriverText(const char* aText)
+{
+    return QCoreApplication::translate("VnPhotoDeviceDriver", aText);
 }

@@ -6,6 +6,9 @@
 #include <QSize>
 #include <QString>
 
+// A text of the driver, translated in the context of the driver base class.
+QString ds3DriverText(const char* aText);
+
 // What the driver knows of each DS-U3 camera type.
 struct Ds3CameraType
 {

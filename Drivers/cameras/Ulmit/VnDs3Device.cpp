@@ -64,11 +64,6 @@ private:
     VnImage* theImage;
 };
 
-QString driverText(const char* aText)
-{
-    return VnPhotoDeviceDriver::tr(aText);
-}
-
 // The attribute's text from the values read, and its number when it converts.
 QString attribute(const VnSettingsAttributes& aValues, const char* aName)
 {
@@ -538,7 +533,7 @@ bool VnDs3Device::isError(QString& aText)
 {
     if (theLastResult == 0)
         return false;
-    aText = driverText("Undefined error.");
+    aText = ds3DriverText("Undefined error.");
     return true;
 }
 
