@@ -1,5 +1,7 @@
 #include "SfBuiltinTools.h"
 
+#include "VnScManipMask.h"
+
 #include <QMap>
 
 namespace {
@@ -55,4 +57,5 @@ void registerBuiltinTools()
     // One line per built-in tool, for example
     //   SfBuiltinTools::set(SfToolRole::Zoom, VnScManipZoom::toolEntry());
     // The tools arrive one by one; until a role is here the window runs without it.
+    SfBuiltinTools::set(SfToolRole::Mask, VnScManipMask::toolEntry());
 }
