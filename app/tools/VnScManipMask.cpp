@@ -2,7 +2,6 @@
 
 #include "MaskToolSupport.h"
 #include "MyQCanvas.h"
-#include "SfGuiMainWindow.h"
 #include "VnAppSettings.h"
 #include "VnCanvasImage.h"
 #include "VnImage.h"
@@ -55,23 +54,6 @@ VnScManipMask::~VnScManipMask()
     delete theOverlayItem;
     for (VnScObject* item : std::as_const(theScObjects))
         delete item;
-}
-
-SfToolEntry VnScManipMask::toolEntry()
-{
-    SfToolEntry entry;
-    entry.create = [](QToolBar* aToolBar, QObject* aParent) -> VnScManipulator* {
-        return new VnScManipMask(aToolBar, aParent);
-    };
-    entry.wire = [](SfGuiMainWindow& aWindow, VnScManipulator* aTool) {
-        auto* mask = qobject_cast<VnScManipMask*>(aTool);
-        if (!mask)
-            return;
-        mask->setPointerManipulator(aWindow.builtinTool(SfToolRole::Pointer));
-        connect(aWindow.theTbMaskOn, &QToolButton::toggled, mask, &VnScManipMask::slotShowMasks);
-        connect(aWindow.theTbMaskInv, &QToolButton::toggled, mask, &VnScManipMask::slotInvertMasks);
-    };
-    return entry;
 }
 
 VnKernelObjectDataDescr* VnScManipMask::createDataDescriptor()

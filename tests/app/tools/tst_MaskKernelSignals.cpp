@@ -111,6 +111,60 @@ TEST_F(MaskKernelSignals, MaskFromMetadataTakesTheNextIndex)
     EXPECT_EQ(object(3), nullptr);
 }
 
+TEST_F(MaskKernelSignals, DamagedStoredMaskGivesAConsistentItem)
+{
+    // Points travel as x + 65536 y (16 bits each); a node is three points and three state bytes.
+    const auto point = [](int anX, int aY) {
+        return QStringLiteral("<P XY=\"%1\"/>").arg(uint(anX & 0xFFFF) + uint(aY & 0xFFFF) * 65536u);
+    };
+    QString square;
+    for (const QPoint& corner : straight(MaskTest::square(5)))
+        square += point(corner.x(), corner.y());
+    const QString pos = QStringLiteral("<pos><KF F=\"-1\" V=\"%1\"/></pos>");
+    const struct
+    {
+        const char* name;
+        QString parameters;
+        int nodes;
+        bool closed;
+        QColor colour; // the masks' colour afterwards
+    } cases[] = {
+        {"a stray point and too few states",
+         "<cl><KF F=\"-1\" V=\"1\"/></cl><col><KF F=\"-1\" V=\"4278190335\"/></col><pts><KF F=\"-1\">" + square +
+             point(1, 1) + "</KF></pts><nst><KF F=\"-1\"><B CHR=\"-1\"/><B CHR=\"1\"/></KF></nst>" +
+             pos.arg(20 + 14 * 65536),
+         4, true, Qt::blue},
+        {"no outline, no colour", pos.arg(20 + 14 * 65536), 0, false, QColor(10, 200, 30)},
+        {"at the far corner of the coordinates",
+         "<pts><KF F=\"-1\">" + square + "</KF></pts>" + pos.arg(uint(0x8000) + uint(0x7FFF) * 65536u), 4, false,
+         QColor(10, 200, 30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.reset();
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent("<Object index=\"3\" anim=\"0\">" + c.parameters + "</Object>"));
+        tool.constructDataObject(document.documentElement(), nullptr);
+
+        ASSERT_NE(item(1), nullptr);
+        EXPECT_EQ(item(1)->nodeCount(), c.nodes);
+        EXPECT_EQ(item(1)->getNodeStates().size(), c.nodes) << "every node has its state";
+        EXPECT_EQ(item(1)->getPoints().size(), 3 * c.nodes);
+        EXPECT_EQ(item(1)->isClosed(), c.closed);
+        EXPECT_EQ(tool.getMaskColor(), c.colour);
+        EXPECT_NE(tool.getOverlayImage(), nullptr);
+
+        // An edit stores the item's consistent form; one undo each takes edit and mask back.
+        item(1)->moveObjectBy({1, 1});
+        view.emitSignalCanvasObjectChanged(item(1));
+        EXPECT_EQ(value(1, "nst").toByteArray().size(), 3 * c.nodes);
+        while (stack.canUndo())
+            stack.undo();
+        EXPECT_EQ(item(1), nullptr);
+        EXPECT_EQ(object(1), nullptr);
+    }
+}
+
 TEST_F(MaskKernelSignals, ClipFramesMoveTheItems)
 {
     createMask(1, {40, 30}, square(10));
