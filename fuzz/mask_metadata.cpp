@@ -4,6 +4,7 @@
 // user and the kernel do to it next: a clip frame, an edit, undo and redo.
 #include "MyQCanvas.h"
 #include "VnImage.h"
+#include "VnImageFilterPipe.h"
 #include "VnSFKernelData.h"
 #include "VnScEditor.h"
 #include "VnScManipMask.h"
@@ -26,7 +27,10 @@ struct Workbench
         auto* image = new VnImage(40, 30, 3, nullptr, 4);
         image->fillColor(0, 0, 0, true);
         image->setQRoi(QRect(5, 4, 30, 20));
-        VnSFKernelData::getInstance()->setImage(image);
+        VnSFKernelData* kd = VnSFKernelData::getInstance();
+        kd->setImage(image);
+        // Nobody takes the pipeline's results here: they would pile up among the posted events.
+        kd->getImageFilterPipe()->blockInput(true);
         view.setCanvas(&canvas);
         view.setUndoStack(&stack);
         tool.setUndoStack(&stack);
@@ -80,5 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     bench.stack.clear();
     if (bench.tool.getMask(1) || bench.tool.getOverlayImage())
         __builtin_trap();
+    // The canvas's updates.
+    QCoreApplication::processEvents();
     return 0;
 }

@@ -240,9 +240,8 @@ void VnScManipMask::adoptMaskColor(const QColor& aColor)
 {
     if (theMaskColor == aColor)
         return;
+    // The overlay takes the colour with the update below.
     theMaskColor = aColor;
-    if (theOverlayImage)
-        fillOverlayColour(theOverlayImage.get(), theMaskColor);
     theKernelData->invalidateCachedMask(aColor);
     reprocessMainImage();
     updateMaskImage();

@@ -125,7 +125,8 @@ public:
     VnScMask* getDrawnMask() const { return theDrawnMask; }
     bool isDrawingFinished() const { return theDrawingFinished; }
     QGraphicsLineItem* getRubberLine() const { return theRubberLine; }
-    const VnImage* getOverlayImage() const { return theOverlayImage.get(); }
+    // The overlay as shown (the overlay item's own image), null while none is shown.
+    const VnImage* getOverlayImage() const;
     VnCanvasImage* getOverlayItem() const { return theOverlayItem; }
     VnScMask* getMask(int anIndex) const;
 
@@ -186,7 +187,12 @@ private:
     bool theAppendAtEnd = true;
     QIcon theAutoIcon;
     QGraphicsLineItem* theRubberLine = nullptr; // on the canvas, deleted by the tool
-    std::unique_ptr<VnImage> theOverlayImage;
+    // The overlay is the overlay item's own image: it is composed there in place, so that no
+    // update copies the whole four-channel image. This is the colour its colour channels hold.
+    QColor theOverlayColor;
+    // Where the masks are painted before they become the overlay's alpha; kept with the overlay,
+    // since a fresh buffer of the image's size costs more than painting into it.
+    std::unique_ptr<VnImage> theAlphaImage;
     VnCanvasImage* theOverlayItem = nullptr; // on the canvas, deleted by the tool while it lives
     QColor theMaskColor;
     VnScManipulator* thePointerTool = nullptr;

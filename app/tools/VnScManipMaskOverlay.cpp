@@ -53,6 +53,11 @@ int scaled(int aValue, double aFactor)
 
 } // namespace
 
+const VnImage* VnScManipMask::getOverlayImage() const
+{
+    return theOverlayItem ? theOverlayItem->getImage() : nullptr;
+}
+
 void VnScManipMask::updateMaskImage()
 {
     if (!theOverlayItem)
@@ -61,27 +66,38 @@ void VnScManipMask::updateMaskImage()
     const bool hasImage = image && !image->isNull();
     const QSize size = hasImage ? QSize(image->getWidth(), image->getHeight()) : theKernelData->getCurrentImageSize();
     if (theScObjects.isEmpty() || !itemsShown() || size.isEmpty()) {
-        theOverlayImage.reset();
+        theAlphaImage.reset();
         theOverlayItem->hide();
         theOverlayItem->setImage(VnCanvasImage::OwnImage, nullptr);
         updateCanvas();
         return;
     }
-    // A camera may have changed its resolution since the overlay was made.
-    if (theOverlayImage &&
-        (theOverlayImage->getWidth() != size.width() || theOverlayImage->getHeight() != size.height()))
-        theOverlayImage.reset();
-    if (!theOverlayImage) {
-        theOverlayImage = std::make_unique<VnImage>(size.width(), size.height(), 4, nullptr, 4);
-        if (theOverlayImage->isNull()) {
-            theOverlayImage.reset();
+    // The colour image lives on between updates; it is made anew only for its first showing, for
+    // another colour, or for a main image of another size (a camera may have changed its
+    // resolution since).
+    VnImage* overlay = theOverlayItem->getImage();
+    if (!overlay || overlay->getWidth() != size.width() || overlay->getHeight() != size.height() ||
+        overlay->getChannelNum() != 4 || theOverlayColor != theMaskColor) {
+        VnImage colour(size.width(), size.height(), 4, nullptr, 4);
+        if (colour.isNull())
+            return;
+        fillOverlayColour(&colour, theMaskColor);
+        theOverlayItem->setImage(VnCanvasImage::OwnImage, &colour);
+        overlay = theOverlayItem->getImage();
+        if (!overlay)
+            return;
+        theOverlayColor = theMaskColor;
+    }
+    if (!theAlphaImage || theAlphaImage->getWidth() != size.width() || theAlphaImage->getHeight() != size.height()) {
+        theAlphaImage = std::make_unique<VnImage>(size.width(), size.height(), 1, nullptr, 4);
+        if (theAlphaImage->isNull()) {
+            theAlphaImage.reset();
             return;
         }
-        fillOverlayColour(theOverlayImage.get(), theMaskColor);
     }
 
     VnRastrel* rastrel = VnRastrel::getInstance();
-    VnImage alpha(size.width(), size.height(), 1, nullptr, 4);
+    VnImage& alpha = *theAlphaImage;
     const bool inverted = theKernelData->isMaskInverted();
     const uchar background[4] = {uchar(inverted ? kTinted : 0), 0, 0, 0};
     const uchar inside[4] = {uchar(inverted ? 0 : kTinted), 0, 0, 0};
@@ -92,12 +108,14 @@ void VnScManipMask::updateMaskImage()
         if (const auto* mask = dynamic_cast<const VnScMask*>(item))
             rastrel->paintPolygon(&alpha, placed(mask->getPoints(), region.topLeft()), inside);
     }
-    theOverlayImage->setQRoi(QRect());
-    rastrel->copyChannel(&alpha, 0, theOverlayImage.get(), 3);
+    overlay->setQRoi(QRect());
+    rastrel->copyChannel(&alpha, 0, overlay, 3);
 
     theOverlayItem->hide();
-    theOverlayImage->setQRoi(region);
-    theOverlayItem->setImage(VnCanvasImage::OwnImage, theOverlayImage.get());
+    overlay->setQRoi(region);
+    // The item's own image again: no copy, but the item lets go of what it rendered from the old
+    // pixels.
+    theOverlayItem->setImage(VnCanvasImage::OwnImage, overlay);
     theOverlayItem->show();
     updateCanvas();
 }
