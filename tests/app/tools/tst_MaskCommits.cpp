@@ -10,6 +10,8 @@
 #include "VnSFKernelCommands.h"
 #include "VnSFKernelData.h"
 
+#include <QTest>
+
 using namespace MaskTest;
 
 namespace {
@@ -155,14 +157,17 @@ TEST_F(MaskCommits, RecolouringOneMaskRecoloursAllInOneStep)
 {
     for (int index : {1, 2, 3})
         createMask(index, {20 * index, 40}, square(10), true, Qt::red);
+    // No frame goes through from here on, and those on their way are out: the mask filter would
+    // rebuild the cache at once.
+    VnImageFilterPipe* pipe = kd()->getImageFilterPipe();
+    pipe->blockInput(true);
+    ASSERT_TRUE(QTest::qWaitFor([pipe] { return pipe->getTicketStates().isEmpty(); }, 20000));
     // A cached mask the filter would otherwise keep composing.
     auto* cached = new VnImage(4, 3, 4);
     cached->fillColor(0, 0, 0, true);
     kd()->setCachedMask(cached);
     ASSERT_TRUE(kd()->isCachedMaskValid());
     const int steps = stack.count();
-    // No frame goes through meanwhile: the mask filter would rebuild the cache at once.
-    kd()->getImageFilterPipe()->blockInput(true);
 
     tool.setColorScObject(item(2), Qt::blue);
     EXPECT_EQ(stack.count(), steps + 1);
@@ -178,7 +183,7 @@ TEST_F(MaskCommits, RecolouringOneMaskRecoloursAllInOneStep)
     // Pipeline order: red, green, blue.
     EXPECT_EQ(mask->getData()[0], 0);
     EXPECT_EQ(mask->getData()[2], 255);
-    kd()->getImageFilterPipe()->blockInput(false);
+    pipe->blockInput(false);
 
     stack.undo();
     for (int index : {1, 2, 3})
