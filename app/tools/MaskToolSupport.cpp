@@ -1,7 +1,6 @@
 #include "MaskToolSupport.h"
 
 #include "VnKernelObjectDataDescr.h"
-#include "VnPixelOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,12 +88,6 @@ QPoint snappedTarget(const QPoint& anAnchor, const QPoint& aPointer)
     if (angle >= 45.0)
         return QPoint(limited(anAnchor.x() + qint64(dx > 0 ? 1 : -1) * qint64(std::abs(dy))), aPointer.y());
     return QPoint(aPointer.x(), limited(anAnchor.y() + qint64(dy > 0 ? 1 : -1) * qint64(std::abs(dx))));
-}
-
-void fillOverlayColour(VnImage* anOverlay, const QColor& aColor)
-{
-    // The overlay lies over the raw image, which is blue, green, red.
-    VnPixelOrder::fillColor(anOverlay, aColor, VnPixelOrder::BlueGreenRed, true);
 }
 
 } // namespace MaskToolSupport

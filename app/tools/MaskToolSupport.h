@@ -12,7 +12,6 @@
 #include <QPolygon>
 #include <QVariant>
 
-class VnImage;
 class VnKernelObjectDataDescr;
 
 namespace MaskToolSupport {
@@ -47,7 +46,5 @@ bool changesAnything(const VnParamKeyframeVector& aValues, const VnParamKeyframe
 // above 72 degrees, horizontal below 18, else the diagonal in the pointer's quadrant (45 degrees
 // and up keep the pointer's y, below it its x).
 QPoint snappedTarget(const QPoint& anAnchor, const QPoint& aPointer);
-// The overlay's colour channels (blue, green, red) to aColor; its alpha stays.
-void fillOverlayColour(VnImage* anOverlay, const QColor& aColor);
 
 } // namespace MaskToolSupport

@@ -187,12 +187,8 @@ private:
     bool theAppendAtEnd = true;
     QIcon theAutoIcon;
     QGraphicsLineItem* theRubberLine = nullptr; // on the canvas, deleted by the tool
-    // The overlay is the overlay item's own image: it is composed there in place, so that no
-    // update copies the whole four-channel image. This is the colour its colour channels hold.
-    QColor theOverlayColor;
-    // Where the masks are painted before they become the overlay's alpha; kept with the overlay,
-    // since a fresh buffer of the image's size costs more than painting into it.
-    std::unique_ptr<VnImage> theAlphaImage;
+    // The overlay is the overlay item's own image, composed there in place: no update copies
+    // the whole four-channel image.
     VnCanvasImage* theOverlayItem = nullptr; // on the canvas, deleted by the tool while it lives
     QColor theMaskColor;
     VnScManipulator* thePointerTool = nullptr;

@@ -66,50 +66,43 @@ void VnScManipMask::updateMaskImage()
     const bool hasImage = image && !image->isNull();
     const QSize size = hasImage ? QSize(image->getWidth(), image->getHeight()) : theKernelData->getCurrentImageSize();
     if (theScObjects.isEmpty() || !itemsShown() || size.isEmpty()) {
-        theAlphaImage.reset();
         theOverlayItem->hide();
         theOverlayItem->setImage(VnCanvasImage::OwnImage, nullptr);
         updateCanvas();
         return;
     }
-    // The colour image lives on between updates; it is made anew only for its first showing, for
-    // another colour, or for a main image of another size (a camera may have changed its
-    // resolution since).
+    // The overlay is the item's own image, kept between updates and made anew only for its first
+    // showing or a main image of another size (a camera may have changed its resolution since).
     VnImage* overlay = theOverlayItem->getImage();
     if (!overlay || overlay->getWidth() != size.width() || overlay->getHeight() != size.height() ||
-        overlay->getChannelNum() != 4 || theOverlayColor != theMaskColor) {
-        VnImage colour(size.width(), size.height(), 4, nullptr, 4);
-        if (colour.isNull())
+        overlay->getChannelNum() != 4) {
+        const VnImage fresh(size.width(), size.height(), 4, nullptr, 4);
+        if (fresh.isNull())
             return;
-        fillOverlayColour(&colour, theMaskColor);
-        theOverlayItem->setImage(VnCanvasImage::OwnImage, &colour);
+        theOverlayItem->setImage(VnCanvasImage::OwnImage, &fresh);
         overlay = theOverlayItem->getImage();
         if (!overlay)
             return;
-        theOverlayColor = theMaskColor;
-    }
-    if (!theAlphaImage || theAlphaImage->getWidth() != size.width() || theAlphaImage->getHeight() != size.height()) {
-        theAlphaImage = std::make_unique<VnImage>(size.width(), size.height(), 1, nullptr, 4);
-        if (theAlphaImage->isNull()) {
-            theAlphaImage.reset();
-            return;
-        }
     }
 
-    VnRastrel* rastrel = VnRastrel::getInstance();
-    VnImage& alpha = *theAlphaImage;
+    // One pass writes colour and alpha together (the raw image's order: blue, green, red): the
+    // same pixels as an alpha channel painted apart and copied in, at a third of the memory
+    // traffic, so that the overlay keeps up with a played clip.
+    const uchar blue = uchar(theMaskColor.blue());
+    const uchar green = uchar(theMaskColor.green());
+    const uchar red = uchar(theMaskColor.red());
     const bool inverted = theKernelData->isMaskInverted();
-    const uchar background[4] = {uchar(inverted ? kTinted : 0), 0, 0, 0};
-    const uchar inside[4] = {uchar(inverted ? 0 : kTinted), 0, 0, 0};
-    rastrel->fillColor(&alpha, background);
+    const uchar background[4] = {blue, green, red, uchar(inverted ? kTinted : 0)};
+    const uchar inside[4] = {blue, green, red, uchar(inverted ? 0 : kTinted)};
+    VnRastrel* rastrel = VnRastrel::getInstance();
+    overlay->setQRoi(QRect());
+    rastrel->fillColor(overlay, background);
     // Items are in canvas coordinates; the overlay covers the whole image.
     const QRect region = hasImage ? image->getQRoi() : QRect(QPoint(0, 0), size);
     for (VnScObject* item : std::as_const(theScObjects)) {
         if (const auto* mask = dynamic_cast<const VnScMask*>(item))
-            rastrel->paintPolygon(&alpha, placed(mask->getPoints(), region.topLeft()), inside);
+            rastrel->paintPolygon(overlay, placed(mask->getPoints(), region.topLeft()), inside);
     }
-    overlay->setQRoi(QRect());
-    rastrel->copyChannel(&alpha, 0, overlay, 3);
 
     theOverlayItem->hide();
     overlay->setQRoi(region);
