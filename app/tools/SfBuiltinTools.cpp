@@ -1,6 +1,7 @@
 #include "SfBuiltinTools.h"
 
 #include "VnScManipCalibr.h"
+#include "VnScManipMask.h"
 
 #include <QMap>
 
@@ -58,4 +59,5 @@ void registerBuiltinTools()
     //   SfBuiltinTools::set(SfToolRole::Zoom, VnScManipZoom::toolEntry());
     // The tools arrive one by one; until a role is here the window runs without it.
     SfBuiltinTools::set(SfToolRole::Calibration, VnScManipCalibr::toolEntry());
+    SfBuiltinTools::set(SfToolRole::Mask, VnScManipMask::toolEntry());
 }

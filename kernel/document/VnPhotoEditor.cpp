@@ -619,16 +619,9 @@ bool VnPhotoEditor::processMainImage(qint64 aFrame, bool aNoThrottle)
     if (!pipe->canProcess())
         return false;
 
-    // The region of interest only, with red and blue exchanged on the way (the pipeline works in
-    // red, green, blue and swaps its results back): one pass over the pixels of every frame.
-    const QSize region = image->getRoiSize();
-    auto copy = std::make_unique<VnImage>(region.width(), region.height(), image->getChannelNum(), nullptr, 4);
-    if (copy->isNull())
-        return false;
-    VnRastrel* rastrel = VnRastrel::getInstance();
-    const int status =
-        image->getChannelNum() >= 3 ? rastrel->swapRB(image, copy.get()) : rastrel->copy(image, copy.get());
-    if (status != VnRastrel::StsOk)
+    // The region of interest only, in the pipeline's order (it swaps its results back).
+    std::unique_ptr<VnImage> copy = VnPixelOrder::pipelineCopy(image);
+    if (!copy)
         return false;
     if (raw)
         putImageOnCanvas(image, true);

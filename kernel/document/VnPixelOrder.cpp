@@ -1,6 +1,7 @@
 #include "VnPixelOrder.h"
 
 #include "VnImage.h"
+#include "VnRastrel.h"
 
 #include <QColor>
 
@@ -19,6 +20,20 @@ bool fillColor(VnImage* anImage, const QColor& aColor, Order anOrder, bool aWhol
     if (anOrder == BlueGreenRed)
         return anImage->fillColor(qBlue(rgb), qGreen(rgb), qRed(rgb), aWholeImage);
     return anImage->fillColor(qRed(rgb), qGreen(rgb), qBlue(rgb), aWholeImage);
+}
+
+std::unique_ptr<VnImage> pipelineCopy(VnImage* anImage)
+{
+    if (!anImage || anImage->isNull())
+        return nullptr;
+    const QSize region = anImage->getRoiSize();
+    auto copy = std::make_unique<VnImage>(region.width(), region.height(), anImage->getChannelNum(), nullptr, 4);
+    if (copy->isNull())
+        return nullptr;
+    VnRastrel* rastrel = VnRastrel::getInstance();
+    const int status =
+        anImage->getChannelNum() >= 3 ? rastrel->swapRB(anImage, copy.get()) : rastrel->copy(anImage, copy.get());
+    return status == VnRastrel::StsOk ? std::move(copy) : nullptr;
 }
 
 } // namespace VnPixelOrder

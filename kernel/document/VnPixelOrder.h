@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 class QColor;
 class VnImage;
 
@@ -20,5 +22,10 @@ enum Order
 // with aWholeImage) to aColor in anOrder; a fourth channel keeps its values, a grey image takes
 // the colour's grey value. An invalid colour fills black. False for an image without pixels.
 bool fillColor(VnImage* anImage, const QColor& aColor, Order anOrder, bool aWholeImage);
+
+// A copy of anImage's region of interest in the pipeline's order (red and blue exchanged on the
+// way, grey copied as it is): one pass over the pixels, for every frame fed to the pipeline. Null
+// for an image without pixels or when the copy cannot be made.
+std::unique_ptr<VnImage> pipelineCopy(VnImage* anImage);
 
 } // namespace VnPixelOrder

@@ -47,11 +47,21 @@ void VnCanvasImage::setImage(ImageType aKind, const VnImage* anImage)
 {
     prepareGeometryChange();
     dropRendition();
-    // Copy before letting go of the old image: anImage may be the item's own image.
-    std::unique_ptr<VnImage> copy;
-    if (aKind == OwnImage && anImage)
-        copy = std::make_unique<VnImage>(*anImage);
-    theOwnImage = std::move(copy);
+    if (aKind == OwnImage && anImage) {
+        // Into the buffer the item has when the size is the same: an overlay refreshed after every
+        // change keeps its size, and a fresh buffer of many megabytes costs more than the copy.
+        // anImage may be the item's own image.
+        if (anImage != theOwnImage.get()) {
+            if (!theOwnImage)
+                theOwnImage = std::make_unique<VnImage>();
+            *theOwnImage = *anImage;
+            if (theOwnImage->getWidth() != anImage->getWidth() || theOwnImage->getHeight() != anImage->getHeight() ||
+                theOwnImage->getChannelNum() != anImage->getChannelNum())
+                theOwnImage.reset();
+        }
+    } else {
+        theOwnImage.reset();
+    }
     theKind = aKind;
     update();
 }

@@ -180,5 +180,12 @@ TEST_F(CanvasImage, ItemWithoutImagePaintsNothingAndMeetsNothing)
     item->setImage(VnCanvasImage::OwnImage, &grey);
     EXPECT_EQ(QColor(grab().pixel(5, 5)), QColor(Qt::white));
     EXPECT_EQ(item->getRenditionCount(), renditions + 2);
+    // The item shows its own copy: the given image may change or go afterwards.
+    grey.fillColor(0, 0, 0, true);
+    ASSERT_NE(item->getShownImage(), nullptr);
+    EXPECT_EQ(item->getShownImage()->getData()[0], 255);
+    // Its own image given back to it stays.
+    item->setImage(VnCanvasImage::OwnImage, item->getShownImage());
+    EXPECT_EQ(QColor(grab().pixel(5, 5)), QColor(Qt::white));
     EXPECT_EQ(item->rtti(), 1024);
 }
