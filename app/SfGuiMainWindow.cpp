@@ -1,5 +1,6 @@
 #include "SfGuiMainWindow.h"
 
+#include "SfGuiDeviceControler.h"
 #include "VnAppSettings.h"
 #include "VnImage.h"
 #include "VnPhotoEditor.h"
@@ -105,9 +106,15 @@ SfGuiMainWindow::SfGuiMainWindow(QSplashScreen* aSplash, QWidget* aParent, const
     theProgressBar = new QProgressBar(this);
     statusBar()->addPermanentWidget(theProgressBar);
 
-    // The camera control panel takes its place in the camera dock here.
+    // The camera control panel's construction loads the camera drivers.
     showSplashMessage(tr("Checking devices..."));
+    theControler = new SfGuiDeviceControler(theCameraDock, "theControler");
+    theControler->setPhotoEditor(thePhotoEditor);
+    theControler->setScEditor(theScEditor);
     showSplashMessage(tr("Creating windows..."));
+    theControler->setMainProgressBar(theProgressBar);
+    theControler->setMainStatusBar(statusBar());
+    theCameraDock->setWidget(theControler);
 
     createBuiltinTools();
     setViewButtonIcons();

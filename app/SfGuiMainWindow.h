@@ -22,6 +22,7 @@ class QToolBar;
 class QToolBox;
 class QUndoStack;
 class QUndoView;
+class SfGuiDeviceControler;
 class VnPhotoEditor;
 class VnScEditor;
 class VnScManipulator;
@@ -34,8 +35,9 @@ class VnScManipulator;
 //
 // Where the other parts of the program attach:
 // - built-in view tools: registered by role in SfBuiltinTools (app/tools/), created in their order;
-// - panels: the camera, image processing, histogram and image filters docks (getters below) hold
-//   nothing yet; each panel is put into its dock at its step of the constructor;
+// - panels: the camera, image processing, histogram and image filters docks (getters below); each
+//   panel is put into its dock at its step of the constructor (the camera control panel while
+//   "Checking devices..." shows);
 // - filter plug-ins: their manipulators get pages in getFilterChainEditor() and an entry each in
 //   getFilterLibraryList(), plain widgets until the filter chain control and the filter library
 //   take their place;
@@ -67,6 +69,7 @@ public:
     QToolBar* getCalibrationToolBar() const { return theCalibrationToolBar; }
     QMenu* getToolsMenu() const { return theToolMenu; }
     QDockWidget* getCameraDock() const { return theCameraDock; }
+    SfGuiDeviceControler* getDeviceControler() const { return theControler; }
     QDockWidget* getProcessingDock() const { return theProcessingDock; }
     QDockWidget* getHistogramDock() const { return theHistogramDock; }
     QDockWidget* getFiltersDock() const { return theFiltersDock; }
@@ -165,6 +168,7 @@ private:
     QToolBar* theCalibrationToolBar = nullptr;
 
     QDockWidget* theCameraDock = nullptr;
+    SfGuiDeviceControler* theControler = nullptr; // in the camera dock
     QDockWidget* theProcessingDock = nullptr;
     QDockWidget* theHistogramDock = nullptr;
     QDockWidget* theFiltersDock = nullptr;
