@@ -8,7 +8,8 @@
 //   10 ms, dropped while the panel is busy) and the frames the document shows are counted, beside
 //   what the pipeline alone delivers in the same time from frames pushed as fast as it takes them.
 //   Target: at least 0.9 (counter "ratio_to_pipeline"), peak memory flat (counters "peak_MB_warm"
-//   after the first second and "peak_MB_end").
+//   after two seconds of warm-up and "peak_MB_end"). Frame buffers come from the image memory pool,
+//   as with the program's "-mempool" option.
 #include "PreviewReadyEvent.h"
 #include "SfGuiDeviceControler.h"
 #include "VnDeviceDirector.h"
@@ -188,7 +189,8 @@ double pipelineAlone(double aSeconds)
 
 void runLiveView(benchmark::State& aState)
 {
-    constexpr double kSeconds = 4.0;
+    constexpr double kSeconds = 5.0;
+    constexpr double kWarmUp = 2.0;
     for (auto _ : aState) {
         const double alone = pipelineAlone(kSeconds);
 
@@ -213,11 +215,17 @@ void runLiveView(benchmark::State& aState)
         int shown = 0;
         QObject::connect(VnSFSignalCenter::getInstance(), &VnSFSignalCenter::signalProcessedFrameReady,
                          live.panel.get(), [&shown] { ++shown; });
+        int playouts = 0, processed = 0;
+        QObject::connect(VnSFSignalCenter::getInstance(), &VnSFSignalCenter::signalFrameReadyPlayout, live.panel.get(),
+                         [&playouts] { ++playouts; });
+        QObject::connect(pipe, &VnImageFilterPipe::signalImageProcessed, live.panel.get(),
+                         [&processed] { ++processed; });
+        std::atomic<int> posted{0};
         // A camera running freely at 100 frames a second, its frames dropped while the panel is busy.
         std::atomic<bool> running{true};
         std::thread camera([&] {
             while (running) {
-                live.camera->pumpFrames(1);
+                posted += live.camera->pumpFrames(1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });
@@ -225,9 +233,9 @@ void runLiveView(benchmark::State& aState)
         clock.start();
         double warm = 0.0;
         int shownAtWarm = 0;
-        while (clock.elapsed() < qint64((kSeconds + 1.0) * 1000)) {
+        while (clock.elapsed() < qint64((kSeconds + kWarmUp) * 1000)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            if (warm == 0.0 && clock.elapsed() >= 1000) {
+            if (warm == 0.0 && clock.elapsed() >= qint64(kWarmUp * 1000)) {
                 warm = peakMegabytes();
                 shownAtWarm = shown;
             }
@@ -235,6 +243,10 @@ void runLiveView(benchmark::State& aState)
         running = false;
         camera.join();
         const double rate = (shown - shownAtWarm) / kSeconds;
+        aState.counters["posted"] = posted.load();
+        aState.counters["playouts"] = playouts;
+        aState.counters["processed"] = processed;
+        aState.counters["shown"] = shown;
         aState.counters["pipeline_fps"] = alone;
         aState.counters["shown_fps"] = rate;
         aState.counters["ratio_to_pipeline"] = rate / alone;
@@ -269,6 +281,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    // As with the program's "-mempool" option: frames in flight recycle their buffers.
+    VnImage::setUseMemPool(true, 400'000'000);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

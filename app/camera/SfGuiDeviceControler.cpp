@@ -154,7 +154,8 @@ SfGuiDeviceControler::~SfGuiDeviceControler()
     theCurrentDevice = nullptr;
     theZoomTimer.reset();
     theBatteryTimer.reset();
-    setWaitCursor(false);
+    while (theWaitCursors > 0)
+        setWaitCursor(false);
     delete thePreviewCanvas;
     VnDeviceDirector::release();
 }

@@ -69,6 +69,14 @@ void PanelTest::select(const QString& aName)
     choose(thePanel->theCbDevices, aName);
 }
 
+QStringList PanelTest::itemsOf(const QComboBox* aBox)
+{
+    QStringList items;
+    for (int i = 0; i < aBox->count(); ++i)
+        items << aBox->itemText(i);
+    return items;
+}
+
 void PanelTest::click(QRadioButton* aChoice)
 {
     QTest::mouseClick(aChoice, Qt::LeftButton, Qt::KeyboardModifiers(), QPoint(6, aChoice->height() / 2));

@@ -53,6 +53,8 @@ protected:
     // Clicks a preview choice on its round indicator (the click area of a radio button is its
     // indicator and text, not all of it).
     static void click(QRadioButton* aChoice);
+    // The texts of a list, in order.
+    static QStringList itemsOf(const QComboBox* aBox);
     // Picks aText in any list of the panel as a user does.
     static void choose(QComboBox* aBox, const QString& aText);
     // The driver posts aCount live frames; they are handled (or dropped) by the panel.

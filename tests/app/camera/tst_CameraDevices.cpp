@@ -20,14 +20,6 @@ namespace {
 
 using CameraDevices = PanelTest;
 
-QStringList itemsOf(const QComboBox* aBox)
-{
-    QStringList items;
-    for (int i = 0; i < aBox->count(); ++i)
-        items << aBox->itemText(i);
-    return items;
-}
-
 TEST_F(CameraDevices, ListAfterConstructionAndRefresh)
 {
     VnAppSettings::theLastAviFile = QStringLiteral("/data/ScCapture.avi");
@@ -60,66 +52,51 @@ TEST_F(CameraDevices, ListAfterConstructionAndRefresh)
 
 TEST_F(CameraDevices, SelectionFollowsTheCapabilitiesAndRestartsThePreview)
 {
-    enum Choice
-    {
-        Usb,
-        Lcd,
-        VideoOut
-    };
+    // The preview choices by their initials: U "USB", L "LCD", V "Video Out".
     const struct Case
     {
         const char* what;
         int camera;
         int possibilities;
-        Choice before;
-        bool usbOn, lcdOn, videoOn; // enabled
-        Choice after;
+        char before;         // checked before the selection
+        const char* enabled; // open after it
+        char after;          // checked after it
         QStringList calls;
     } cases[] = {
         {"still camera with a cable preview",
          kStillIndex,
          0x01,
-         Usb,
-         true,
-         false,
-         false,
-         Usb,
+         'U',
+         "U",
+         'U',
          {"activate 0 on", "setLiveVideo 0 on", "dummyShot 0"}},
         {"no cable preview: the monitor takes over",
          kStillIndex,
          0x04 | 0x08 | 0x20,
-         Usb,
-         false,
-         true,
-         false,
-         Lcd,
+         'U',
+         "L",
+         'L',
          {"activate 0 on", "switchLCD 0 on", "dummyShot 0"}},
         {"video out kept",
          kStillIndex,
          0x01 | 0x02,
-         VideoOut,
-         true,
-         false,
-         true,
-         VideoOut,
+         'V',
+         "UV",
+         'V',
          {"activate 0 on", "switchVideo 0 on", "dummyShot 0"}},
         {"no video out: the check moves to the monitor",
          kStillIndex,
          0x01 | 0x04,
-         VideoOut,
-         true,
-         true,
-         false,
-         Lcd,
+         'V',
+         "UL",
+         'L',
          {"activate 0 on", "switchVideo 0 off", "switchLCD 0 on", "dummyShot 0"}},
         {"a video device never starts live view here",
          kVideoIndex,
          0x01,
-         Usb,
-         true,
-         false,
-         false,
-         Usb,
+         'U',
+         "U",
+         'U',
          {"activate 1 on", "dummyShot 1"}},
     };
     for (const Case& c : cases) {
@@ -127,25 +104,24 @@ TEST_F(CameraDevices, SelectionFollowsTheCapabilitiesAndRestartsThePreview)
         makePanel({"Capture Card"});
         SfGuiDeviceControler& panel = *thePanel;
         setup(c.camera, [&](VnTestCameraSetup& s) { s.possibilities = c.possibilities; });
-        QRadioButton* radios[] = {panel.theRbLive, panel.theRbLCD, panel.theRbVideo};
-        click(radios[c.before]);
-        ASSERT_TRUE(radios[c.before]->isChecked());
+        const QMap<char, QRadioButton*> choices{{'U', panel.theRbLive}, {'L', panel.theRbLCD}, {'V', panel.theRbVideo}};
+        click(choices[c.before]);
+        ASSERT_TRUE(choices[c.before]->isChecked());
         camera()->takeCalls();
 
         select(c.camera == kStillIndex ? kStill : kVideo);
         EXPECT_EQ(panel.currentDevice(),
                   VnDeviceDirector::getInstance()->getPhotoDevice(c.camera == kStillIndex ? kStill : kVideo));
         EXPECT_EQ(camera()->takeCalls(), c.calls);
-        EXPECT_EQ(panel.theRbLive->isEnabled(), c.usbOn);
-        EXPECT_EQ(panel.theRbLCD->isEnabled(), c.lcdOn);
-        EXPECT_EQ(panel.theRbVideo->isEnabled(), c.videoOn);
-        EXPECT_TRUE(radios[c.after]->isChecked());
+        for (auto choice = choices.constBegin(); choice != choices.constEnd(); ++choice)
+            EXPECT_EQ(choice.value()->isEnabled(), QByteArray(c.enabled).contains(choice.key())) << choice.key();
+        EXPECT_TRUE(choices[c.after]->isChecked());
         EXPECT_EQ(panel.theWsDeviceType->currentWidget(),
                   c.camera == kVideoIndex ? panel.theWsPageVideo : panel.theWsPageStill);
         EXPECT_EQ(panel.thePrBBattery->isEnabled(), (c.possibilities & 0x08) != 0);
         EXPECT_EQ(panel.theSlZoom->isEnabled(), (c.possibilities & 0x20) != 0);
         EXPECT_TRUE(panel.theTbCapture->isEnabled());
-        EXPECT_EQ(panel.isLiveVideoOn(), c.after == Usb && c.camera == kStillIndex);
+        EXPECT_EQ(panel.isLiveVideoOn(), c.after == 'U' && c.camera == kStillIndex);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         thePanel.reset();
     }

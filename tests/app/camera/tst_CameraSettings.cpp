@@ -17,14 +17,6 @@ namespace {
 using CameraSettings = PanelTest;
 using Modes = VnTestCameraSetup::Modes;
 
-QStringList itemsOf(const QComboBox* aBox)
-{
-    QStringList items;
-    for (int i = 0; i < aBox->count(); ++i)
-        items << aBox->itemText(i);
-    return items;
-}
-
 TEST_F(CameraSettings, ListsShowWhatTheDeviceUses)
 {
     makePanel();

@@ -23,12 +23,16 @@ QImage redQImage(const QSize& aSize)
     return image;
 }
 
-// In the document's byte order: blue, green, red.
+// In the document's byte order: blue, green, red. Copied from one painted picture per size, as a
+// camera fills a fresh buffer without working on every pixel.
 VnImage* redVnImage(const QSize& aSize)
 {
-    auto* image = new VnImage(aSize.width(), aSize.height(), 3);
-    image->fillColor(0, 0, 255, true);
-    return image;
+    thread_local VnImage painted;
+    if (painted.getWidth() != aSize.width() || painted.getHeight() != aSize.height()) {
+        painted = VnImage(aSize.width(), aSize.height(), 3);
+        painted.fillColor(0, 0, 255, true);
+    }
+    return new VnImage(painted);
 }
 
 QByteArray png(const QImage& anImage)
