@@ -46,9 +46,7 @@ void SfGuiDeviceControler::slotTakePicture()
     if (theCurrentDevice->isVideoDevice() && theGbCapSettings->isChecked()) {
         if (theCurrentDevice->isRecording()) {
             slotLiveVideoToggled(false);
-            const bool blocked = theTbPlay->blockSignals(true);
-            theTbPlay->setChecked(false);
-            theTbPlay->blockSignals(blocked);
+            setCheckedQuietly(theTbPlay, false);
         } else if (theCurrentDevice->startVideoRecording()) {
             theRecordIcon.addFile(QStringLiteral(":/Record_a.svg"), QSize(), QIcon::Normal);
             theTbCaptureVideo->setIcon(theRecordIcon);
@@ -149,12 +147,8 @@ void SfGuiDeviceControler::slotAviFileSelect()
 
 void SfGuiDeviceControler::resetAviCapture()
 {
-    const bool blocked = theGbCapSettings->blockSignals(true);
-    theGbCapSettings->setChecked(false);
-    theGbCapSettings->blockSignals(blocked);
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{theTlCapFile, theLeCapFile, thePbCapFile, theTlCapComp, theCbCapComp})
-        control->setEnabled(true);
+    setCheckedQuietly(theGbCapSettings, false);
+    enableCaptureFileControls();
 }
 
 void SfGuiDeviceControler::slotAviCaptureToggled(bool aToggled)

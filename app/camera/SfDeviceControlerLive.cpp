@@ -25,13 +25,6 @@
 #include <limits>
 
 namespace {
-void setCheckedQuietly(QAbstractButton* aButton, bool on)
-{
-    const bool blocked = aButton->blockSignals(true);
-    aButton->setChecked(on);
-    aButton->blockSignals(blocked);
-}
-
 constexpr QSize kNoSize(-1, -1);
 } // namespace
 
@@ -86,9 +79,8 @@ void SfGuiDeviceControler::switchVideoLive(bool aToggled)
         setCheckedQuietly(theTbPause, false);
         theTbPause->setEnabled(false);
         theTbCaptureVideo->setEnabled(false);
-        for (QWidget* control : std::initializer_list<QWidget*>{theGbCapSettings, theTlCapFile, theLeCapFile,
-                                                                thePbCapFile, theTlCapComp, theCbCapComp})
-            control->setEnabled(true);
+        theGbCapSettings->setEnabled(true);
+        enableCaptureFileControls();
         if (theGbCapSettings->isChecked())
             theRecordIcon.addFile(QStringLiteral(":/Record.svg"), QSize(), QIcon::Normal);
         theTbCaptureVideo->setIcon(theRecordIcon);

@@ -44,12 +44,6 @@ QIcon twoStateIcon(const QString& aNormal, const QString& aDisabled)
     return icon;
 }
 
-template <typename Checkable> void setCheckedQuietly(Checkable* aControl, bool on)
-{
-    const bool blocked = aControl->blockSignals(true);
-    aControl->setChecked(on);
-    aControl->blockSignals(blocked);
-}
 } // namespace
 
 SfGuiDeviceControler::SfGuiDeviceControler(QWidget* aParent, const char* aName, Qt::WindowFlags aFlags,
@@ -220,6 +214,13 @@ void SfGuiDeviceControler::deletePreviewSprite()
     thePreviewSprite = nullptr;
 }
 
+void SfGuiDeviceControler::enableCaptureFileControls()
+{
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{theTlCapFile, theLeCapFile, thePbCapFile, theTlCapComp, theCbCapComp})
+        control->setEnabled(true);
+}
+
 void SfGuiDeviceControler::updatePreviewCanvas()
 {
     if (thePreviewCanvas)
@@ -272,9 +273,8 @@ void SfGuiDeviceControler::slotDeviceSelected(const QString& aDevice)
         return;
     }
 
-    for (QWidget* control : std::initializer_list<QWidget*>{theGbCapSettings, theTlCapFile, theLeCapFile, thePbCapFile,
-                                                            theTlCapComp, theCbCapComp})
-        control->setEnabled(true);
+    theGbCapSettings->setEnabled(true);
+    enableCaptureFileControls();
     theTbPlay->setChecked(false);
     setWaitCursor(true);
 

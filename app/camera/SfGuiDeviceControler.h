@@ -128,6 +128,14 @@ private:
     void dropLostDevice(VnPhotoDevice* aGone = nullptr);
     void deletePreviewSprite();
     void updatePreviewCanvas();
+    // The capture file and compressor controls inside "AVI capture".
+    void enableCaptureFileControls();
+    template <typename Checkable> static void setCheckedQuietly(Checkable* aControl, bool on)
+    {
+        const bool blocked = aControl->blockSignals(true);
+        aControl->setChecked(on);
+        aControl->blockSignals(blocked);
+    }
     void setWaitCursor(bool on);
 
     // Live view (SfDeviceControlerLive.cpp).
