@@ -56,7 +56,8 @@ double peakMegabytes()
 
 VnTestCameraControl* cameraControl()
 {
-    QPluginLoader loader(QDir(QCoreApplication::applicationDirPath()).filePath("drivers/libbench_camera_driver.so"));
+    QPluginLoader loader(
+        QDir(QCoreApplication::applicationDirPath()).filePath("drivers/libbench_camera_panel_driver.so"));
     auto* plugin = qobject_cast<VnTestCameraPluginControl*>(loader.instance());
     if (!plugin || plugin->drivers().isEmpty())
         return nullptr;
@@ -110,7 +111,7 @@ void runFrameToKernel(benchmark::State& aState, bool aRaw)
 {
     LivePanel live;
     if (!live.isLive()) {
-        aState.SkipWithError("no live view (is bench/drivers/libbench_camera_driver.so built?)");
+        aState.SkipWithError("no live view (is bench/drivers/libbench_camera_panel_driver.so built?)");
         return;
     }
     std::unique_ptr<uchar[]> reference(new uchar[kRawBytes]);
