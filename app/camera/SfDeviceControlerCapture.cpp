@@ -68,7 +68,7 @@ void SfGuiDeviceControler::slotTakePicture()
         slotLiveVideoToggled(false);
     if (theMainStatusBar)
         theMainStatusBar->showMessage(tr("Shutter release..."));
-    if (theCurrentDevice->isVideoDevice())
+    if (theCurrentDevice && theCurrentDevice->isVideoDevice())
         theTbPlay->setChecked(false);
     if (theCurrentDevice && !theCurrentDevice->takePicture(theChBStore->isChecked()))
         slotTransferComplete(nullptr, true);
