@@ -1,6 +1,7 @@
 #include "SfGuiMainWindow.h"
 
 #include "SfGuiDeviceControler.h"
+#include "SfIcons.h"
 #include "VnAppSettings.h"
 #include "VnImage.h"
 #include "VnPhotoEditor.h"
@@ -36,14 +37,6 @@
 
 namespace {
 const QString PROGRAM = QStringLiteral("Tavrel");
-
-QIcon twoStateIcon(const QString& aNormal, const QString& aDisabled)
-{
-    QIcon icon(aNormal);
-    if (!aDisabled.isEmpty())
-        icon.addFile(aDisabled, QSize(), QIcon::Disabled);
-    return icon;
-}
 
 QAction* makeAction(QObject* aParent, const QString& aText, const char* aName, const QString& anIcon = QString(),
                     const QString& aDisabledIcon = QString())

@@ -1,5 +1,6 @@
 #include "SfGuiDeviceControler.h"
 
+#include "SfIcons.h"
 #include "VnAppSettings.h"
 #include "VnDeviceDirector.h"
 #include "VnImage.h"
@@ -36,14 +37,6 @@ constexpr int kVideoOut = 0x02;
 constexpr int kCameraMonitor = 0x04;
 constexpr int kBattery = 0x08;
 constexpr int kZoom = 0x20;
-
-QIcon twoStateIcon(const QString& aNormal, const QString& aDisabled)
-{
-    QIcon icon(aNormal);
-    icon.addFile(aDisabled, QSize(), QIcon::Disabled);
-    return icon;
-}
-
 } // namespace
 
 SfGuiDeviceControler::SfGuiDeviceControler(QWidget* aParent, const char* aName, Qt::WindowFlags aFlags,
