@@ -52,6 +52,11 @@ void PanelTest::makePanel(const QStringList& aVideoInputs)
     thePanel->setMainStatusBar(theStatus.get());
 }
 
+VnImage* PanelTest::kernelImage()
+{
+    return VnSFKernelData::getInstance()->getImage();
+}
+
 VnTestCameraControl* PanelTest::camera(const QString& aDriver)
 {
     return DeviceFixtures::cameraControl(aDriver);

@@ -62,6 +62,8 @@ protected:
     // Delivers the live frames already posted to the panel.
     void deliver();
 
+    // The kernel's main image (what the document shows).
+    static VnImage* kernelImage();
     // The document image as it stands before live view: 8 x 6 pixels of blue, green, red (1, 2, 3).
     static bool isStartImage(const VnImage* anImage);
     // An image whose every pixel is pure red in the document's byte order.

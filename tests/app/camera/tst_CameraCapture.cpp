@@ -23,11 +23,6 @@ namespace {
 
 using CameraCapture = PanelTest;
 
-VnImage* kernelImage()
-{
-    return VnSFKernelData::getInstance()->getImage();
-}
-
 QImage iconPicture(const QIcon& anIcon)
 {
     return anIcon.pixmap(QSize(70, 30)).toImage();

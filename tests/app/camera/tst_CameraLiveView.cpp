@@ -34,11 +34,6 @@ QStringList liveSignals(KernelFixtures::SignalRecorder& aRecorder)
     return kept;
 }
 
-VnImage* kernelImage()
-{
-    return VnSFKernelData::getInstance()->getImage();
-}
-
 TEST_F(CameraLiveView, VideoFramesReplaceTheKernelImageUntilLiveViewEnds)
 {
     const struct Case
