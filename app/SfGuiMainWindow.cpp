@@ -1,7 +1,9 @@
 #include "SfGuiMainWindow.h"
 
+#include "SfGuiDeviceControler.h"
 #include "SfGuiFilterLib.h"
 #include "SfGuiFilterPipeCtrl.h"
+#include "SfIcons.h"
 #include "VnAppSettings.h"
 #include "VnImage.h"
 #include "VnPhotoEditor.h"
@@ -36,14 +38,6 @@
 
 namespace {
 const QString PROGRAM = QStringLiteral("Tavrel");
-
-QIcon twoStateIcon(const QString& aNormal, const QString& aDisabled)
-{
-    QIcon icon(aNormal);
-    if (!aDisabled.isEmpty())
-        icon.addFile(aDisabled, QSize(), QIcon::Disabled);
-    return icon;
-}
 
 QAction* makeAction(QObject* aParent, const QString& aText, const char* aName, const QString& anIcon = QString(),
                     const QString& aDisabledIcon = QString())
@@ -106,9 +100,15 @@ SfGuiMainWindow::SfGuiMainWindow(QSplashScreen* aSplash, QWidget* aParent, const
     theProgressBar = new QProgressBar(this);
     statusBar()->addPermanentWidget(theProgressBar);
 
-    // The camera control panel takes its place in the camera dock here.
+    // The camera control panel's construction loads the camera drivers.
     showSplashMessage(tr("Checking devices..."));
+    theControler = new SfGuiDeviceControler(theCameraDock, "theControler");
+    theControler->setPhotoEditor(thePhotoEditor);
+    theControler->setScEditor(theScEditor);
     showSplashMessage(tr("Creating windows..."));
+    theControler->setMainProgressBar(theProgressBar);
+    theControler->setMainStatusBar(statusBar());
+    theCameraDock->setWidget(theControler);
 
     createBuiltinTools();
     setViewButtonIcons();

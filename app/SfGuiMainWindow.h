@@ -24,6 +24,7 @@ class SfGuiFilterLib;
 class SfGuiFilterPipeCtrl;
 class QUndoStack;
 class QUndoView;
+class SfGuiDeviceControler;
 class VnPhotoEditor;
 class VnScEditor;
 class VnScManipulator;
@@ -36,8 +37,9 @@ class VnScManipulator;
 //
 // Where the other parts of the program attach:
 // - built-in view tools: registered by role in SfBuiltinTools (app/tools/), created in their order;
-// - panels: the camera, image processing, histogram and image filters docks (getters below) hold
-//   nothing yet; each panel is put into its dock at its step of the constructor;
+// - panels: the camera, image processing, histogram and image filters docks (getters below); each
+//   panel is put into its dock at its step of the constructor (the camera control panel while
+//   "Checking devices..." shows);
 // - filter plug-ins: their manipulators get pages in getFilterChainEditor() (the filter chain
 //   control's editor, in the image processing dock) and an entry each in getFilterLibraryList()
 //   (the filter library's list, in the image filters dock);
@@ -69,6 +71,7 @@ public:
     QToolBar* getCalibrationToolBar() const { return theCalibrationToolBar; }
     QMenu* getToolsMenu() const { return theToolMenu; }
     QDockWidget* getCameraDock() const { return theCameraDock; }
+    SfGuiDeviceControler* getDeviceControler() const { return theControler; }
     QDockWidget* getProcessingDock() const { return theProcessingDock; }
     QDockWidget* getHistogramDock() const { return theHistogramDock; }
     QDockWidget* getFiltersDock() const { return theFiltersDock; }
@@ -169,6 +172,7 @@ private:
     QToolBar* theCalibrationToolBar = nullptr;
 
     QDockWidget* theCameraDock = nullptr;
+    SfGuiDeviceControler* theControler = nullptr; // in the camera dock
     QDockWidget* theProcessingDock = nullptr;
     QDockWidget* theHistogramDock = nullptr;
     QDockWidget* theFiltersDock = nullptr;

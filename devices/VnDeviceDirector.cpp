@@ -8,6 +8,7 @@
 #include "VnPhotoDeviceDriver.h"
 #include "VnPhotoDeviceDriverPluginInterface.h"
 #include "VnShutterDevice.h"
+#include "VnVideoInputBackend.h"
 #include "VnWDMVideo.h"
 #include "VnXYDevice.h"
 #include "VnZDevice.h"
@@ -64,6 +65,7 @@ void walkPlugins(const QStringList& aFiles, const QString& anOperation, Use aUse
 
 VnDeviceDirector* VnDeviceDirector::theInstance = nullptr;
 QString VnDeviceDirector::theProgramFolder;
+std::function<std::unique_ptr<VnVideoInputBackend>()> VnDeviceDirector::theVideoInputBackend;
 
 VnDeviceDirector* VnDeviceDirector::getInstance()
 {
@@ -83,11 +85,20 @@ void VnDeviceDirector::setProgramFolder(const QString& aFolder)
     theProgramFolder = aFolder;
 }
 
+void VnDeviceDirector::setVideoInputBackend(std::function<std::unique_ptr<VnVideoInputBackend>()> aFactory)
+{
+    theVideoInputBackend = std::move(aFactory);
+}
+
 VnDeviceDirector::VnDeviceDirector() : QObject(nullptr)
 {
     installPhotoDeviceDrivers();
     installAutoDevices();
-    theVideoPreview = std::make_unique<VnWDMVideo>(nullptr, nullptr);
+    std::unique_ptr<VnVideoInputBackend> backend = theVideoInputBackend ? theVideoInputBackend() : nullptr;
+    if (backend)
+        theVideoPreview = std::make_unique<VnWDMVideo>(std::move(backend));
+    else
+        theVideoPreview = std::make_unique<VnWDMVideo>(nullptr, nullptr);
 }
 
 VnDeviceDirector::~VnDeviceDirector()

@@ -9,11 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class VnFilterDevice;
 class VnPhotoDeviceDriver;
 class VnShutterDevice;
+class VnVideoInputBackend;
 class VnVideoPreview;
 class VnXYDevice;
 class VnZDevice;
@@ -45,6 +47,10 @@ public:
     // The folder taken as the program folder by the next construction; empty (the default)
     // means QCoreApplication::applicationDirPath(). Tests point it at their own drivers.
     static void setProgramFolder(const QString& aFolder);
+    // Where the next construction's video preview finds its video-input devices: aFactory makes
+    // the backend; empty (the default) means the system's V4L2 devices. Tests show synthetic
+    // devices this way.
+    static void setVideoInputBackend(std::function<std::unique_ptr<VnVideoInputBackend>()> aFactory);
 
     // The camera facade of a display name, null when there is none.
     VnPhotoDevice* getPhotoDevice(const QString& aName);
@@ -94,6 +100,7 @@ private:
 
     static VnDeviceDirector* theInstance;
     static QString theProgramFolder;
+    static std::function<std::unique_ptr<VnVideoInputBackend>()> theVideoInputBackend;
 
     QList<VnPhotoDeviceDriver*> theDrivers; // owned
     QMap<QString, VnXYDevice*> theXYDevices;

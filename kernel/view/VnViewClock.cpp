@@ -1,5 +1,6 @@
 #include "VnViewClock.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace {
@@ -23,10 +24,15 @@ private:
 class SystemClock : public VnViewClock
 {
 public:
+    SystemClock() { theElapsed.start(); }
     std::unique_ptr<Timer> createTimer(std::function<void()> anAction) override
     {
         return std::make_unique<SystemTimer>(std::move(anAction));
     }
+    qint64 now() const override { return theElapsed.elapsed(); }
+
+private:
+    QElapsedTimer theElapsed;
 };
 
 } // namespace

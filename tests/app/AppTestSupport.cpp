@@ -5,6 +5,7 @@
 #include "ViewTestSupport.h"
 #include "VnAppError.h"
 #include "VnAppSettings.h"
+#include "VnDeviceDirector.h"
 #include "VnSFKernelData.h"
 
 #include <QDir>
@@ -127,6 +128,8 @@ void ProgramTest::SetUp()
     PeerTest::isolateTemp();
     SfBuiltinTools::clearAll();
     SfGuiMainWindow::setProgramFolder(testFolder());
+    // No camera drivers unless a test brings its own (the test drivers lie beside the program).
+    VnDeviceDirector::setProgramFolder(testFolder());
     // An empty store and the defaults, so that nothing one test stored reaches the next.
     QSettings(QStringLiteral("Tavrel Software"), QStringLiteral("Tavrel")).clear();
     VnAppSettings::theDockLayout.clear();
@@ -148,6 +151,7 @@ void ProgramTest::TearDown()
     VnAppError::theLogCB = nullptr;
     SfBuiltinTools::clearAll();
     SfGuiMainWindow::setProgramFolder(QString());
+    VnDeviceDirector::setProgramFolder(QString());
 }
 
 std::unique_ptr<SfGuiMainWindow> ProgramTest::makeWindow(QSplashScreen* aSplash)

@@ -19,9 +19,9 @@
 
 namespace AppTest {
 
-// Every test of a window starts here: an empty program folder, no built-in tools, the settings
-// store emptied and its values back to their defaults, the kernel reset, the log captured and a
-// scripted prompt in place.
+// Every test of a window starts here: empty program folders (no plug-ins, no drivers), no built-in
+// tools, the settings store emptied and its values back to their defaults, the kernel reset, the
+// log captured and a scripted prompt in place.
 class ProgramTest : public ::testing::Test
 {
 protected:

@@ -4,6 +4,7 @@
 #include "VnPhotoDevice.h"
 #include "VnPhotoDeviceDriver.h"
 #include "VnShutterDevice.h"
+#include "VnVideoPreview.h"
 #include "VnXYDevice.h"
 #include "VnZDevice.h"
 
@@ -266,4 +267,19 @@ TEST_F(DeviceDirector, CompressorListIsTheSameOnEveryCall)
         hasMotionJpeg = hasMotionJpeg || it.value().getEncoderName() == "mjpeg";
     }
     EXPECT_TRUE(hasMotionJpeg);
+}
+
+TEST_F(DeviceDirector, VideoPreviewOverTheVideoInputsItIsGiven)
+{
+    installSyntheticVideoInputs({"Capture Card", "Microscope"});
+    VnDeviceDirector* director = VnDeviceDirector::getInstance();
+    EXPECT_EQ(director->getVideoPreview()->enumerateVideoDevices(),
+              (QMap<QString, int>{{"Capture Card", 0}, {"Microscope", 1}}));
+    VnDeviceDirector::release();
+
+    // The setting holds for every director built afterwards, until it is taken back.
+    setSyntheticVideoInputs({});
+    EXPECT_TRUE(VnDeviceDirector::getInstance()->getVideoPreview()->enumerateVideoDevices().isEmpty());
+    VnDeviceDirector::release();
+    uninstallSyntheticVideoInputs();
 }

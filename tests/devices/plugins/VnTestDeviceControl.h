@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QtPlugin>
@@ -24,9 +27,60 @@ public:
     virtual QList<QObject*> drivers() const = 0;
 };
 
+// What one test camera reports and how it answers; a camera without a setup of its own behaves as
+// these defaults say.
+struct VnTestCameraSetup
+{
+    // One list of choices: label -> code, the current code (-1: the camera has none), and how
+    // the camera takes a new code.
+    struct Modes
+    {
+        QMap<QString, int> entries;
+        int current = 0;
+        QMap<int, int> adjusted; // asked code -> code the camera really takes
+        bool ignores = false;    // the camera keeps its code whatever is asked
+    };
+    // How live frames travel.
+    enum FrameKind
+    {
+        FrameByKind,  // VnImages (size 0) from video devices, QImages (size 1) from still cameras
+        FrameImage,   // a VnImage (size 0)
+        FrameQImage,  // a QImage (size 1)
+        FrameRaw,     // raw pixels, 3 bytes each in blue, green, red order, rows padded to 4 bytes
+        FrameEncoded, // PNG bytes
+        FrameBytes    // the bytes of frameBytes, whatever they are
+    };
+
+    int possibilities = 0x01 | 0x800;
+    bool activates = true;
+    Modes resolution{{{QStringLiteral("5 x 3"), 0}}, 0, {}, false};
+    Modes flash{{}, 0, {}, false};
+    Modes focus{{}, 0, {}, false};
+    Modes iso{{{QStringLiteral("100"), 100}}, 100, {}, false};
+    Modes quality{{}, 0, {}, false};
+    QMap<int, QSize> sizeByResolution;  // the picture size of a resolution code; 5 x 3 otherwise
+    QMap<int, int> resolutionByQuality; // a quality that brings its own resolution with it
+    QMap<int, int> qualityByResolution; // and the other way round
+    int zoom = 10;                      // tenths: 10 is x1.0
+    int zoomRange = 0;
+    int zoomStep = 0; // 0: setZoom refuses; else zooms are taken as multiples of it
+    int battery = 100;
+    bool takesPictures = true; // false: takePicture refuses at once
+    bool holds = true;         // false: holdLiveVideo refuses
+    bool takesRenderFile = true;
+    bool startsRecording = true;
+    int dialogs = 0;                 // bits: 1 input (crossbar), 2 filter, 4 output (capture)
+    int outputDialogResolution = -2; // the output dialog switches to this code (-2: keeps it)
+    FrameKind frameKind = FrameByKind;
+    int frameLength = -1;  // bytes of raw or encoded frames; -1: all they need
+    QByteArray frameBytes; // for FrameBytes (at least 2 bytes)
+    float fps = 25.0f;     // the rate the driver measured; -1: leaves it to the receiver
+};
+
 // Each test camera driver. Cameras whose name starts with "Video" are video devices: their live
 // frames are VnImages (size 0); the others are still cameras, whose live frames are QImages
-// (size 1). Every frame is a 5 x 3 pure red picture.
+// (size 1). Every frame is a pure red picture of the camera's size (5 x 3 unless its setup says
+// otherwise).
 class VnTestCameraControl
 {
 public:
@@ -34,7 +88,8 @@ public:
     {
         PictureImage,   // a VnImage (size 0)
         PictureEncoded, // PNG bytes
-        PictureFails    // the camera fails after takePicture accepted the request
+        PictureFails,   // the camera fails after takePicture accepted the request
+        PictureGarbage  // bytes that no decoder reads
     };
 
     virtual ~VnTestCameraControl() = default;
@@ -47,6 +102,13 @@ public:
     virtual int pumpFrames(int aCount) = 0;
     virtual void setPictureKind(PictureKind aKind) = 0;
     virtual int releaseCount() const = 0;
+
+    // The setup of camera anIndex from now on; a camera without one has the defaults.
+    virtual void setCameraSetup(int anIndex, const VnTestCameraSetup& aSetup) = 0;
+    virtual VnTestCameraSetup cameraSetup(int anIndex) const = 0;
+    // What the driver was asked since the last takeCalls, one line per request, e.g.
+    // "activate 1 on", "setZoom 1 25", "setLiveVideo 0 off", "setRenderFile /tmp/a.avi mpeg4".
+    virtual QStringList takeCalls() = 0;
 };
 
 // The stand plug-in's root object.

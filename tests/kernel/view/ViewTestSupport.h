@@ -53,7 +53,7 @@ class ManualClock : public VnViewClock
 public:
     std::unique_ptr<Timer> createTimer(std::function<void()> anAction) override;
     void advance(int aMs);
-    qint64 now() const { return theNow; }
+    qint64 now() const override { return theNow; }
 
 private:
     struct Entry
