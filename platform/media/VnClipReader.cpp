@@ -19,7 +19,7 @@ extern "C" {
 }
 
 namespace {
-const QString PLACE = QStringLiteral("VnClipReader");
+const QString CLIP_PLACE = QStringLiteral("VnClipReader");
 
 // Probing may recognise other formats in a crafted file (playlists, concat lists, image sequences,
 // network streams); FFmpeg refuses every demuxer that is not in this list.
@@ -41,7 +41,7 @@ constexpr qint64 kThreadedPixels = 640 * 480;
 // further back this many times before the clip is read again from its start.
 constexpr int kSeekAttempts = 3;
 
-QString avText(int aCode)
+QString clipAvText(int aCode)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(aCode, text, sizeof(text));
@@ -86,8 +86,8 @@ struct VnClipReader::Private
 
     bool fail(VnAppError& anErr, int aCode, const char* anOperation, const QString& aText = QString())
     {
-        anErr.setError(VnAppError::CatGeneral, 0, aCode, nullptr, QString::fromLatin1(anOperation), PLACE,
-                       aText.isEmpty() ? avText(aCode) : aText);
+        anErr.setError(VnAppError::CatGeneral, 0, aCode, nullptr, QString::fromLatin1(anOperation), CLIP_PLACE,
+                       aText.isEmpty() ? clipAvText(aCode) : aText);
         return false;
     }
 
