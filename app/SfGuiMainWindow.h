@@ -23,6 +23,9 @@ class QTreeWidget;
 class SfGuiFilterLib;
 class SfGuiFilterPipeCtrl;
 class QUndoStack;
+class SfGuiAbout;
+class SfGuiHelp;
+class VnGuiHistogram;
 class QUndoView;
 class VnPhotoEditor;
 class VnScEditor;
@@ -36,8 +39,8 @@ class VnScManipulator;
 //
 // Where the other parts of the program attach:
 // - built-in view tools: registered by role in SfBuiltinTools (app/tools/), created in their order;
-// - panels: the camera, image processing, histogram and image filters docks (getters below) hold
-//   nothing yet; each panel is put into its dock at its step of the constructor;
+// - panels: the camera, image processing, histogram and image filters docks (getters below); each
+//   panel is put into its dock at its step of the constructor;
 // - filter plug-ins: their manipulators get pages in getFilterChainEditor() (the filter chain
 //   control's editor, in the image processing dock) and an entry each in getFilterLibraryList()
 //   (the filter library's list, in the image filters dock);
@@ -76,6 +79,7 @@ public:
     QTreeWidget* getFilterLibraryList() const { return theFilterLibraryList; }
     SfGuiFilterPipeCtrl* getFilterChainControl() const { return theFilterChainControl; }
     SfGuiFilterLib* getFilterLibrary() const { return theFilterLibrary; }
+    VnGuiHistogram* getHistogram() const { return theHistogram; }
 
     // The built-in tool of aRole; null when that role is not registered.
     VnScManipulator* builtinTool(SfToolRole aRole) const { return theBuiltinTools.value(aRole); }
@@ -86,6 +90,8 @@ public:
     // Large icons, the size of the filter library's pictures.
     static constexpr int kLargeIconSize = 35;
 
+    // The program's name and version as the splash and the About dialog show it.
+    static QString programVersion();
     // The splash text of a start-up step: the program and version, then aStep.
     static QString splashText(const QString& aStep);
 
@@ -181,6 +187,11 @@ private:
     QMap<SfToolRole, VnScManipulator*> theBuiltinTools;
     std::function<void()> theAfterLoadReset;
 
+    VnGuiHistogram* theHistogram = nullptr;
+
     QDialog* theHistoryDialog = nullptr;
     QUndoView* theHistoryView = nullptr;
+    SfGuiAbout* theAboutDialog = nullptr;
+    // Deletes itself when it closes; slotHelpClosed forgets it first, the guard covers the rest.
+    QPointer<SfGuiHelp> theHelpWindow;
 };
