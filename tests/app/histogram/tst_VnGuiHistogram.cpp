@@ -130,6 +130,15 @@ TEST_F(Histogram, countsChannelTwoAsRedOneAsGreenZeroAsBlue)
         EXPECT_EQ(heights[256], VnGuiHistogram::heightOf(5)); // green 0
         EXPECT_EQ(heights[512], VnGuiHistogram::heightOf(2)); // blue 0
         EXPECT_EQ(histogram.getMaximum(), VnGuiHistogram::heightOf(15));
+
+        // A region of interest (a viewport) is what is counted: its 9 pixels hold green 0 three
+        // times and blue 0 never.
+        image->setQRoi(QRect(2, 0, 3, 3));
+        histogram.computeHistogram(image.get());
+        const std::vector<unsigned int> region = heightsOf(histogram);
+        EXPECT_EQ(region[0], VnGuiHistogram::heightOf(9));
+        EXPECT_EQ(region[256], VnGuiHistogram::heightOf(3));
+        EXPECT_EQ(region[512], 0u);
     }
 }
 
