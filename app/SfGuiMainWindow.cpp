@@ -1,10 +1,13 @@
 #include "SfGuiMainWindow.h"
 
+#include "SfGuiAbout.h"
 #include "SfGuiDeviceControler.h"
 #include "SfGuiFilterLib.h"
 #include "SfGuiFilterPipeCtrl.h"
+#include "SfGuiHelp.h"
 #include "SfIcons.h"
 #include "VnAppSettings.h"
+#include "VnGuiHistogram.h"
 #include "VnImage.h"
 #include "VnPhotoEditor.h"
 #include "VnPrompt.h"
@@ -74,9 +77,14 @@ QString SfGuiMainWindow::programFolder()
     return theProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : theProgramFolder;
 }
 
+QString SfGuiMainWindow::programVersion()
+{
+    return PROGRAM + QStringLiteral(" v.2.0.3");
+}
+
 QString SfGuiMainWindow::splashText(const QString& aStep)
 {
-    return QStringLiteral("\n      ") + PROGRAM + QStringLiteral(" v.2.0.3\n      ") + aStep;
+    return QStringLiteral("\n      ") + programVersion() + QStringLiteral("\n      ") + aStep;
 }
 
 SfGuiMainWindow::SfGuiMainWindow(QSplashScreen* aSplash, QWidget* aParent, const char* aName, Qt::WindowFlags aFlags)
@@ -117,7 +125,8 @@ SfGuiMainWindow::SfGuiMainWindow(QSplashScreen* aSplash, QWidget* aParent, const
     theFilterChainControl->setUndoStack(theUndoStack);
     theProcessingDock->setWidget(theFilterChainControl);
     theFilterChainEditor = theFilterChainControl->theTBFilters;
-    // The histogram takes its place in the histogram dock here.
+    theHistogram = new VnGuiHistogram(theHistogramDock);
+    theHistogramDock->setWidget(theHistogram);
     theFilterLibrary = new SfGuiFilterLib(theFiltersDock);
     theFiltersDock->setWidget(theFilterLibrary);
     theFilterLibraryList = theFilterLibrary->theFilterList;
@@ -436,6 +445,8 @@ void SfGuiMainWindow::closeEvent(QCloseEvent* anEvent)
         anEvent->ignore();
         return;
     }
+    if (theHelpWindow)
+        theHelpWindow->close();
     const QRect frameless = geometry();
     VnAppSettings::theMWindowX = frameless.x();
     VnAppSettings::theMWindowY = frameless.y();
@@ -505,14 +516,53 @@ void SfGuiMainWindow::slotMediaLoadedInKernel()
 
 void SfGuiMainWindow::slotAbout()
 {
+    if (!theAboutDialog) {
+        theAboutDialog = new SfGuiAbout(this, "About dialog");
+        theAboutDialog->theTlProgramName->setText(programVersion());
+        theAboutDialog->theTlCompanyName->setText(QStringLiteral("Tavrel Software"));
+        theAboutDialog->thePlPixmap->setPixmap(QPixmap(QStringLiteral(":/Splash about.png")));
+        theAboutDialog->setFixedSize(theAboutDialog->width(), theAboutDialog->height());
+    }
+    VnPrompt::get()->dialog(theAboutDialog);
 }
 
 void SfGuiMainWindow::slotHelp()
 {
+    if (!theHelpWindow) {
+        auto* help = new SfGuiHelp(this);
+        const int result = help->loadFile();
+        if (result != 0) {
+            // Discarded, so that the next request tries again (the manual may be in place by then).
+            const QString text = result == -2 ? tr("The documentation file cannot be found:\n%1").arg(help->getPath())
+                                              : tr("The PDF viewer cannot be started.");
+            delete help;
+            VnPrompt::get()->message(QMessageBox::Warning, this, tr("Help"), text);
+            return;
+        }
+        connect(help, &SfGuiHelp::signalHelpClosed, this, &SfGuiMainWindow::slotHelpClosed);
+        help->setGeometry(VnAppSettings::theHelpX, VnAppSettings::theHelpY, VnAppSettings::theHelpWidth,
+                          VnAppSettings::theHelpHeight);
+        theHelpWindow = help;
+    }
+    if (theHelpWindow->isMinimized())
+        theHelpWindow->showNormal();
+    else
+        theHelpWindow->show();
+    // Asked for again, it comes to the front rather than stay behind the main window.
+    theHelpWindow->raise();
+    theHelpWindow->activateWindow();
 }
 
 void SfGuiMainWindow::slotHelpClosed()
 {
+    if (!theHelpWindow)
+        return;
+    const QRect geometry = theHelpWindow->geometry();
+    VnAppSettings::theHelpX = geometry.x();
+    VnAppSettings::theHelpY = geometry.y();
+    VnAppSettings::theHelpWidth = geometry.width();
+    VnAppSettings::theHelpHeight = geometry.height();
+    theHelpWindow = nullptr;
 }
 
 void SfGuiMainWindow::slotShowAll()

@@ -23,6 +23,9 @@ class QTreeWidget;
 class SfGuiFilterLib;
 class SfGuiFilterPipeCtrl;
 class QUndoStack;
+class SfGuiAbout;
+class SfGuiHelp;
+class VnGuiHistogram;
 class QUndoView;
 class SfGuiDeviceControler;
 class VnPhotoEditor;
@@ -79,6 +82,7 @@ public:
     QTreeWidget* getFilterLibraryList() const { return theFilterLibraryList; }
     SfGuiFilterPipeCtrl* getFilterChainControl() const { return theFilterChainControl; }
     SfGuiFilterLib* getFilterLibrary() const { return theFilterLibrary; }
+    VnGuiHistogram* getHistogram() const { return theHistogram; }
 
     // The built-in tool of aRole; null when that role is not registered.
     VnScManipulator* builtinTool(SfToolRole aRole) const { return theBuiltinTools.value(aRole); }
@@ -89,6 +93,8 @@ public:
     // Large icons, the size of the filter library's pictures.
     static constexpr int kLargeIconSize = 35;
 
+    // The program's name and version as the splash and the About dialog show it.
+    static QString programVersion();
     // The splash text of a start-up step: the program and version, then aStep.
     static QString splashText(const QString& aStep);
 
@@ -185,6 +191,11 @@ private:
     QMap<SfToolRole, VnScManipulator*> theBuiltinTools;
     std::function<void()> theAfterLoadReset;
 
+    VnGuiHistogram* theHistogram = nullptr;
+
     QDialog* theHistoryDialog = nullptr;
     QUndoView* theHistoryView = nullptr;
+    SfGuiAbout* theAboutDialog = nullptr;
+    // Deletes itself when it closes; slotHelpClosed forgets it first, the guard covers the rest.
+    QPointer<SfGuiHelp> theHelpWindow;
 };

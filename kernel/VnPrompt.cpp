@@ -1,6 +1,7 @@
 #include "VnPrompt.h"
 
 #include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
@@ -96,4 +97,9 @@ QColor VnPrompt::color(const QColor& anInitial, QWidget* aParent, const QString&
 QAction* VnPrompt::menu(QMenu* aMenu, const QPoint& aGlobalPos)
 {
     return aMenu->exec(aGlobalPos);
+}
+
+int VnPrompt::dialog(QDialog* aDialog)
+{
+    return aDialog->exec();
 }

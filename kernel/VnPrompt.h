@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QAction;
+class QDialog;
 class QMenu;
 class QWidget;
 
@@ -58,4 +59,6 @@ public:
     // A pop-up menu run at aGlobalPos: the action the user chose (it may sit in a submenu), null
     // when the menu closed without a choice.
     virtual QAction* menu(QMenu* aMenu, const QPoint& aGlobalPos);
+    // A dialog of the system's own run modally: the code it closed with (QDialog::DialogCode).
+    virtual int dialog(QDialog* aDialog);
 };
