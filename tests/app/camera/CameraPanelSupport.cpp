@@ -15,10 +15,9 @@ namespace CameraTest {
 void PanelTest::SetUp()
 {
     ProgramTest::SetUp();
-    ASSERT_NE(DeviceFixtures::cameraPlugin(), nullptr);
-    DeviceFixtures::cameraPlugin()->setDriverNames({QStringLiteral("TestCam")});
-    DeviceFixtures::cameraPlugin()->setCameraNames({QStringLiteral("Still Cam"), QStringLiteral("Video Cam")});
-    theFolder.addDriver(QStringLiteral("test_camera_driver"));
+    installDrivers();
+    if (HasFatalFailure())
+        return;
     VnDeviceDirector::setProgramFolder(theFolder.path());
 
     VnPhotoEditor* document = VnPhotoEditor::getInstance();
@@ -26,6 +25,14 @@ void PanelTest::SetUp()
     document->setScEditor(theView.get());
     theStatus = std::make_unique<QStatusBar>();
     theProgress = std::make_unique<QProgressBar>();
+}
+
+void PanelTest::installDrivers()
+{
+    ASSERT_NE(DeviceFixtures::cameraPlugin(), nullptr);
+    DeviceFixtures::cameraPlugin()->setDriverNames({QStringLiteral("TestCam")});
+    DeviceFixtures::cameraPlugin()->setCameraNames({QStringLiteral("Still Cam"), QStringLiteral("Video Cam")});
+    theFolder.addDriver(QStringLiteral("test_camera_driver"));
 }
 
 void PanelTest::TearDown()

@@ -38,6 +38,9 @@ class PanelTest : public AppTest::ProgramTest
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Puts the drivers the panel's director finds into the program folder: the test driver, with
+    // a still and a video camera.
+    virtual void installDrivers();
 
     // The panel as the main window builds it, over a saved document showing the start image; the
     // director it creates loads the test driver. Video-input devices: the synthetic ones named

@@ -3,6 +3,7 @@
 // a new user sees when they pick the first camera and press Play.
 #include "PreviewReadyEvent.h"
 #include "SniCamSimulation.h"
+#include "SpecimenCheck.h"
 #include "VnAppSettings.h"
 #include "VnDeviceDirector.h"
 #include "VnDeviceWorld.h"
@@ -21,8 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -76,7 +75,7 @@ protected:
     QTemporaryDir theSettings;
 };
 
-// Where the camera panel's live view gets its frames: the last one, as grey levels.
+// Where the camera panel's live view gets its frames: the last one.
 class LiveReceiver : public QWidget
 {
 public:
@@ -93,43 +92,11 @@ protected:
         std::unique_ptr<VnImage> image(reinterpret_cast<VnImage*>(preview->data()->data));
         preview->data()->data = nullptr;
         if (image)
-            last = image->getQImage().convertToFormat(QImage::Format_Grayscale8);
+            last = image->getQImage();
         ++count;
     }
 };
 
-struct Exposure
-{
-    double mean = 0.0;
-    double spread = 0.0;  // standard deviation of the levels
-    double clipped = 0.0; // share of white pixels
-    double sharpness = 0.0;
-};
-
-Exposure measure(const QImage& aGrey)
-{
-    Exposure e;
-    double sum = 0.0;
-    double squares = 0.0;
-    double white = 0.0;
-    for (int y = 0; y < aGrey.height(); ++y) {
-        const uchar* row = aGrey.constScanLine(y);
-        const uchar* below = y + 1 < aGrey.height() ? aGrey.constScanLine(y + 1) : nullptr;
-        for (int x = 0; x < aGrey.width(); ++x) {
-            sum += row[x];
-            squares += double(row[x]) * row[x];
-            white += row[x] == 255;
-            const double dx = x + 1 < aGrey.width() ? double(row[x + 1]) - row[x] : 0.0;
-            const double dy = below ? double(below[x]) - row[x] : 0.0;
-            e.sharpness += dx * dx + dy * dy;
-        }
-    }
-    const double n = double(aGrey.width()) * aGrey.height();
-    e.mean = sum / n;
-    e.spread = std::sqrt(std::max(0.0, squares / n - e.mean * e.mean));
-    e.clipped = white / n;
-    return e;
-}
 } // namespace
 
 TEST_F(UlmitPlugin, OneKeyAndTheCameraUnderItsWholeName)
@@ -304,29 +271,13 @@ TEST_F(UlmitPlugin, TheFirstCameraShowsTheSpecimenWellExposedAndInFocus)
     QWidget canvas;
     ASSERT_TRUE(device->setLiveVideo(true, &receiver, &canvas));
 
-    const auto frameAt = [&receiver](double aZ) {
-        world().stand().moveZ(aZ);
-        // One frame at a time, each shown before the next (a busy live view would drop it), until
-        // the focus drive has arrived and a whole frame was exposed there.
-        const auto showOne = [&receiver] {
+    SpecimenCheck::expectWellExposedAndInFocus(
+        [&receiver] {
             const int wanted = receiver.count + 1;
             EXPECT_EQ(world().pump(1), 1);
             EXPECT_TRUE(QTest::qWaitFor([&] { return receiver.count >= wanted; }, 10000));
-        };
-        for (int i = 0; i < 100 && world().stand().isZMoving(); ++i)
-            showOne();
-        showOne();
-        return measure(receiver.last);
-    };
-    const double focus = world().stand().getConfig().z;
-    const Exposure shown = frameAt(focus);
-    ASSERT_FALSE(receiver.last.isNull());
-    EXPECT_GT(shown.mean, 60.0);
-    EXPECT_LT(shown.mean, 220.0);
-    EXPECT_LT(shown.clipped, 0.01);
-    EXPECT_GT(shown.spread, 10.0) << "the specimen, not an even field";
-    for (double dz : {-4.0, 4.0})
-        EXPECT_LT(frameAt(focus + dz).sharpness, shown.sharpness) << dz;
+        },
+        [&receiver] { return receiver.last; });
 
     EXPECT_TRUE(device->setLiveVideo(false, nullptr, nullptr));
     EXPECT_TRUE(device->activateDevice(false));
