@@ -79,6 +79,8 @@ void CalibrationToolTest::stop()
     tool.reset();
     stack.clear();
     KernelFixtures::resetKernel();
+    // The reset leaves an empty image; the next case measures on the fixture's image again.
+    VnSFKernelData::getInstance()->setImage(new VnImage(1000, 800, 3));
 }
 
 QStringList CalibrationToolTest::entries() const
