@@ -54,9 +54,18 @@ if(TAVREL_SANITIZE)
   # compile much faster than full debug information.
   set(CMAKE_CXX_FLAGS_DEBUG "-O1 -g1 -fno-omit-frame-pointer")
   set(CMAKE_C_FLAGS_DEBUG "-O1 -g1 -fno-omit-frame-pointer")
-  # Instrumented trees compile each target as a few large units: most of a unit's time goes into
-  # the Qt and test headers, which a unit of many sources reads once. The optimised tree keeps one
-  # unit per source, so that a source missing an include of its own still fails to build there.
+endif()
+# Compiling each target as a few large units saves most of the build: most of a unit's time goes
+# into the Qt and test headers, which a unit of many sources reads once. Instrumented trees always
+# do; an optimised tree does when asked (the test command asks). A developer's optimised build keeps
+# one unit per source, so that a source missing an include of its own still fails to build there.
+if(TAVREL_SANITIZE)
+  set(TAVREL_UNITY_DEFAULT ON)
+else()
+  set(TAVREL_UNITY_DEFAULT OFF)
+endif()
+option(TAVREL_UNITY "Compile each target as a few large units" ${TAVREL_UNITY_DEFAULT})
+if(TAVREL_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
   # In a unity unit every source is an included file, and GCC takes a test fixture of a source's

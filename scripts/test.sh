@@ -11,7 +11,9 @@ jobs=${TAVREL_JOBS:-$(nproc)}
 "$top/scripts/setup.sh"
 
 t0=$(date +%s)
-"$top/scripts/build.sh" "$top/build" -DTAVREL_TESTS=OFF
+# As the program ships, compiled as a few large units per target: the per-source compile of a
+# developer's build (scripts/run.sh) adds nothing the test run needs and costs the most time.
+"$top/scripts/build.sh" "$top/build" -DTAVREL_TESTS=OFF -DTAVREL_UNITY=ON
 t1=$(date +%s)
 # One instrumented tree serves the tests and the fuzz targets: clang, because only clang builds
 # libFuzzer's coverage. The compilers are named on the command line: a tree configured earlier with
