@@ -190,6 +190,30 @@ FREE_IMAGE_FORMAT fileFormat(const QByteArray& aPath)
     return format;
 }
 
+// FreeImage's Targa reader sizes its run-length buffer as the bytes that follow the header and the
+// picture's name. A name that runs past the end of the file makes that size negative, and the
+// reader asks for nearly 2^64 bytes. Such a file is cut short, so it is refused before FreeImage
+// reads it. aStart: the file's first bytes (as many as there are, up to its header).
+constexpr int TARGA_HEADER_SIZE = 18;
+
+bool targaNameBeyondEnd(const QByteArray& aStart, qint64 aSize)
+{
+    if (aStart.size() < TARGA_HEADER_SIZE)
+        return true;
+    const qint64 nameLength = quint8(aStart.at(0));
+    return TARGA_HEADER_SIZE + nameLength > aSize;
+}
+
+// The first bytes of a file, up to a Targa header, and its size; a file that cannot be read gives
+// nothing and a size of 0.
+std::pair<QByteArray, qint64> fileStart(const QString& aPath)
+{
+    QFile file(aPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QByteArray(), 0};
+    return {file.read(TARGA_HEADER_SIZE), file.size()};
+}
+
 // Holds back the painting of the view's image area for the lifetime of the scope and asks for one
 // paint at its end. Installing an image would otherwise paint it at the previous image's zoom and
 // again at each pass of the fit, resampling a large image every time, before the one paint at the
@@ -310,6 +334,11 @@ FIBITMAP* VnPhotoEditor::genericLoader(const QString& aPath, int aFlags)
     const FREE_IMAGE_FORMAT format = fileFormat(path);
     if (format == FIF_UNKNOWN)
         return nullptr;
+    if (format == FIF_TARGA) {
+        const auto [start, size] = fileStart(aPath);
+        if (targaNameBeyondEnd(start, size))
+            return nullptr;
+    }
     // A format that cannot leave its pixels out would load them all: then nothing is loaded.
     if ((aFlags & FIF_LOAD_NOPIXELS) && !FreeImage_FIFSupportsNoPixels(format))
         return nullptr;
@@ -368,6 +397,12 @@ VnImage* VnPhotoEditor::loadImageBuffer(const void* aData, qint64 aSize, VnAppEr
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(stream.get(), 0);
     if (format == FIF_UNKNOWN)
         return failure(tr("Unknow image format"), true);
+    if (format == FIF_TARGA) {
+        const QByteArray start =
+            QByteArray::fromRawData(static_cast<const char*>(aData), int(std::min<qint64>(aSize, TARGA_HEADER_SIZE)));
+        if (targaNameBeyondEnd(start, aSize))
+            return failure(tr("File read error"), true);
+    }
     // The size is checked from the header before any pixel is allocated. Formats that FreeImage
     // reads only whole cannot be checked and are left to the camera facade's own decoder, which
     // has a limit of its own.

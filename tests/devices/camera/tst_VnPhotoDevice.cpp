@@ -236,6 +236,10 @@ TEST(PhotoEditor, MemoryLoaderErrorRecords)
     const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00"
                          "\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
                          35);
+    // A 5 x 3 run-length Targa whose name claims to run 200 bytes past its end.
+    const QByteArray cutTarga("\xc8\x00\x0a\x00\x00\x00\x00\x00\x00\x00\x00\x00\x05\x00\x03\x00\x18\x20"
+                              "\x84\x10\x20\x30\x84\x10\x20\x30\x84\x10\x20\x30",
+                              30);
     struct Case
     {
         const char* what;
@@ -246,7 +250,8 @@ TEST(PhotoEditor, MemoryLoaderErrorRecords)
                  {"empty", QByteArray(), "Unknow image format", true},
                  {"three pixels wide", narrow, "Image too narrow (less than 4 pixels)", false},
                  {"header claims gigabytes", tall, "Image too big (5 x 704643075 pixels)", false},
-                 {"size readable only by decoding", gif, "Image size cannot be read from its header", false}};
+                 {"size readable only by decoding", gif, "Image size cannot be read from its header", false},
+                 {"Targa name past the end", cutTarga, "File read error", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int before = log.lines().size();

@@ -201,6 +201,12 @@ TEST_F(DocumentTest, RefusedFileLeavesEverythingAsItWas)
     } cases[] = {
         {"narrow.png", QByteArray(), "Image too narrow (less than 4 pixels)"},
         {"broken.png", QByteArray("\x89PNG but not really an image", 28), "File read error"},
+        // A 5 x 3 run-length Targa whose name claims to run 200 bytes past its end.
+        {"cut.tga",
+         QByteArray("\xc8\x00\x0a\x00\x00\x00\x00\x00\x00\x00\x00\x00\x05\x00\x03\x00\x18\x20"
+                    "\x84\x10\x20\x30\x84\x10\x20\x30\x84\x10\x20\x30",
+                    30),
+         "File read error"},
     };
     install(makeImage(6, 4, Qt::darkCyan));
     rectTool()->addObject(2, QRect(0, 0, 2, 2), Qt::red, true, "kept");
