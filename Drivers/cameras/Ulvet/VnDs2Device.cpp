@@ -1,5 +1,6 @@
 #include "VnDs2Device.h"
 
+#include "Ds2Parameters.h"
 #include "DsDeviceEventHandler.h"
 #include "PreviewReadyEvent.h"
 #include "TransferCompleteEvent.h"
@@ -22,8 +23,6 @@ namespace {
 const QString DS2_MODULE = QStringLiteral("Nikon DS-U2 camera driver");
 // Device lists longer than this are not believed.
 constexpr qint32 Ds2MaxDevices = 256;
-// Value lists longer than this are not believed.
-constexpr qint32 Ds2MaxEntries = 4096;
 
 // A picture on its way to the driver's own event handling. The listeners of the transfer signal
 // own the image; when nobody listened, the event frees it.
@@ -98,17 +97,6 @@ VnAppError VnDs2Device::makeError(int anIndex, const QString& aMessage, const QS
 QString VnDs2Device::exceptionText(const QString& aPrefix, U2Status aStatus)
 {
     return aPrefix + u2StatusText(aStatus);
-}
-
-U2Status VnDs2Device::readValue(const std::function<U2Status(U2ParameterPtr&)>& aGetter, qint32& aValue)
-{
-    U2ParameterPtr parameter;
-    const U2Status status = aGetter(parameter);
-    if (u2Failed(status))
-        return status;
-    if (!parameter)
-        return U2::Pointer;
-    return parameter->currentValue(aValue);
 }
 
 bool VnDs2Device::fetchCapture(std::shared_ptr<U2Capture>& aCapture, const QString& aWhere, U2Status* aStatus)
@@ -288,7 +276,7 @@ bool VnDs2Device::activateDevice(int anIndex, bool on)
     status = theDeviceSink->subscribeStatus();
     qint32 type = -1;
     if (!u2Failed(status))
-        status = readValue([this](U2ParameterPtr& p) { return theController->cameraType(p); }, type);
+        status = Ds2Parameters::readValue([this](U2ParameterPtr& p) { return theController->cameraType(p); }, type);
     std::shared_ptr<U2Capture> capture;
     if (!u2Failed(status))
         status = theController->capture(capture);
@@ -301,7 +289,7 @@ bool VnDs2Device::activateDevice(int anIndex, bool on)
     }
     qint32 resolution = 0;
     if (!u2Failed(status))
-        status = readValue([&capture](U2ParameterPtr& p) { return capture->resolution(p); }, resolution);
+        status = Ds2Parameters::readValue([&capture](U2ParameterPtr& p) { return capture->resolution(p); }, resolution);
     if (u2Failed(status)) {
         makeError(anIndex, QStringLiteral("Cannot set the device up: ") + u2StatusText(status), where, status);
         closeDevice(device, anIndex);
@@ -369,21 +357,13 @@ QMap<QString, int> VnDs2Device::getResolutionTypes(int anIndex)
     U2ParameterPtr parameter;
     std::shared_ptr<U2ValueList> list;
     qint32 count = 0;
-    U2Status status = capture->resolution(parameter);
-    if (!u2Failed(status) && !parameter)
-        status = U2::Pointer;
-    if (!u2Failed(status))
-        status = parameter->valueList(list);
-    if (!u2Failed(status) && !list)
-        status = U2::Pointer;
-    if (!u2Failed(status))
-        status = list->count(count);
+    U2Status status = Ds2Parameters::openList([&capture](U2ParameterPtr& p) { return capture->resolution(p); },
+                                              parameter, list, count);
     if (u2Failed(status)) {
         makeError(anIndex, QStringLiteral("Cannot read the resolutions: ") + u2StatusText(status),
                   QStringLiteral("getResolutionTypes()"), status);
         return {};
     }
-    count = std::min(count, Ds2MaxEntries);
     for (qint32 p = 1; p <= count; ++p) {
         U2Entry entry;
         status = list->entry(p, entry);
@@ -453,21 +433,13 @@ bool VnDs2Device::setExpTime(int anIndex, double aTime)
     U2ParameterPtr parameter;
     std::shared_ptr<U2ValueList> list;
     qint32 count = 0;
-    U2Status status = exposure->time(parameter);
-    if (!u2Failed(status) && !parameter)
-        status = U2::Pointer;
-    if (!u2Failed(status))
-        status = parameter->valueList(list);
-    if (!u2Failed(status) && !list)
-        status = U2::Pointer;
-    if (!u2Failed(status))
-        status = list->count(count);
+    U2Status status =
+        Ds2Parameters::openList([&exposure](U2ParameterPtr& p) { return exposure->time(p); }, parameter, list, count);
     if (u2Failed(status)) {
         makeError(anIndex, QStringLiteral("Cannot read the exposure times: ") + u2StatusText(status),
                   QStringLiteral("setExpTime()"), status);
         return false;
     }
-    count = std::min(count, Ds2MaxEntries);
     // The nearest entry wins, and only one nearer than no exposure at all; the first of equally
     // near entries stays.
     double best = 0.0;
@@ -502,23 +474,15 @@ double VnDs2Device::getExpTime(int anIndex)
     std::shared_ptr<U2ValueList> list;
     qint32 count = 0;
     qint32 current = 0;
-    U2Status status = exposure->time(parameter);
-    if (!u2Failed(status) && !parameter)
-        status = U2::Pointer;
+    U2Status status =
+        Ds2Parameters::openList([&exposure](U2ParameterPtr& p) { return exposure->time(p); }, parameter, list, count);
     if (!u2Failed(status))
         status = parameter->currentValue(current);
-    if (!u2Failed(status))
-        status = parameter->valueList(list);
-    if (!u2Failed(status) && !list)
-        status = U2::Pointer;
-    if (!u2Failed(status))
-        status = list->count(count);
     if (u2Failed(status)) {
         makeError(anIndex, QStringLiteral("Cannot read the exposure time: ") + u2StatusText(status),
                   QStringLiteral("getExpTime()"), status);
         return -1.0;
     }
-    count = std::min(count, Ds2MaxEntries);
     double result = -1.0;
     for (qint32 p = 1; p <= count; ++p) {
         U2Entry entry;
@@ -901,13 +865,14 @@ bool VnDs2Device::takePicture(int anIndex, bool)
     qint32 scanMode = 0;
     qint32 field = 0;
     qint32 format = 0;
-    U2Status status = readValue([&capture](U2ParameterPtr& p) { return capture->resolution(p); }, resolution);
+    U2Status status =
+        Ds2Parameters::readValue([&capture](U2ParameterPtr& p) { return capture->resolution(p); }, resolution);
     if (!u2Failed(status))
-        status = readValue([this](U2ParameterPtr& p) { return theController->scanMode(p); }, scanMode);
+        status = Ds2Parameters::readValue([this](U2ParameterPtr& p) { return theController->scanMode(p); }, scanMode);
     if (!u2Failed(status))
-        status = readValue([&capture](U2ParameterPtr& p) { return capture->field(p); }, field);
+        status = Ds2Parameters::readValue([&capture](U2ParameterPtr& p) { return capture->field(p); }, field);
     if (!u2Failed(status))
-        status = readValue([&capture](U2ParameterPtr& p) { return capture->imageFormat(p); }, format);
+        status = Ds2Parameters::readValue([&capture](U2ParameterPtr& p) { return capture->imageFormat(p); }, format);
     if (u2Failed(status)) {
         // Nothing was changed yet, and nothing could be set back.
         theLastResult = status;
@@ -1064,13 +1029,16 @@ bool VnDs2Device::execCapturePropertyDialog(int anIndex, QWidget* aParent)
         qint32 scanMode = 0;
         qint32 field = 0;
         qint32 format = 0;
-        U2Status status = readValue([&capture](U2ParameterPtr& p) { return capture->resolution(p); }, resolution);
+        U2Status status =
+            Ds2Parameters::readValue([&capture](U2ParameterPtr& p) { return capture->resolution(p); }, resolution);
         if (!u2Failed(status))
-            status = readValue([this](U2ParameterPtr& p) { return theController->scanMode(p); }, scanMode);
+            status =
+                Ds2Parameters::readValue([this](U2ParameterPtr& p) { return theController->scanMode(p); }, scanMode);
         if (!u2Failed(status))
-            status = readValue([&capture](U2ParameterPtr& p) { return capture->field(p); }, field);
+            status = Ds2Parameters::readValue([&capture](U2ParameterPtr& p) { return capture->field(p); }, field);
         if (!u2Failed(status))
-            status = readValue([&capture](U2ParameterPtr& p) { return capture->imageFormat(p); }, format);
+            status =
+                Ds2Parameters::readValue([&capture](U2ParameterPtr& p) { return capture->imageFormat(p); }, format);
         const bool wide = theHeadClass == 0 || theHeadClass == 2;
         const int previewValue = wide ? 54 : 515;
         sensorWidth = wide ? 2560 : 1600;
@@ -1129,7 +1097,8 @@ bool VnDs2Device::execCapturePropertyDialog(int anIndex, QWidget* aParent)
             dialog.apply();
             qint32 resolution = 0;
             if (capture && theDeviceSink &&
-                !u2Failed(readValue([&capture](U2ParameterPtr& p) { return capture->resolution(p); }, resolution))) {
+                !u2Failed(Ds2Parameters::readValue([&capture](U2ParameterPtr& p) { return capture->resolution(p); },
+                                                   resolution))) {
                 int width = 0;
                 int height = 0;
                 resolutionSize(resolution, width, height);

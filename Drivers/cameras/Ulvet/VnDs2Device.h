@@ -133,8 +133,6 @@ private:
     // The controller's interfaces; a failure builds the error record with aWhere.
     bool fetchCapture(std::shared_ptr<U2Capture>& aCapture, const QString& aWhere, U2Status* aStatus = nullptr);
     bool fetchExposure(std::shared_ptr<U2Exposure>& anExposure, const QString& aWhere);
-    // A parameter's current value through its getter (U2::Pointer for a null parameter).
-    static U2Status readValue(const std::function<U2Status(U2ParameterPtr&)>& aGetter, qint32& aValue);
     // "Exception " and the status's text, the failure message of the live operations.
     static QString exceptionText(const QString& aPrefix, U2Status aStatus);
     void closeDevice(const U2DevicePtr& aDevice, int anIndex);

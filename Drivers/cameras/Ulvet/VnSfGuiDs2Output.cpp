@@ -1,22 +1,9 @@
 #include "VnSfGuiDs2Output.h"
 
+#include "Ds2Parameters.h"
 #include "VnSfGuiDS2Preview.h"
 
 #include <QPixmap>
-
-namespace {
-// Value lists longer than this are not believed.
-constexpr qint32 Ds2OutputMaxEntries = 4096;
-
-U2Status ds2OutputRead(const std::function<U2Status(U2ParameterPtr&)>& aGetter, qint32& aValue)
-{
-    U2ParameterPtr parameter;
-    const U2Status status = aGetter(parameter);
-    if (u2Failed(status))
-        return status;
-    return parameter ? parameter->currentValue(aValue) : U2::Pointer;
-}
-} // namespace
 
 VnSfGuiDs2Output::VnSfGuiDs2Output(U2Controller* aController, QWidget* aParent)
     : QDialog(aParent), theController(aController)
@@ -59,16 +46,18 @@ void VnSfGuiDs2Output::updateFromCamera()
         fillCombo([&exposure](U2ParameterPtr& p) { return exposure->time(p); }, theCbTime, theExposureTimes);
         fillCombo([&exposure](U2ParameterPtr& p) { return exposure->mode(p); }, theCbMode, theExposureModes);
         qint32 value = 0;
-        if (!u2Failed(ds2OutputRead([&exposure](U2ParameterPtr& p) { return exposure->gain(p); }, value)))
+        if (!u2Failed(Ds2Parameters::readValue([&exposure](U2ParameterPtr& p) { return exposure->gain(p); }, value)))
             theSbGain->setValue(value);
-        if (!u2Failed(ds2OutputRead([&exposure](U2ParameterPtr& p) { return exposure->bias(p); }, value)))
+        if (!u2Failed(Ds2Parameters::readValue([&exposure](U2ParameterPtr& p) { return exposure->bias(p); }, value)))
             theSbBias->setValue(value);
     }
     if (capture) {
         qint32 value = 0;
-        if (!u2Failed(ds2OutputRead([&capture](U2ParameterPtr& p) { return capture->fieldOffsetX(p); }, value)))
+        if (!u2Failed(
+                Ds2Parameters::readValue([&capture](U2ParameterPtr& p) { return capture->fieldOffsetX(p); }, value)))
             theFieldOffsetX = value;
-        if (!u2Failed(ds2OutputRead([&capture](U2ParameterPtr& p) { return capture->fieldOffsetY(p); }, value)))
+        if (!u2Failed(
+                Ds2Parameters::readValue([&capture](U2ParameterPtr& p) { return capture->fieldOffsetY(p); }, value)))
             theFieldOffsetY = value;
     }
 }
@@ -78,19 +67,14 @@ void VnSfGuiDs2Output::fillCombo(const std::function<U2Status(U2ParameterPtr&)>&
 {
     U2ParameterPtr parameter;
     std::shared_ptr<U2ValueList> list;
-    U2Status status = aGetter(parameter);
-    if (!u2Failed(status) && !parameter)
-        status = U2::Pointer;
-    if (!u2Failed(status))
-        status = parameter->valueList(list);
-    if (u2Failed(status) || !list)
+    qint32 count = 0;
+    if (u2Failed(Ds2Parameters::openList(aGetter, parameter, list, count)))
         return;
     QStringList texts;
     QMap<QString, int> entries;
     QString current;
-    for (qint32 p = 1; p <= Ds2OutputMaxEntries; ++p) {
+    for (qint32 p = 1; p <= Ds2Parameters::MaxEntries; ++p) {
         // The count is asked anew for every entry.
-        qint32 count = 0;
         if (u2Failed(list->count(count)))
             return;
         if (p > count)

@@ -307,3 +307,44 @@ TEST_F(Ds2Dialogs, OutputThroughTheDriver)
         theDriver->setLiveVideo(theIndex, false, nullptr, &theCanvas);
     }
 }
+
+TEST_F(Ds2Dialogs, ReadsThatFailLeaveTheDialogsValues)
+{
+    activateFirst();
+    setValue("contrast", 30);
+    struct Case
+    {
+        const char* fault;
+        int contrast;    // the levels dialog's contrast slider
+        int resolutions; // entries of the output dialog's resolution box
+    };
+    const Case cases[] = {{"u2.imageAdjust", 0, 4}, {"u2.get.contrast", 0, 4}, {"u2.value", 0, 4},
+                          {"u2.valueList", 30, 0},  {"u2.capture", 30, 0},     {nullptr, 30, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault ? c.fault : "none");
+        if (c.fault)
+            world().injectFault(QLatin1String(c.fault), -1);
+        VnSfGuiDs2Levels levels(theDriver->controller(), nullptr, theClock);
+        VnSfGuiDs2Output output(theDriver->controller(), nullptr);
+        world().clearFaults();
+        EXPECT_EQ(levels.theSlContrast->value(), c.contrast);
+        EXPECT_EQ(output.theCbResolution->count(), c.resolutions);
+        EXPECT_EQ(headValue(QStringLiteral("contrast")), 30) << "nothing written for a value not read";
+    }
+}
+
+TEST_F(Ds2Dialogs, LevelsLetTheEventsThroughOnTheirClock)
+{
+    activateFirst();
+    ASSERT_TRUE(startLive());
+    VnSfGuiDs2Levels dialog(theDriver->controller(), nullptr, theClock);
+    world().pump(1);
+    EXPECT_TRUE(theReceiver.frames.empty());
+    theClock->advance(VnSfGuiDs2Levels::TimerIntervalMs - 1);
+    EXPECT_TRUE(theReceiver.frames.empty());
+    // One round of events for the controller's frame event, the next for the frame it posted.
+    theClock->advance(1);
+    theClock->advance(VnSfGuiDs2Levels::TimerIntervalMs);
+    EXPECT_EQ(theReceiver.frames.size(), 1u) << "the frame event and the frame went through";
+    ASSERT_TRUE(theDriver->setLiveVideo(theIndex, false, nullptr, &theCanvas));
+}
