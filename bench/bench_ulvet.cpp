@@ -1,7 +1,8 @@
 // The DS-U2 driver's live path beside a plain reference in the same run: from the controller's
 // frame event to the frame delivered to the receiver (the frame fetched from the controller, turned
 // upright while it is copied into a new image, posted and received) at 2560 x 1920, beside the
-// camera core's copy loop, one memcpy of the same bytes per frame (target ratio copy / path >= 0.7).
+// camera core's copy loop, one memcpy of the same bytes per frame (target ratio copy / path >= 0.7),
+// both in the thread's CPU time.
 #include "DsDeviceEventHandler.h"
 #include "PreviewReadyEvent.h"
 #include "U2ControllerSimulation.h"
@@ -17,12 +18,27 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
-constexpr int Ds2FramesPerRound = 20;
+double ds2ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double ds2Median(std::vector<double> aValues)
+{
+    if (aValues.empty())
+        return 0.0;
+    std::nth_element(aValues.begin(), aValues.begin() + qsizetype(aValues.size() / 2), aValues.end());
+    return aValues[aValues.size() / 2];
+}
 
 class Ds2CountingReceiver : public QWidget
 {
@@ -66,34 +82,32 @@ void BM_Ds2FrameEventToDeliveredFrame(benchmark::State& aState)
 
     const std::vector<uchar> reference(size_t(2560 * 1920 * 3), 128);
     std::vector<uchar> target(reference.size());
-    double path = 0.0;
-    double copy = 0.0;
+    // Frame by frame, copy and path in turn, in the thread's CPU time: on a machine shared with
+    // other work, wall time measures the neighbours as much as the code. The medians are compared.
+    std::vector<double> copies;
+    std::vector<double> paths;
     for (auto _ : aState) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < Ds2FramesPerRound; ++i) {
-            std::memcpy(target.data(), reference.data(), reference.size());
-            benchmark::DoNotOptimize(target.data());
-            benchmark::ClobberMemory();
-        }
-        const double copySeconds = double(timer.nsecsElapsed()) * 1e-9 / Ds2FramesPerRound;
-        timer.restart();
+        double start = ds2ThreadSeconds();
+        std::memcpy(target.data(), reference.data(), reference.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+        copies.push_back(ds2ThreadSeconds() - start);
         const int before = receiver.count;
-        for (int i = 0; i < Ds2FramesPerRound; ++i) {
-            driver.deviceSink()->onFrameReady(0);
-            QCoreApplication::sendPostedEvents(&receiver);
-        }
-        const double pathSeconds = double(timer.nsecsElapsed()) * 1e-9 / Ds2FramesPerRound;
-        if (receiver.count - before != Ds2FramesPerRound) {
-            aState.SkipWithError("frames lost");
+        start = ds2ThreadSeconds();
+        driver.deviceSink()->onFrameReady(0);
+        QCoreApplication::sendPostedEvents(&receiver);
+        const double seconds = ds2ThreadSeconds() - start;
+        if (receiver.count != before + 1) {
+            aState.SkipWithError("frame lost");
             return;
         }
-        aState.SetIterationTime(pathSeconds);
-        path += pathSeconds;
-        copy += copySeconds;
+        paths.push_back(seconds);
+        aState.SetIterationTime(seconds);
     }
-    aState.counters["path_ms"] = path / double(aState.iterations()) * 1e3;
-    aState.counters["copy_ms"] = copy / double(aState.iterations()) * 1e3;
+    const double copy = ds2Median(copies);
+    const double path = ds2Median(paths);
+    aState.counters["path_ms"] = path * 1e3;
+    aState.counters["copy_ms"] = copy * 1e3;
     aState.counters["ratio"] = copy / path;
     driver.activateDevice(heads.first(), false);
 }

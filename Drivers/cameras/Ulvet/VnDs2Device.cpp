@@ -48,6 +48,7 @@ int ds2Stride(int aWidth, int aChannels)
 {
     return (aWidth * aChannels + 3) & ~3;
 }
+
 } // namespace
 
 VnDs2Device::VnDs2Device(std::shared_ptr<VnViewClock> aClock)
@@ -649,9 +650,11 @@ VnImage* VnDs2Device::frameImage(const uchar* aBytes, qint64 aAvailable, qint64 
     }
     uchar* target = image->getData();
     const int step = image->getStep();
+    // The frame is read from its first byte to its last (the memory reads ahead of such a walk),
+    // each row landing in its place, upright or not.
     for (int y = 0; y < aHeight; ++y) {
-        const uchar* in = aBytes + (anUpright ? aHeight - 1 - y : y) * stride;
-        uchar* out = target + qsizetype(y) * step;
+        const uchar* in = aBytes + y * stride;
+        uchar* out = target + qsizetype(anUpright ? aHeight - 1 - y : y) * step;
         if (aChannels == 3) {
             std::memcpy(out, in, size_t(aWidth) * 3);
         } else {

@@ -57,8 +57,9 @@ TEST(Ds2DriverStatic, ExposureTexts)
         SCOPED_TRACE(c.text);
         double ms = -7.0;
         EXPECT_EQ(VnDs2Device::exposureTextMs(QString::fromLatin1(c.text), ms), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_NEAR(ms, c.ms, 1e-9);
+        }
     }
 }
 
@@ -289,6 +290,13 @@ TEST_F(Ds2Driver, FailureAtEachControllerCallIsCaughtAndRecorded)
         {"u2.set.exposureTime", "setExpTime()", true, [](VnDs2Device& d, int i) { return !d.setExpTime(i, 30.0); }},
         {"u2.get.exposureTime", "getExpTime()", true, [](VnDs2Device& d, int i) { return d.getExpTime(i) == -1.0; }},
         {"u2.start", "setLiveVideo()", true, [live](VnDs2Device& d, int i) { return live(d, i); }},
+        {"u2.stop", "setLiveVideo()", true,
+         [this](VnDs2Device& d, int i) {
+             world().clearFaults(); // the fault is the stop's, not the start's
+             const bool started = startLive();
+             world().injectFault(QStringLiteral("u2.stop"), -1);
+             return started && !d.setLiveVideo(i, false, nullptr, nullptr) && d.isLive();
+         }},
         {"u2.capture", "shotPicture()", true, [](VnDs2Device& d, int i) { return !d.takePicture(i, false); }},
         {"u2.get.scanMode", "shotPicture()", true, [](VnDs2Device& d, int i) { return !d.takePicture(i, false); }},
         {"u2.snapshot", "shotPicture()", true, [](VnDs2Device& d, int i) { return !d.takePicture(i, false); }},
@@ -302,8 +310,9 @@ TEST_F(Ds2Driver, FailureAtEachControllerCallIsCaughtAndRecorded)
         const QMap<QString, int> heads = theDriver->enumeratePhotoDevices();
         ASSERT_FALSE(heads.isEmpty());
         theIndex = heads.first();
-        if (c.activated)
+        if (c.activated) {
             ASSERT_TRUE(theDriver->activateDevice(theIndex, true));
+        }
         LogCapture log;
         world().injectFault(QString::fromLatin1(c.fault), -1);
         EXPECT_TRUE(c.call(*theDriver, theIndex));

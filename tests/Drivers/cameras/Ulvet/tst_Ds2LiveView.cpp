@@ -249,8 +249,9 @@ TEST_F(Ds2Live, FramesOfEveryKindOfHead)
         theDriver = std::make_unique<VnDs2Device>(theClock);
         theReceiver.frames.clear();
         activateFirst();
-        if (c.renderFile)
+        if (c.renderFile) {
             ASSERT_TRUE(theDriver->setRenderFile(clipPath(QStringLiteral("frames.avi")), VnVideoCompressor()));
+        }
         ASSERT_TRUE(startLive());
         if (c.fault)
             world().injectFault(QLatin1String(c.fault), -1);
@@ -261,8 +262,9 @@ TEST_F(Ds2Live, FramesOfEveryKindOfHead)
             EXPECT_EQ(frame.compressed, c.compressed);
             EXPECT_EQ(frame.image.size(), c.size);
             const QRgb pixel = frame.image.pixel(c.size.width() / 2, c.size.height() / 2);
-            if (QByteArray(c.what) == "mono")
+            if (QByteArray(c.what) == "mono") {
                 EXPECT_TRUE(qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel));
+            }
         }
         ASSERT_TRUE(theDriver->setLiveVideo(theIndex, false, nullptr, &theCanvas));
         theDriver->setRenderFile(QString(), VnVideoCompressor());
@@ -359,8 +361,9 @@ TEST_F(Ds2Live, Pictures)
             ASSERT_TRUE(startLive());
             deliver(1);
         }
-        if (c.userHold)
+        if (c.userHold) {
             ASSERT_TRUE(theDriver->holdLiveVideo(theIndex, true));
+        }
         const int resolution = headValue(QStringLiteral("resolution"));
         const int field = headValue(QStringLiteral("field"));
         const int scanMode = headValue(QStringLiteral("scanMode"));
