@@ -179,65 +179,6 @@ TEST_F(Ds2Driver, SettingsElementDecidesResolutionsAndCompressedFrames)
     }
 }
 
-TEST_F(Ds2Driver, ResolutionListSkipsNegativeEntriesButCountsThem)
-{
-    struct Case
-    {
-        int type;
-        QMap<QString, int> names;
-        int first;
-        int pick; // a position
-        QSize size;
-    };
-    const Case cases[] = {
-        {0, {{"2560x1920", 1}, {"1280x960", 3}, {"640x480", 4}, {"320x240", 5}}, 70, 3, QSize(1280, 960)},
-        {4,
-         {{"1600x1200", 1}, {"800x600", 3}, {"800x560", 4}, {"400x300", 5}, {"400x280", 6}},
-         512,
-         6,
-         QSize(400, 280)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
-        configure(QStringLiteral(R"([{"name": "DS-Fi1", "sensor": [64, 48], "properties": {"type": %1}}])")
-                      .arg(c.type)
-                      .toUtf8());
-        activateFirst();
-        EXPECT_EQ(theDriver->getResolutionTypes(theIndex), c.names);
-        EXPECT_EQ(theDriver->getPictureResolution(), c.first);
-        EXPECT_FALSE(theDriver->setResolution(theIndex, 2)) << "the negative entry";
-        EXPECT_FALSE(theDriver->setResolution(theIndex, 99));
-        EXPECT_TRUE(theDriver->setResolution(theIndex, c.pick));
-        EXPECT_EQ(theDriver->getResolution(theIndex), c.pick);
-        EXPECT_EQ(theDriver->getImageSize(theIndex), c.size);
-        EXPECT_EQ(U2ControllerSimulation::calls(QStringLiteral("set.resolution")), 0) << "nothing sent";
-        EXPECT_TRUE(theDriver->activateDevice(theIndex, false));
-    }
-}
-
-TEST_F(Ds2Driver, ExposureTimeTakesTheNearestEntry)
-{
-    activateFirst();
-    // The head's list: 2s, 1s, 0.5s, 4, 10, 30, 60, 125, 250, 500, Bulb (-1), 1000, " 2000".
-    struct Case
-    {
-        double ms;
-        bool set;
-        int value;
-        double readBack;
-    };
-    const Case cases[] = {
-        {30.0, true, 5, 1000.0 / 30.0}, {35.0, true, 5, 1000.0 / 30.0}, {750.0, true, 1, 1000.0}, // equally near: first
-        {5000.0, true, 0, 2000.0},      {0.8, true, 10, 1.0},           {0.1, false, 10, 1.0},    // none nearer than 0
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.ms);
-        EXPECT_EQ(theDriver->setExpTime(theIndex, c.ms), c.set);
-        EXPECT_EQ(headValue(QStringLiteral("exposureTime")), c.value);
-        EXPECT_NEAR(theDriver->getExpTime(theIndex), c.readBack, 1e-9);
-    }
-}
-
 TEST_F(Ds2Driver, TransferEventHandsThePictureOnOnce)
 {
     QSignalSpy spy(theDriver.get(), &VnPhotoDeviceDriver::signalPhotoDeviceTransferComplete);

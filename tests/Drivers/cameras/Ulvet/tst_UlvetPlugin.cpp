@@ -111,6 +111,82 @@ TEST_F(UlvetPlugin, ControllerThatCannotBeCreatedIsRefused)
     EXPECT_TRUE(director()->getPhotoDeviceNameList().isEmpty());
 }
 
+TEST_F(UlvetPlugin, ResolutionListByHeadSkipsNegativeEntriesButCountsThem)
+{
+    struct Case
+    {
+        int type;
+        QMap<QString, int> names;
+        QSize first;
+        int pick; // a position
+        QSize size;
+    };
+    const Case cases[] = {
+        {0,
+         {{"2560x1920", 1}, {"1280x960", 3}, {"640x480", 4}, {"320x240", 5}},
+         QSize(2560, 1920),
+         3,
+         QSize(1280, 960)},
+        {11,
+         {{"2560x1920", 1}, {"1280x960", 3}, {"640x480", 4}, {"320x240", 5}},
+         QSize(2560, 1920),
+         4,
+         QSize(640, 480)},
+        {4,
+         {{"1600x1200", 1}, {"800x600", 3}, {"800x560", 4}, {"400x300", 5}, {"400x280", 6}},
+         QSize(1600, 1200),
+         6,
+         QSize(400, 280)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        U2ControllerSimulation::reset();
+        configure(QStringLiteral(R"([{"name": "DS-Fi1", "sensor": [64, 48], "properties": {"type": %1}}])")
+                      .arg(c.type)
+                      .toUtf8());
+        VnPhotoDevice* device = director()->getPhotoDevice(QStringLiteral("DS-Fi1 (U2)"));
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(device->activateDevice(true));
+        EXPECT_EQ(device->getResolutionTypes(), c.names);
+        EXPECT_EQ(device->getImageSize(), c.first) << "the first offered entry";
+        EXPECT_FALSE(device->setResolution(2)) << "the negative entry";
+        EXPECT_FALSE(device->setResolution(99));
+        EXPECT_TRUE(device->setResolution(c.pick));
+        EXPECT_EQ(device->getResolution(), c.pick);
+        EXPECT_EQ(device->getImageSize(), c.size);
+        EXPECT_EQ(U2ControllerSimulation::calls(QStringLiteral("set.resolution")), 0) << "nothing sent";
+        EXPECT_TRUE(device->activateDevice(false));
+    }
+}
+
+TEST_F(UlvetPlugin, ExposureTimeTakesTheNearestEntry)
+{
+    VnPhotoDevice* device = director()->getPhotoDevice(QStringLiteral("DS-Fi1 (U2)"));
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->activateDevice(true));
+    // The head's list: 2s, 1s, 0.5s, 4, 10, 30, 60, 125, 250, 500, Bulb (-1), 1000, " 2000".
+    struct Case
+    {
+        double ms;
+        bool set;
+        int value;
+        double readBack;
+    };
+    const Case cases[] = {
+        {30.0, true, 5, 1000.0 / 30.0}, {35.0, true, 5, 1000.0 / 30.0}, {750.0, true, 1, 1000.0}, // equally near: first
+        {5000.0, true, 0, 2000.0},      {0.8, true, 10, 1.0},           {0.1, false, 10, 1.0},    // none nearer than 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ms);
+        EXPECT_EQ(device->setExpTime(c.ms), c.set);
+        int value = -1;
+        EXPECT_TRUE(U2ControllerSimulation::value(QStringLiteral("DS-Fi1"), QStringLiteral("exposureTime"), value));
+        EXPECT_EQ(value, c.value);
+        EXPECT_NEAR(device->getExpTime(), c.readBack, 1e-9);
+    }
+    EXPECT_TRUE(device->activateDevice(false));
+}
+
 TEST_F(UlvetPlugin, OperationsThroughTheFacade)
 {
     VnPhotoDevice* device = director()->getPhotoDevice(QStringLiteral("DS-Fi1 (U2)"));
