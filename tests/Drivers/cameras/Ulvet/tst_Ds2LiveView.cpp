@@ -445,3 +445,20 @@ TEST_F(Ds2Live, ControllerRecordsTheClipUnderTheGivenName)
         theDriver->setRenderFile(QString(), VnVideoCompressor());
     }
 }
+
+TEST_F(Ds2Live, AnotherClientsLockKeepsLiveViewOut)
+{
+    activateFirst();
+    std::unique_ptr<U2Controller> other;
+    ASSERT_FALSE(u2Failed(u2CreateController(other)));
+    ASSERT_FALSE(u2Failed(other->lock(0.0)));
+    LogCapture log;
+    EXPECT_FALSE(startLive());
+    EXPECT_FALSE(theDriver->isLocked());
+    EXPECT_TRUE(log.contains(QStringLiteral("Exception Access is denied.")));
+    ASSERT_FALSE(u2Failed(other->unlock()));
+    EXPECT_TRUE(startLive());
+    EXPECT_TRUE(theDriver->isLocked());
+    EXPECT_EQ(other->lock(0.0), U2::Timeout) << "live view holds the controller";
+    ASSERT_TRUE(theDriver->setLiveVideo(theIndex, false, nullptr, &theCanvas));
+}
