@@ -1097,7 +1097,14 @@ bool VnDs2Device::execCapturePropertyDialog(int anIndex, QWidget* aParent)
         accepted = dialog.exec() == QDialog::Accepted;
         if (accepted) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
+            // The dialog takes and frees the lock as this client: a live view that could not pause
+            // (a recording is prepared) takes it back.
+            const bool wasLocked = theLocked;
             dialog.apply();
+            if (wasLocked) {
+                theLocked = false;
+                lockController(LockTimeoutMs);
+            }
             qint32 resolution = 0;
             if (capture && theDeviceSink &&
                 !u2Failed(Ds2Parameters::readValue([&capture](U2ParameterPtr& p) { return capture->resolution(p); },

@@ -348,3 +348,19 @@ TEST_F(Ds2Dialogs, LevelsLetTheEventsThroughOnTheirClock)
     EXPECT_EQ(theReceiver.frames.size(), 1u) << "the frame event and the frame went through";
     ASSERT_TRUE(theDriver->setLiveVideo(theIndex, false, nullptr, &theCanvas));
 }
+
+TEST_F(Ds2Dialogs, OutputAppliedDuringAPreparedRecordingKeepsLiveViewsLock)
+{
+    activateFirst();
+    ASSERT_TRUE(startLive());
+    ASSERT_TRUE(theDriver->setRenderFile(theSettingsFolder.filePath(QStringLiteral("clip.avi")), VnVideoCompressor()));
+    whenModal<VnSfGuiDs2Output>([](VnSfGuiDs2Output* aDialog) {
+        QTest::mouseClick(aDialog->findChild<QPushButton*>(QStringLiteral("thePbOk")), Qt::LeftButton);
+    });
+    EXPECT_TRUE(theDriver->execCapturePropertyDialog(theIndex, &theCanvas));
+    EXPECT_TRUE(theDriver->isLive()) << "a prepared recording does not pause";
+    EXPECT_TRUE(theDriver->isLocked());
+    EXPECT_TRUE(U2ControllerSimulation::isLocked());
+    ASSERT_TRUE(theDriver->setLiveVideo(theIndex, false, nullptr, &theCanvas));
+    theDriver->setRenderFile(QString(), VnVideoCompressor());
+}
