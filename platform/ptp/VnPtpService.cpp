@@ -160,6 +160,19 @@ QByteArray ptpJpeg(const VnWorldFrame& aFrame)
     return bytes;
 }
 
+// The hold on partial-object replies (VnPtpSimulation::holdTransfers).
+struct PtpHold
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;
+};
+PtpHold& ptpHold()
+{
+    static PtpHold* hold = new PtpHold();
+    return *hold;
+}
+
 struct PtpReply
 {
     quint16 code = VnPtpSimulation::Response::Ok;
@@ -523,6 +536,12 @@ PtpReply VnPtpCamera::respond(quint16 anOperation, const quint32* aParameters, c
     case 0x90C8:
         reply.code = ptpFault(QStringLiteral("busy")) ? DeviceBusy : Ok;
         return reply;
+    case 0x101B: {
+        PtpHold& hold = ptpHold();
+        std::unique_lock held(hold.lock);
+        hold.changed.wait_for(held, std::chrono::seconds(2), [&hold] { return !hold.held; });
+        break;
+    }
     default:
         break;
     }
@@ -942,6 +961,16 @@ bool isLive(const QString& aCamera)
         return false;
     std::lock_guard guard(camera->lock);
     return camera->live;
+}
+
+void holdTransfers(bool aHold)
+{
+    PtpHold& hold = ptpHold();
+    {
+        std::lock_guard guard(hold.lock);
+        hold.held = aHold;
+    }
+    hold.changed.notify_all();
 }
 
 int sessionsOpen()

@@ -56,6 +56,10 @@ int objectsHeld(const QString& aCamera);
 int pendingEvents(const QString& aCamera);
 bool isLive(const QString& aCamera);
 
+// While held, partial-object replies wait (at most two seconds) until the hold is let go: a test
+// can take a picture while another one is still downloading.
+void holdTransfers(bool aHold);
+
 // Sessions open, subscriptions in force and channels registered for cookies, process-wide.
 int sessionsOpen();
 int subscriptions();
