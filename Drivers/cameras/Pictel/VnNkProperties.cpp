@@ -2,7 +2,9 @@
 #include "VnAppError.h"
 #include "VnNkDevice.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -44,6 +46,13 @@ const QMap<int, QString>& nkIsoLabels()
         return map;
     }();
     return labels;
+}
+
+// A zoom in tenths: focal lengths come from the camera, and a ratio of two of them may exceed
+// what an int holds.
+int nkTenths(double aRatio)
+{
+    return int(std::clamp(std::trunc(aRatio * 10.0), 0.0, double(std::numeric_limits<int>::max())));
 }
 
 // The stored image-size texts are written in 201 bytes: a count byte and up to 100 characters
@@ -245,7 +254,7 @@ int VnNkDevice::getZoomRange(int anIndex)
     theLongestFocalLength = form == 1 ? theFocalLengths.value(1) : theFocalLengths.last();
     if (theShortestFocalLength == 0)
         return 10;
-    return int(std::trunc(double(theLongestFocalLength) / double(theShortestFocalLength) * 10.0));
+    return nkTenths(double(theLongestFocalLength) / double(theShortestFocalLength));
 }
 
 bool VnNkDevice::ensureZoomRange(int anIndex)
@@ -266,7 +275,7 @@ int VnNkDevice::getZoom(int anIndex)
     quint32 value = 0;
     if (!getDevicePropValue(extras.get(), 0x5008, &value, 4))
         return 10;
-    return int(std::trunc(double(value) / double(theShortestFocalLength) * 10.0));
+    return nkTenths(double(value) / double(theShortestFocalLength));
 }
 
 quint32 VnNkDevice::nearestFocalLength(quint32 aTarget) const
@@ -284,7 +293,8 @@ bool VnNkDevice::setZoom(int anIndex, int aZoom)
     const std::shared_ptr<VnPtpChannel> extras = getWiaDeviceItemExtras(anIndex);
     if (!extras || !ensureZoomRange(anIndex))
         return false;
-    const quint32 target = quint32(std::trunc(double(theShortestFocalLength) * aZoom / 10.0));
+    const double wanted = std::trunc(double(theShortestFocalLength) * aZoom / 10.0);
+    const quint32 target = quint32(std::clamp(wanted, 0.0, double(std::numeric_limits<quint32>::max())));
     const quint32 value = nearestFocalLength(target);
     return setDevicePropValue(extras.get(), 0x5008, &value, 4);
 }

@@ -2,6 +2,8 @@
 #include "PictelTestSupport.h"
 #include "VnDeviceWorld.h"
 
+#include <limits>
+
 using namespace PictelTest;
 
 namespace {
@@ -178,6 +180,14 @@ TEST_F(NkProperties, ZoomCountsInTenthsOfTheShortestFocalLength)
     // A range gives its maximum as the longest focal length.
     VnPtpSimulation::setDescription(kCamera, 0x5008, description(6, 1, {50, 200, 10}));
     EXPECT_EQ(driver().getZoomRange(0), 40);
+
+    // Focal lengths whose ratio is beyond an int are held at its largest value.
+    VnPtpSimulation::setDescription(kCamera, 0x5008, description(6, 2, {1, 0xFFFFFFFF}));
+    EXPECT_EQ(driver().getZoomRange(0), std::numeric_limits<int>::max());
+    VnPtpSimulation::setValue(kCamera, 0x5008, le(0xFFFFFFFF, 4));
+    EXPECT_EQ(driver().getZoom(0), std::numeric_limits<int>::max());
+    EXPECT_TRUE(driver().setZoom(0, std::numeric_limits<int>::max()));
+    EXPECT_EQ(valuesSet(0x5008).last(), le(0xFFFFFFFF, 4));
 
     // A shortest focal length of 0 answers the neutral zoom and sends nothing.
     for (const QByteArray& damaged : {description(6, 2, {0, 100}), description(6, 1, {0, 100, 10})}) {
