@@ -1,6 +1,7 @@
 // The driver: which devices become cameras, per-model settings, capabilities, the events of
 // cameras that come and go, and the status text.
 #include "PictelTestSupport.h"
+#include "VnAppSettings.h"
 #include "VnDeviceWorld.h"
 
 #include <QSignalSpy>
@@ -36,6 +37,21 @@ TEST_F(NkDriver, OnlyCamerasThatNameNikonGetAnIndex)
         EXPECT_TRUE(logHas(QStringLiteral("Nikon camera: %1 found.").arg(QLatin1String(name))));
     QString text;
     EXPECT_FALSE(driver().isError(text));
+}
+
+TEST_F(NkDriver, TheDebugListingHoldsEveryCommandTheCameraHas)
+{
+    VnAppSettings::theDebugMessages = true;
+    enumerate();
+    VnAppSettings::theDebugMessages = false;
+    int commands = 0, events = 0;
+    for (const QString& line : log()) {
+        commands += line.startsWith(QStringLiteral("Command name: ")) ? 1 : 0;
+        events += line.startsWith(QStringLiteral("Event name: ")) ? 1 : 0;
+    }
+    EXPECT_TRUE(log().contains(QStringLiteral("Available WIA commands and events")));
+    EXPECT_EQ(commands, 34) << "more than a table of 30 would hold";
+    EXPECT_EQ(events, 3);
 }
 
 TEST_F(NkDriver, CamerasOfOneNameKeepTheirIndicesAndEnumeratingAgainGivesTheSame)
