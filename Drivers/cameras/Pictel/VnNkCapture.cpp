@@ -15,27 +15,27 @@ bool VnNkDevice::isPreviewRunning() const
     return thePreviewThread && thePreviewThread->isRunning();
 }
 
-void VnNkDevice::stopPreviewThread()
+template <class Thread> void VnNkDevice::stopThread(Thread* aThread, quint32& aCookie)
 {
-    if (!thePreviewThread)
+    if (!aThread)
         return;
     // Stopped and joined, never left running: its calls to the camera all end, so the join does.
-    thePreviewThread->setStop(true);
-    thePreviewThread->wait();
-    if (thePreviewCookie != 0 && theInterfaceTable)
-        theInterfaceTable->revokeChannel(thePreviewCookie);
-    thePreviewCookie = 0;
+    // Only then is the camera it uses taken back.
+    aThread->setStop(true);
+    aThread->wait();
+    if (aCookie != 0 && theInterfaceTable)
+        theInterfaceTable->revokeChannel(aCookie);
+    aCookie = 0;
+}
+
+void VnNkDevice::stopPreviewThread()
+{
+    stopThread(thePreviewThread.get(), thePreviewCookie);
 }
 
 void VnNkDevice::stopTransferThread()
 {
-    if (!theTransferThread)
-        return;
-    theTransferThread->setStop(true);
-    theTransferThread->wait();
-    if (theTransferCookie != 0 && theInterfaceTable)
-        theInterfaceTable->revokeChannel(theTransferCookie);
-    theTransferCookie = 0;
+    stopThread(theTransferThread.get(), theTransferCookie);
 }
 
 bool VnNkDevice::setLiveVideo(int anIndex, bool on, QWidget* aReceiver, QWidget*)

@@ -312,24 +312,26 @@ bool VnNkDevice::isError(QString& aText)
     return true;
 }
 
-std::shared_ptr<VnPtpDevice> VnNkDevice::getWiaDeviceItem(int anIndex)
+template <class Object>
+std::shared_ptr<Object> VnNkDevice::lookUp(const QMap<int, std::shared_ptr<Object>>& aMap, int anIndex,
+                                           const char* aWhere)
 {
-    if (const auto found = theRootItems.constFind(anIndex); found != theRootItems.constEnd() && *found)
+    if (const auto found = aMap.constFind(anIndex); found != aMap.constEnd() && *found)
         return *found;
     VnAppError error;
     QString message = QStringLiteral("Device id:") + QString::number(anIndex) + QStringLiteral(" not found.");
-    makeDeviceError(error, anIndex, message, QStringLiteral("getWiaDeviceItem()"), -1);
+    makeDeviceError(error, anIndex, message, QLatin1String(aWhere), -1);
     return nullptr;
+}
+
+std::shared_ptr<VnPtpDevice> VnNkDevice::getWiaDeviceItem(int anIndex)
+{
+    return lookUp(theRootItems, anIndex, "getWiaDeviceItem()");
 }
 
 std::shared_ptr<VnPtpChannel> VnNkDevice::getWiaDeviceItemExtras(int anIndex)
 {
-    if (const auto found = theExtras.constFind(anIndex); found != theExtras.constEnd() && *found)
-        return *found;
-    VnAppError error;
-    QString message = QStringLiteral("Device id:") + QString::number(anIndex) + QStringLiteral(" not found.");
-    makeDeviceError(error, anIndex, message, QStringLiteral("getWiaDeviceItemExtras()"), -1);
-    return nullptr;
+    return lookUp(theExtras, anIndex, "getWiaDeviceItemExtras()");
 }
 
 void VnNkDevice::makeDeviceError(VnAppError& anError, int anIndex, QString& aMessage, const QString& aWhere, int aCode)

@@ -138,9 +138,13 @@ protected:
 
 private:
     void initWia();
+    // The lookup of a camera's object: null, with the record, when the index has none.
+    template <class Object>
+    std::shared_ptr<Object> lookUp(const QMap<int, std::shared_ptr<Object>>& aMap, int anIndex, const char* aWhere);
     // The first focal length that is not below aTarget, else the first of the list.
     quint32 nearestFocalLength(quint32 aTarget) const;
     bool ensureZoomRange(int anIndex);
+    template <class Thread> void stopThread(Thread* aThread, quint32& aCookie);
     void stopPreviewThread();
     void stopTransferThread();
     void listCapabilities(VnPtpDevice& aRoot);

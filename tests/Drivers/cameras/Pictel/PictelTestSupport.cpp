@@ -105,6 +105,16 @@ void DriverTest::writeSettings(const QByteArray& aText)
     file.write(aText);
 }
 
+void DriverTest::open(const QByteArray& aSettings)
+{
+    if (!aSettings.isEmpty())
+        writeSettings("<ScCameras><Nikon><Model Name=\"COOLPIX\"><Data " + aSettings +
+                      "/></Model></Nikon></ScCameras>");
+    ASSERT_EQ(enumerate().value(kCamera, -1), 0);
+    ASSERT_TRUE(driver().activateDevice(0, true));
+    VnPtpSimulation::clearRequests(kCamera);
+}
+
 VnNkDevice& DriverTest::driver()
 {
     if (!theDriver)

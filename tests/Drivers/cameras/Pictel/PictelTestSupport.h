@@ -66,6 +66,9 @@ protected:
     // The driver, made on first use with the stepped clock, and its cameras.
     VnNkDevice& driver();
     QMap<QString, int> enumerate() { return driver().enumeratePhotoDevices(); }
+    // The default camera listed and activated with these "Data" attributes for "COOLPIX" models,
+    // its requests forgotten.
+    void open(const QByteArray& aSettings = QByteArray());
 
 public:
     // The error log since the test began (or since clearLog).

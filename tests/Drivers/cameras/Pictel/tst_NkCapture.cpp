@@ -14,15 +14,6 @@ namespace {
 class NkCapture : public DriverTest
 {
 protected:
-    void open(const QByteArray& aSettings = QByteArray())
-    {
-        if (!aSettings.isEmpty())
-            writeSettings("<ScCameras><Nikon><Model Name=\"COOLPIX\"><Data " + aSettings +
-                          "/></Model></Nikon></ScCameras>");
-        ASSERT_EQ(enumerate().value(kCamera, -1), 0);
-        ASSERT_TRUE(driver().activateDevice(0, true));
-        VnPtpSimulation::clearRequests(kCamera);
-    }
     // Lets the camera give aCount live frames and the receiver take them.
     void pumpFrames(int aCount)
     {

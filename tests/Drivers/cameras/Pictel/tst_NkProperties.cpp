@@ -49,15 +49,6 @@ QByteArray textDescription(const QStringList& aTexts)
 class NkProperties : public DriverTest
 {
 protected:
-    void open(const QByteArray& aSettings = QByteArray())
-    {
-        if (!aSettings.isEmpty())
-            writeSettings("<ScCameras><Nikon><Model Name=\"COOLPIX\"><Data " + aSettings +
-                          "/></Model></Nikon></ScCameras>");
-        ASSERT_EQ(enumerate().value(kCamera, -1), 0);
-        ASSERT_TRUE(driver().activateDevice(0, true));
-        VnPtpSimulation::clearRequests(kCamera);
-    }
     static QList<QByteArray> valuesSet(quint16 aCode)
     {
         QList<QByteArray> values;
