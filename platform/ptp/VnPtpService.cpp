@@ -899,8 +899,16 @@ QList<Request> requests(const QString& aCamera)
     const auto camera = ptpService().camera(QString(), aCamera);
     if (!camera)
         return {};
+    // Deep copies: a list or bytes shared with the camera's thread would be copied on write there
+    // while read here.
     std::lock_guard guard(camera->lock);
-    return camera->requests;
+    QList<Request> copies;
+    copies.reserve(camera->requests.size());
+    for (const Request& request : std::as_const(camera->requests)) {
+        copies.append(request);
+        copies.last().data = QByteArray(request.data.constData(), request.data.size());
+    }
+    return copies;
 }
 
 void clearRequests(const QString& aCamera)
@@ -917,14 +925,16 @@ QByteArray value(const QString& aCamera, quint16 aCode)
     if (!camera)
         return {};
     std::lock_guard guard(camera->lock);
-    return camera->properties.value(aCode).current;
+    const auto found = camera->properties.constFind(aCode);
+    return found == camera->properties.constEnd() ? QByteArray()
+                                                   : QByteArray(found->current.constData(), found->current.size());
 }
 
 void setValue(const QString& aCamera, quint16 aCode, const QByteArray& aValue)
 {
     if (const auto camera = ptpService().camera(QString(), aCamera)) {
         std::lock_guard guard(camera->lock);
-        camera->properties[aCode].current = aValue;
+        camera->properties[aCode].current = QByteArray(aValue.constData(), aValue.size());
     }
 }
 
@@ -932,7 +942,7 @@ void setDescription(const QString& aCamera, quint16 aCode, const QByteArray& aBy
 {
     if (const auto camera = ptpService().camera(QString(), aCamera)) {
         std::lock_guard guard(camera->lock);
-        camera->properties[aCode].override = aBytes;
+        camera->properties[aCode].override = QByteArray(aBytes.constData(), aBytes.size());
     }
 }
 

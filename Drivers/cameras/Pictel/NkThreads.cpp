@@ -4,6 +4,7 @@
 #include "VnAppError.h"
 #include "VnNkDevice.h"
 #include "VnPtpService.h"
+#include "VnThreadHandOff.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -72,9 +73,16 @@ NkPreviewThread::~NkPreviewThread()
 {
     setStop(true);
     wait();
+    VnThreadHandOff::received(this);
 }
 
 void NkPreviewThread::run()
+{
+    live();
+    VnThreadHandOff::handedOff(this);
+}
+
+void NkPreviewThread::live()
 {
     theFailing = false;
     std::unique_ptr<VnPtpSession> session;
@@ -102,7 +110,7 @@ void NkPreviewThread::run()
             image = image.scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         // The record holds a QImage (size 1); the event frees it unless the receiver takes it.
         auto* data = new TransferData(reinterpret_cast<unsigned char*>(new QImage(std::move(image))), 1);
-        QCoreApplication::postEvent(theReceiver, new NkPreviewEvent(data, theInFlight));
+        VnThreadHandOff::post(theReceiver, new NkPreviewEvent(data, theInFlight));
     }
     switchLiveView(extras.get(), false);
 }
@@ -162,6 +170,7 @@ NkTransferThread::~NkTransferThread()
 {
     setStop(true);
     wait();
+    VnThreadHandOff::received(this);
 }
 
 void NkTransferThread::run()
@@ -176,7 +185,8 @@ void NkTransferThread::run()
     }
     // Exactly one completion per picture: whoever waits for it is never left waiting.
     TransferData* data = picture ? new TransferData(picture.release(), size) : new TransferData(nullptr, 0);
-    QCoreApplication::postEvent(theDriver, new TransferCompleteEvent(data, true));
+    VnThreadHandOff::post(theDriver, new TransferCompleteEvent(data, true));
+    VnThreadHandOff::handedOff(this);
 }
 
 void NkTransferThread::download(VnPtpChannel* anExtras, std::unique_ptr<uchar[]>& aPicture, quint32& aSize)
@@ -221,7 +231,7 @@ void NkTransferThread::download(VnPtpChannel* anExtras, std::unique_ptr<uchar[]>
         const quint32 part = std::min(quint32(delivered), size - received);
         std::memcpy(picture.get() + received, reply.get() + NkReplies::ResponseHeaderSize, part);
         received += part;
-        QCoreApplication::postEvent(theDriver, new NkProgressEvent(int(double(received) / double(size) * 100.0)));
+        VnThreadHandOff::post(theDriver, new NkProgressEvent(int(double(received) / double(size) * 100.0)));
     }
     aPicture = std::move(picture);
     aSize = size;

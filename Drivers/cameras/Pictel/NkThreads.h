@@ -61,6 +61,8 @@ protected:
     void run() override;
 
 private:
+    void live();
+
     VnNkDevice* theDriver; // not owned
     std::atomic<bool> theStop{false};
     QObject* theReceiver = nullptr; // not owned

@@ -2,6 +2,7 @@
 #include "NkThreads.h"
 #include "VnAppError.h"
 #include "VnNkDevice.h"
+#include "VnThreadHandOff.h"
 
 #include <QWidget>
 
@@ -23,6 +24,7 @@ template <class Thread> void VnNkDevice::stopThread(Thread* aThread, quint32& aC
     // Only then is the camera it uses taken back.
     aThread->setStop(true);
     aThread->wait();
+    VnThreadHandOff::received(aThread);
     if (aCookie != 0 && theInterfaceTable)
         theInterfaceTable->revokeChannel(aCookie);
     aCookie = 0;

@@ -4,6 +4,7 @@
 #include "VnAppError.h"
 #include "VnAppSettings.h"
 #include "VnCameraSettingsFile.h"
+#include "VnThreadHandOff.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -76,9 +77,9 @@ std::shared_ptr<VnNkClock> VnNkClock::createSystem()
 void VnNkEventCallback::imageEventCallback(VnPtpEvent anEvent, const QString& aDeviceId)
 {
     if (anEvent == VnPtpEvent::DeviceConnected)
-        QCoreApplication::postEvent(theDriver, new NkCameraEvent(VnNkDevice::CameraConnectedEventType, aDeviceId));
+        VnThreadHandOff::post(theDriver, new NkCameraEvent(VnNkDevice::CameraConnectedEventType, aDeviceId));
     else if (anEvent == VnPtpEvent::DeviceDisconnected)
-        QCoreApplication::postEvent(theDriver, new NkCameraEvent(VnNkDevice::CameraDisconnectedEventType, aDeviceId));
+        VnThreadHandOff::post(theDriver, new NkCameraEvent(VnNkDevice::CameraDisconnectedEventType, aDeviceId));
 }
 
 VnNkDevice::VnNkDevice(std::shared_ptr<VnNkClock> aClock) : theClock(std::move(aClock))
@@ -283,6 +284,7 @@ int VnNkDevice::getDevicePossibilities(int)
 
 void VnNkDevice::customEvent(QEvent* anEvent)
 {
+    VnThreadHandOff::received(anEvent);
     switch (int(anEvent->type())) {
     case TransferProgressEventType:
         emit signalPhotoDeviceTransferProgress(static_cast<NkProgressEvent*>(anEvent)->percent());

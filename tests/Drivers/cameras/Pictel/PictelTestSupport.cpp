@@ -5,6 +5,7 @@
 #include "VnAppError.h"
 #include "VnAppSettings.h"
 #include "VnDeviceWorld.h"
+#include "VnThreadHandOff.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -44,6 +45,7 @@ void LiveReceiver::customEvent(QEvent* anEvent)
 {
     if (anEvent->type() != PreviewReadyEvent::EventType)
         return;
+    VnThreadHandOff::received(anEvent);
     auto* event = static_cast<PreviewReadyEvent*>(anEvent);
     TransferData* data = event->data();
     ASSERT_NE(data, nullptr);
