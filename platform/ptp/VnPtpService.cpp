@@ -927,7 +927,7 @@ QByteArray value(const QString& aCamera, quint16 aCode)
     std::lock_guard guard(camera->lock);
     const auto found = camera->properties.constFind(aCode);
     return found == camera->properties.constEnd() ? QByteArray()
-                                                   : QByteArray(found->current.constData(), found->current.size());
+                                                  : QByteArray(found->current.constData(), found->current.size());
 }
 
 void setValue(const QString& aCamera, quint16 aCode, const QByteArray& aValue)

@@ -6,8 +6,10 @@
 #include "VnPtpService.h"
 #include "VnThreadHandOff.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cstring>
@@ -104,15 +106,27 @@ void NkPreviewThread::live()
         // skipped: a slower receiver sees fewer frames instead of a growing queue.
         if (theInFlight->load() > 0 || theDriver->isPreviewProcessing())
             continue;
-        QImage image;
-        image.loadFromData(bytes);
-        if (!image.isNull() && image.size() != QSize(320, 240))
-            image = image.scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         // The record holds a QImage (size 1); the event frees it unless the receiver takes it.
-        auto* data = new TransferData(reinterpret_cast<unsigned char*>(new QImage(std::move(image))), 1);
+        auto* data = new TransferData(reinterpret_cast<unsigned char*>(new QImage(livePicture(bytes))), 1);
         VnThreadHandOff::post(theReceiver, new NkPreviewEvent(data, theInFlight));
     }
     switchLiveView(extras.get(), false);
+}
+
+QImage NkPreviewThread::livePicture(const QByteArray& anImage)
+{
+    // Reduced here, on the camera's thread, so that the receiver only draws it; a JPEG decoder
+    // that can reduce while decoding does (a 640 x 480 frame then costs less than decoding it whole).
+    QBuffer buffer;
+    buffer.setData(anImage);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (reader.size().isValid() && reader.size() != QSize(320, 240))
+        reader.setScaledSize(QSize(320, 240));
+    QImage image = reader.read();
+    if (!image.isNull() && image.size() != QSize(320, 240))
+        image = image.scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
 }
 
 bool NkPreviewThread::switchLiveView(VnPtpChannel* anExtras, bool on)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QEvent>
+#include <QImage>
 #include <QThread>
 
 #include <atomic>
@@ -56,6 +57,9 @@ public:
     // One live image (the bytes behind the live-view header); false after a failed request.
     bool getLVFBuffer(VnPtpChannel* anExtras, QByteArray& anImage);
     bool switchLiveView(VnPtpChannel* anExtras, bool on);
+    // A live image's bytes as the picture the receiver gets: decoded, at 320 x 240 (null when
+    // the bytes are no picture).
+    static QImage livePicture(const QByteArray& anImage);
 
 protected:
     void run() override;

@@ -16,8 +16,9 @@ class NkChannel : public DriverTest
 protected:
     VnPtpChannel* channel()
     {
-        if (theDriver == nullptr)
+        if (theDriver == nullptr) {
             EXPECT_EQ(enumerate().size(), 1);
+        }
         theExtras = driver().getWiaDeviceItemExtras(0);
         EXPECT_NE(theExtras, nullptr);
         return theExtras.get();
@@ -81,10 +82,12 @@ TEST_F(NkChannel, EachOperationSendsItsRecordAndAsksForItsReplySize)
             EXPECT_EQ(sent[0].parameters[i], i < count ? parameters[i] : 0u) << "parameter " << i;
         EXPECT_EQ(sent[0].data, QByteArray(static_cast<const char*>(c.dataOut), c.dataOutSize));
         EXPECT_NE(response, 0xFFFFu) << "the response code is always given";
-        if (c.result && c.dataIn > 0)
+        if (c.result && c.dataIn > 0) {
             EXPECT_GT(inSize, 0);
-        if (!c.result)
+        }
+        if (!c.result) {
             EXPECT_EQ(inSize, 0) << "no data delivered";
+        }
     }
 }
 
