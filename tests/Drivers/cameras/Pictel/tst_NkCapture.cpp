@@ -286,3 +286,25 @@ TEST_F(NkCapture, APictureWhileOneDownloadsIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NkCapture, AFreeRunningCameraStreamsUntilStopped)
+{
+    VnAppError error;
+    ASSERT_TRUE(VnDeviceWorld::instance().configure(
+        R"({"clock": "free", "noise": 0, "specimen": {"kind": "solid", "colour": [1, 0, 0]},
+            "cameras": {"ptp": [{"name": "COOLPIX P6000", "minInterval": 10}]}})",
+        error));
+    open();
+    ASSERT_TRUE(driver().setLiveVideo(0, true, &theReceiver, nullptr));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return theReceiver.frames() >= 3; }, 10000));
+    EXPECT_TRUE(isRed(theReceiver.last()));
+    EXPECT_TRUE(driver().setLiveVideo(0, false, nullptr, nullptr));
+    deliver();
+    const int shown = theReceiver.frames();
+    QTest::qWait(50);
+    EXPECT_EQ(theReceiver.frames(), shown) << "nothing after the stop";
+}
+
+} // namespace
