@@ -1,9 +1,11 @@
 // Replies of a PTP camera as a damaged or hostile camera might send them to the Pictel driver. The
 // first byte chooses the reply, the rest are its bytes: 0 the pending event list, 1 the device
 // information the driver probes, 2 to 4 a property description (flash modes, focal lengths, image
-// sizes) answered to the driver's own requests, 5 an image-size value, 6 an object's information.
+// sizes) answered to the driver's own requests, 5 an image-size value, 6 an object's information,
+// 7 the picture of a live-view reply.
 #include "FuzzSupport.h"
 #include "NkReplies.h"
+#include "NkThreads.h"
 #include "VnDeviceWorld.h"
 #include "VnNkDevice.h"
 #include "VnPtpSimulation.h"
@@ -37,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     const std::vector<uchar> reply(aData + 1, aData + aSize);
     const int size = int(reply.size());
     const QByteArray bytes(reinterpret_cast<const char*>(reply.data()), size);
-    switch (aData[0] % 7) {
+    switch (aData[0] % 8) {
     case 0: {
         NkReplies::CameraEvent list[NkReplies::MaxEvents];
         const int count = NkReplies::readEvents(reply.data(), size, list);
@@ -67,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         VnPtpSimulation::setValue(FuzzCamera, 0x5003, bytes);
         fuzzDriver->getResolution(0);
         NkReplies::resolutionText(reply.data(), size);
+        break;
+    case 7:
+        NkPreviewThread::livePicture(bytes);
         break;
     default: {
         int form = 0;
