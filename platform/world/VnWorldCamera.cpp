@@ -308,16 +308,21 @@ void VnWorldCamera::stopStream()
     theStreamChanged.notify_all();
 }
 
-bool VnWorldCamera::waitForNextFrame()
+bool VnWorldCamera::waitForNextFrame(int aTimeoutMs)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(aTimeoutMs, 0));
     for (;;) {
         if (theStopRequested)
             return false;
         if (theWorld.clock().getMode() == VnWorldClock::Stepped) {
             std::unique_lock lock(theLock);
-            theStreamChanged.wait(lock, [this] {
+            const auto due = [this] {
                 return theCredits > 0 || theStopRequested || theWorld.clock().getMode() != VnWorldClock::Stepped;
-            });
+            };
+            if (aTimeoutMs < 0)
+                theStreamChanged.wait(lock, due);
+            else if (!theStreamChanged.wait_until(lock, deadline, due))
+                return false;
             if (theStopRequested)
                 return false;
             if (theCredits > 0) {
@@ -379,14 +384,14 @@ void VnWorldCamera::streamLoop()
     theStreamChanged.notify_all();
 }
 
-bool VnWorldCamera::grab(VnWorldFrame& aFrame)
+bool VnWorldCamera::grab(VnWorldFrame& aFrame, int aTimeoutMs)
 {
     {
         std::lock_guard lock(theLock);
         if (!theStreaming || theCallback)
             return false;
     }
-    if (!waitForNextFrame() || !thePlugged)
+    if (!waitForNextFrame(aTimeoutMs) || !thePlugged)
         return false;
     const bool made = produce(aFrame);
     std::lock_guard lock(theLock);

@@ -109,8 +109,10 @@ public:
     // ends when it returns).
     void stopStream();
     bool isStreaming() const { return theStreaming.load(); }
-    // The next frame of a pulled stream, when it is due. False when the stream stops meanwhile.
-    bool grab(VnWorldFrame& aFrame);
+    // The next frame of a pulled stream, when it is due. False when the stream stops meanwhile,
+    // or, with aTimeoutMs >= 0, when a stepped clock gives no frame within that much real time
+    // (a library whose calls must end whatever the test does).
+    bool grab(VnWorldFrame& aFrame, int aTimeoutMs = -1);
     qint64 getFramesDelivered() const;
 
 private:
@@ -120,7 +122,8 @@ private:
     void addCredit();
     // Waits until the frames delivered reach aCount, the stream stops, or aTimeoutMs passes.
     bool waitDelivered(qint64 aCount, int aTimeoutMs);
-    bool waitForNextFrame();
+    // aTimeoutMs < 0: no limit; otherwise how long a stepped clock's credit is waited for.
+    bool waitForNextFrame(int aTimeoutMs = -1);
     bool produce(VnWorldFrame& aFrame);
     void streamLoop();
 

@@ -308,6 +308,14 @@ TEST_F(DeviceWorld, PumpDeliversFramesOnTheLibrarysThread)
     EXPECT_EQ(world().buffersOut(), 1) << "the grabbed frame's buffer is out";
     frame = VnWorldFrame();
     EXPECT_EQ(world().buffersOut(), 0);
+    // A grab with a time limit gives up when no frame is pumped, and a later one still gets the
+    // next frame.
+    EXPECT_FALSE(head->grab(frame, 10));
+    std::thread patient([&] { grabbed = head->grab(frame, 10000); });
+    EXPECT_EQ(world().pump(1), 1);
+    patient.join();
+    EXPECT_TRUE(grabbed);
+    frame = VnWorldFrame();
     head->stopStream();
 }
 
