@@ -3,6 +3,7 @@
 #include "SfDossielSettings.h"
 #include "SfReportMarkers.h"
 #include "SfReportText.h"
+#include "VnComboText.h"
 #include "VnMediaInfo.h"
 #include "VnPhotoEditor.h"
 #include "VnPrompt.h"
@@ -412,16 +413,8 @@ void SfGuiReportEditor::textAlign(int anId)
 
 void SfGuiReportEditor::fontChanged(const QFont& aFont)
 {
-    theCbFont->setCurrentIndex(theCbFont->findText(aFont.family()));
-    const QString size = QString::number(aFont.pointSize());
-    const int index = theCbSize->findText(size);
-    if (index >= 0) {
-        theCbSize->setCurrentIndex(index);
-    } else {
-        theCbSize->setEditable(true);
-        theCbSize->setEditText(size);
-        theCbSize->setEditable(false);
-    }
+    VnComboText::setCurrentText(theCbFont, aFont.family());
+    VnComboText::setCurrentText(theCbSize, QString::number(aFont.pointSize()));
     theTbBold->setChecked(aFont.weight() > QFont::Normal);
     theTbItalic->setChecked(aFont.style() != QFont::StyleNormal);
     theTbUnderline->setChecked(aFont.underline());

@@ -33,8 +33,8 @@ bool readFile(const QString& aPath, QString& aText, QString& aWhy)
         aWhy = QStringLiteral("larger than %1 bytes").arg(MaxFileBytes);
         return false;
     }
-    // The size is read again as the bytes come: a file that grows meanwhile is still cut off.
-    const QByteArray bytes = file.read(MaxFileBytes + 1);
+    // One byte more than the size told: a file that grew beyond the limit meanwhile still shows it.
+    const QByteArray bytes = file.read(size + 1);
     if (file.error() != QFileDevice::NoError) {
         aWhy = file.errorString();
         return false;

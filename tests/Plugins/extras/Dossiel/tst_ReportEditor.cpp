@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QPdfDocument>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolButton>
 
 #include <memory>
 
@@ -444,6 +446,76 @@ TEST_F(ReportEditorTest, LongTextIsPrintedOnNumberedPagesWithTheNumberBelowTheTe
     }
     EXPECT_TRUE(all.contains("Line 0 of the report"));
     EXPECT_TRUE(all.contains("Line 159 of the report"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportEditorTest, ButtonsShowTheImagesOfTheKernelAndThePlugin)
+{
+    for (const char* image :
+         {":/TextBold.svg", ":/TextItalic.svg", ":/TextUnder.svg", ":/TextLeft.svg", ":/TextCenter.svg",
+          ":/TextRight.svg", ":/TextJustify.svg", ":/EditCopy.svg", ":/EditCut.svg", ":/EditPaste.svg",
+          ":/InsertImage.svg", ":/Save.svg", ":/Save_d.svg", ":/Print.svg", ":/Print_d.svg", ":/Undo.svg",
+          ":/Undo_d.svg", ":/Redo.svg", ":/Redo_d.svg"}) {
+        SCOPED_TRACE(image);
+        EXPECT_FALSE(QIcon(image).pixmap(32, 32).isNull());
+    }
+    for (QToolButton* button : editor->findChildren<QToolButton*>()) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_FALSE(button->icon().isNull());
+        EXPECT_TRUE(button->isEnabled());
+    }
+}
+
+TEST_F(ReportEditorTest, FormatButtonsFollowTheCursorAndSetTheFormat)
+{
+    editor->theEditor->setHtml("<p><b>bold</b> <i>italic</i> <u>under</u> <span style='font-size:14pt'>big</span></p>");
+    const struct
+    {
+        int position;
+        bool bold;
+        bool italic;
+        bool underline;
+        QString size;
+    } cases[] = {{2, true, false, false, ""},
+                 {7, false, true, false, ""},
+                 {14, false, false, true, ""},
+                 {21, false, false, false, "14"}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.position);
+        QTextCursor cursor(&document());
+        cursor.setPosition(entry.position);
+        editor->theEditor->setTextCursor(cursor);
+        EXPECT_EQ(editor->theTbBold->isChecked(), entry.bold);
+        EXPECT_EQ(editor->theTbItalic->isChecked(), entry.italic);
+        EXPECT_EQ(editor->theTbUnderline->isChecked(), entry.underline);
+        if (!entry.size.isEmpty())
+            EXPECT_EQ(editor->theCbSize->currentText(), entry.size);
+    }
+    editor->theEditor->selectAll();
+    editor->theTbBold->click();
+    editor->theTbUnderline->click();
+    EXPECT_EQ(editor->theEditor->fontWeight(), QFont::Bold);
+    EXPECT_TRUE(editor->theEditor->fontUnderline());
+
+    const struct
+    {
+        int id;
+        Qt::Alignment alignment;
+    } alignments[] = {{3, Qt::AlignRight | Qt::AlignAbsolute},
+                      {2, Qt::AlignHCenter},
+                      {4, Qt::AlignJustify},
+                      {9, Qt::AlignJustify},
+                      {1, Qt::AlignLeft | Qt::AlignAbsolute}};
+    for (const auto& entry : alignments) {
+        SCOPED_TRACE(entry.id);
+        editor->textAlign(entry.id);
+        EXPECT_EQ(editor->theEditor->alignment() & Qt::AlignHorizontal_Mask, entry.alignment);
+    }
+    editor->theTbCenter->click();
+    EXPECT_EQ(editor->theEditor->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
 
 } // namespace
