@@ -184,8 +184,9 @@ TEST_F(ReportSelectorTest, NamesThatAreEmptyOrLeaveTheFolderAreRefusedAndTheSele
             selector->accept();
             ASSERT_EQ(prompt.theAsked.size(), 1);
             EXPECT_TRUE(prompt.theAsked.first().startsWith("Warning|"));
-            if (name.isEmpty())
+            if (name.isEmpty()) {
                 EXPECT_EQ(prompt.theAsked.first(), "Warning|Insert a name for the new report/template");
+            }
             EXPECT_TRUE(selector->isVisible());
         }
         choose(selector->theRbCreateTempl);
