@@ -1,12 +1,12 @@
 #include "SfReportText.h"
 
+#include "VnImageMetadata.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace SfReportText {
 
-const QString TemplateSlot = QStringLiteral("<p><img id=TEMPLATE_IMG src=></p>");
 const QString TemplateMarker = QStringLiteral("TEMPLATE_IMG src=");
 const QString DatePlaceholder = QStringLiteral("#DATE");
 const QString NamePlaceholder = QStringLiteral("#NAME");
@@ -15,11 +15,8 @@ const QString InsertedImageId = QStringLiteral("INSERTED_IMG");
 
 QString decode(const QByteArray& aBytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(aBytes);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(aBytes);
+    // Text files of the system all fall back the same way.
+    return VnImageMetadata::fromBytes(aBytes);
 }
 
 bool readFile(const QString& aPath, QString& aText, QString& aWhy)

@@ -19,7 +19,6 @@ constexpr qint64 MaxFilledChars = 32 * 1024 * 1024;
 constexpr int MaxNameBytes = 200;
 
 // The placeholders and markers of templates.
-extern const QString TemplateSlot;    // "<p><img id=TEMPLATE_IMG src=></p>"
 extern const QString TemplateMarker;  // "TEMPLATE_IMG src="
 extern const QString DatePlaceholder; // "#DATE"
 extern const QString NamePlaceholder; // "#NAME"
