@@ -491,8 +491,9 @@ TEST_F(ReportEditorTest, FormatButtonsFollowTheCursorAndSetTheFormat)
         EXPECT_EQ(editor->theTbBold->isChecked(), entry.bold);
         EXPECT_EQ(editor->theTbItalic->isChecked(), entry.italic);
         EXPECT_EQ(editor->theTbUnderline->isChecked(), entry.underline);
-        if (!entry.size.isEmpty())
+        if (!entry.size.isEmpty()) {
             EXPECT_EQ(editor->theCbSize->currentText(), entry.size);
+        }
     }
     editor->theEditor->selectAll();
     editor->theTbBold->click();

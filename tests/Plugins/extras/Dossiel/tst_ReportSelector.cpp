@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QPointer>
 #include <QSettings>
 #include <QTest>
@@ -231,6 +232,16 @@ TEST_F(ReportSelectorTest, MakingUnderAnExistingNameAsksFirst)
             EXPECT_TRUE(selector->isVisible());
         });
     }
+    // Yes makes the report anew: its picture and file are replaced.
+    run([&] {
+        choose(selector->theRbCreateRep);
+        selector->theLeName->setText("Old");
+        prompt.theAnswers = {QMessageBox::Yes};
+        selector->accept();
+        EXPECT_FALSE(selector->isVisible());
+    });
+    EXPECT_FALSE(QImage(reports + "/Old/Old.jpg").isNull());
+    EXPECT_NE(readFile(reports + "/Old/Old.htm"), "old report");
 }
 
 TEST_F(ReportSelectorTest, DeleteAsksThenRemovesTheListedEntryOnly)
