@@ -186,8 +186,11 @@ bool SfGuiReportEditor::Load(const QString& aSource, const QString& aTarget, boo
                                           why + QLatin1Char(')'));
         }
     } else if (!aWriteOnly) {
-        // A new report without a template: its folder and picture exist, the area keeps its text.
+        // A new report without a template: its folder and picture exist, the area keeps its text,
+        // which is not in the report's file yet.
         setWindowTitle(target.baseName());
+        if (newReport)
+            setModifiedState(true);
         return true;
     } else {
         // Written as an empty report, so that an outside editor opens a file that exists.

@@ -139,6 +139,8 @@ TEST_F(ReportEditorTest, WithoutSourceTheAreaKeepsItsTextAndOnlyTheFileChanges)
     EXPECT_EQ(editor->theEditor->toPlainText(), "kept");
     EXPECT_EQ(editor->filePath(), report("Empty"));
     EXPECT_TRUE(QFileInfo::exists(reports + "/Empty/Empty.jpg"));
+    EXPECT_TRUE(editor->isModified()) << "the text is not in the report's file yet";
+    EXPECT_TRUE(document().isModified());
 }
 
 TEST_F(ReportEditorTest, WriteOnlyWritesTheFilledReportAndLeavesTheAreaAlone)
