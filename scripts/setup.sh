@@ -13,6 +13,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev libfuzzer-14-dev mold
   xvfb xauth
+  # tidy, chromium: the report tests check written reports with HTML Tidy and show one in a browser
+  tidy chromium
 )
 
 missing=()
