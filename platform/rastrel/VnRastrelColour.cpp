@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 using rastrel::checkPair;
 using rastrel::colourChannels;
@@ -28,18 +29,24 @@ constexpr double kLuvVn = 9.0 * kLuvYn / (kLuvXn + 15.0 * kLuvYn + 3.0 * kLuvZn)
 constexpr double kLuvYKnee = 0.008856;
 constexpr double kLuvKappa = 903.3;
 
-// The cube-root seed table covers Y from 0 to 1 (the largest Y of any colour).
-constexpr int kLuvSeedSteps = 1024;
+// The cube-root table covers Y from 0 to 1 (the largest Y of any colour), interpolated linearly.
+constexpr int kLuvCbrtSteps = 1 << 16;
 // Linear light to sRGB bytes, one entry per 1/65535.
 constexpr int kLuvEncodeSteps = 65535;
-// How near a value may come to the rounding boundary before the exact cube root decides.
-constexpr double kLuvMargin = 1e-4;
+// How near a value may come to the rounding boundary before the exact cube root decides: the
+// fast path's values lie within a few parts in 10^5 of the exact ones.
+constexpr double kLuvMargin = 1e-3;
 
 struct LuvTables
 {
-    // X, Y, Z contributions of a red, green and blue byte: weight x linear light.
-    std::array<std::array<double, 256>, 3> theX, theY, theZ;
-    std::array<double, kLuvSeedSteps + 2> theCbrtSeed;
+    // X, Y, Z contributions of a red, green and blue byte: weight x linear light, the three of one
+    // byte side by side.
+    struct Xyz
+    {
+        double theX, theY, theZ;
+    };
+    std::array<std::array<Xyz, 256>, 3> theXyz;
+    std::vector<float> theCbrt;
     // Inverse: Y of an L byte, 1 / (13 L*) (0 for black), u* and v* of a U and a V byte.
     std::array<double, 256> theYOfL, theInv13L, theUOfU, theVOfV;
     std::array<uchar, kLuvEncodeSteps + 1> theEncode;
@@ -52,15 +59,9 @@ const LuvTables& luvTables()
         for (int v = 0; v < 256; ++v) {
             const double c = v / 255.0;
             const double linear = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-            t.theX[0][size_t(v)] = 0.412453 * linear;
-            t.theX[1][size_t(v)] = 0.357580 * linear;
-            t.theX[2][size_t(v)] = 0.180423 * linear;
-            t.theY[0][size_t(v)] = 0.212671 * linear;
-            t.theY[1][size_t(v)] = 0.715160 * linear;
-            t.theY[2][size_t(v)] = 0.072169 * linear;
-            t.theZ[0][size_t(v)] = 0.019334 * linear;
-            t.theZ[1][size_t(v)] = 0.119193 * linear;
-            t.theZ[2][size_t(v)] = 0.950227 * linear;
+            t.theXyz[0][size_t(v)] = {0.412453 * linear, 0.212671 * linear, 0.019334 * linear};
+            t.theXyz[1][size_t(v)] = {0.357580 * linear, 0.715160 * linear, 0.119193 * linear};
+            t.theXyz[2][size_t(v)] = {0.180423 * linear, 0.072169 * linear, 0.950227 * linear};
 
             const double l = v * 100.0 / 255.0;
             t.theYOfL[size_t(v)] = l > kLuvKappa * kLuvYKnee ? std::pow((l + 16.0) / 116.0, 3.0) : l / kLuvKappa;
@@ -68,8 +69,9 @@ const LuvTables& luvTables()
             t.theUOfU[size_t(v)] = v * 354.0 / 255.0 - 134.0;
             t.theVOfV[size_t(v)] = v * 262.0 / 255.0 - 140.0;
         }
-        for (size_t i = 0; i < t.theCbrtSeed.size(); ++i)
-            t.theCbrtSeed[i] = std::cbrt(double(i) / kLuvSeedSteps);
+        t.theCbrt.resize(kLuvCbrtSteps + 2);
+        for (size_t i = 0; i < t.theCbrt.size(); ++i)
+            t.theCbrt[i] = float(std::cbrt(double(i) / kLuvCbrtSteps));
         for (int i = 0; i <= kLuvEncodeSteps; ++i) {
             const double c = double(i) / kLuvEncodeSteps;
             const double encoded = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
@@ -80,17 +82,14 @@ const LuvTables& luvTables()
     return tables;
 }
 
-// The cube root of aY (0 .. about 1) from the seed table and one Newton step: within a few
-// parts in 10^8, which the margin test below allows for.
+// The cube root of aY (0 .. about 1) from the table, within a few parts in 10^7.
 inline double luvCbrt(const LuvTables& aTables, double aY)
 {
-    const double at = std::min(aY, 1.0) * kLuvSeedSteps;
+    const double at = std::min(aY, 1.0) * kLuvCbrtSteps;
     const int i = int(at);
     const double f = at - i;
-    double c =
-        aTables.theCbrtSeed[size_t(i)] + f * (aTables.theCbrtSeed[size_t(i) + 1] - aTables.theCbrtSeed[size_t(i)]);
-    c -= (c * c * c - aY) / (3.0 * c * c);
-    return c;
+    const double low = aTables.theCbrt[size_t(i)];
+    return low + f * (double(aTables.theCbrt[size_t(i) + 1]) - low);
 }
 
 // L, U, V before rounding (each + 0.5, to be floored) of X, Y, Z with lightness L* = anL.
@@ -104,15 +103,38 @@ inline void luvScaled(double aX, double aY, double aZ, double anL, double* anOut
     anOut[2] = (v + 140.0) * 255.0 / 262.0 + 0.5;
 }
 
-inline uchar luvByte(double aScaled)
+// The same with multiplications in place of divisions, for the fast path: within a few parts in
+// 10^15 of luvScaled's values.
+inline void luvScaledFast(double aX, double aY, double aZ, double anL, double* anOut)
 {
-    return uchar(std::clamp(int(std::floor(aScaled)), 0, 255));
+    constexpr double scaleU = 255.0 / 354.0, scaleV = 255.0 / 262.0;
+    const double d = aX + 15.0 * aY + 3.0 * aZ;
+    const double thirteenL = 13.0 * anL;
+    const double inverse = d > 0.0 ? 1.0 / d : 0.0;
+    const double u = d > 0.0 ? thirteenL * (4.0 * aX * inverse - kLuvUn) : 0.0;
+    const double v = d > 0.0 ? thirteenL * (9.0 * aY * inverse - kLuvVn) : 0.0;
+    anOut[0] = anL * 2.55 + 0.5;
+    anOut[1] = u * scaleU + (134.0 * scaleU + 0.5);
+    anOut[2] = v * scaleV + (140.0 * scaleV + 0.5);
 }
 
-inline bool luvNearBoundary(double aScaled)
+// The byte of a value + 0.5: its floor, clamped. Truncation is the floor wherever it matters (a
+// negative value clamps to 0 either way), and it is one instruction where floor is a call.
+inline int luvFloor(double aScaled)
 {
-    const double f = aScaled - std::floor(aScaled);
-    return f < kLuvMargin || f > 1.0 - kLuvMargin;
+    return int(std::clamp(aScaled, -1.0, 256.0));
+}
+
+inline uchar luvByte(int aFloor)
+{
+    return uchar(std::clamp(aFloor, 0, 255));
+}
+
+// Whether a value lies so near a rounding boundary that an approximation could round it apart.
+inline int luvNearBoundary(double aScaled, int aFloor)
+{
+    const double f = aScaled - double(aFloor);
+    return int(f < kLuvMargin) | int(f > 1.0 - kLuvMargin);
 }
 
 // The L*u*v* bytes of one colour. With aFast the cube root comes from the seed table, and the
@@ -120,24 +142,34 @@ inline bool luvNearBoundary(double aScaled)
 // round apart: the bytes are the exact ones either way.
 inline void luvOf(const LuvTables& aTables, int aRed, int aGreen, int aBlue, uchar* anOut, bool aFast)
 {
-    const double x = aTables.theX[0][size_t(aRed)] + aTables.theX[1][size_t(aGreen)] + aTables.theX[2][size_t(aBlue)];
-    const double y = aTables.theY[0][size_t(aRed)] + aTables.theY[1][size_t(aGreen)] + aTables.theY[2][size_t(aBlue)];
-    const double z = aTables.theZ[0][size_t(aRed)] + aTables.theZ[1][size_t(aGreen)] + aTables.theZ[2][size_t(aBlue)];
+    const LuvTables::Xyz& r = aTables.theXyz[0][size_t(aRed)];
+    const LuvTables::Xyz& g = aTables.theXyz[1][size_t(aGreen)];
+    const LuvTables::Xyz& b = aTables.theXyz[2][size_t(aBlue)];
+    const double x = r.theX + g.theX + b.theX;
+    const double y = r.theY + g.theY + b.theY;
+    const double z = r.theZ + g.theZ + b.theZ;
     double scaled[3];
     if (y <= kLuvYKnee) {
         luvScaled(x, y, z, kLuvKappa * y, scaled);
     } else {
         bool exact = !aFast;
         if (aFast) {
-            luvScaled(x, y, z, 116.0 * luvCbrt(aTables, y) - 16.0, scaled);
-            exact = luvNearBoundary(scaled[0]) || luvNearBoundary(scaled[1]) || luvNearBoundary(scaled[2]);
+            luvScaledFast(x, y, z, 116.0 * luvCbrt(aTables, y) - 16.0, scaled);
+            const int l = luvFloor(scaled[0]), u = luvFloor(scaled[1]), v = luvFloor(scaled[2]);
+            exact =
+                (luvNearBoundary(scaled[0], l) | luvNearBoundary(scaled[1], u) | luvNearBoundary(scaled[2], v)) != 0;
+            if (!exact) {
+                anOut[0] = luvByte(l);
+                anOut[1] = luvByte(u);
+                anOut[2] = luvByte(v);
+                return;
+            }
         }
-        if (exact)
-            luvScaled(x, y, z, 116.0 * std::cbrt(y) - 16.0, scaled);
+        luvScaled(x, y, z, 116.0 * std::cbrt(y) - 16.0, scaled);
     }
-    anOut[0] = luvByte(scaled[0]);
-    anOut[1] = luvByte(scaled[1]);
-    anOut[2] = luvByte(scaled[2]);
+    anOut[0] = luvByte(luvFloor(scaled[0]));
+    anOut[1] = luvByte(luvFloor(scaled[1]));
+    anOut[2] = luvByte(luvFloor(scaled[2]));
 }
 
 inline uchar luvEncode(const LuvTables& aTables, double aLinear)
