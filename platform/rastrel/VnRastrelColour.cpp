@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 using rastrel::checkPair;
@@ -197,7 +198,13 @@ inline void rgbOfLuv(const LuvTables& aTables, int anL, int aU, int aV, uchar* a
     anOut[2] = luvEncode(aTables, 0.055648 * x - 0.204043 * y + 1.057311 * z);
 }
 
-// Converts the colour channels of every pixel with aPixel(in, out); a fourth channel is carried.
+// Each band of rows remembers the colours it converted last, one per slot of a table of this many
+// bits: a specimen shows far fewer colours than a frame has pixels, and a remembered colour costs a
+// lookup where a conversion costs a cube root or a division.
+constexpr int kLuvMemoBits = 15;
+
+// Converts the colour channels of every pixel with aPixel(c0, c1, c2, out), a function of the three
+// bytes alone; a fourth channel is carried.
 template <typename PixelWork> int luvConvert(VnImage* anImage, VnImage* aTarget, PixelWork aPixel)
 {
     VnImage* output = outputOf(anImage, aTarget);
@@ -209,11 +216,23 @@ template <typename PixelWork> int luvConvert(VnImage* anImage, VnImage* aTarget,
     cv::Mat target = roiMat(*output);
     const int channels = source.channels();
     rastrel::forRows(source, [&](int aFirst, int anEnd) {
+        // A slot holds the colour + 1 above the result's three bytes; 0 is an empty slot.
+        std::vector<std::uint64_t> memo(size_t(1) << kLuvMemoBits, 0);
         for (int row = aFirst; row < anEnd; ++row) {
             const uchar* in = source.ptr<uchar>(row);
             uchar* out = target.ptr<uchar>(row);
             for (int x = 0; x < source.cols; ++x, in += channels, out += channels) {
-                aPixel(in, out);
+                const std::uint32_t key = std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
+                std::uint64_t& slot = memo[(key * 2654435761u) >> (32 - kLuvMemoBits)];
+                if (std::uint32_t(slot >> 32) != key + 1) {
+                    uchar result[3];
+                    aPixel(in[0], in[1], in[2], result);
+                    slot = std::uint64_t(key + 1) << 32 | std::uint32_t(result[0]) << 16 |
+                           std::uint32_t(result[1]) << 8 | result[2];
+                }
+                out[0] = uchar(slot >> 16);
+                out[1] = uchar(slot >> 8);
+                out[2] = uchar(slot);
                 if (channels == 4)
                     out[3] = in[3];
             }
@@ -265,16 +284,19 @@ int VnRastrel::RGBtoLUV(VnImage* anImage, VnImage* aTarget) const
 {
     const LuvTables& tables = luvTables();
     return failed(luvConvert(anImage, aTarget,
-                             [&tables](const uchar* in, uchar* out) { luvOf(tables, in[0], in[1], in[2], out, true); }),
+                             [&tables](int aRed, int aGreen, int aBlue, uchar* anOut) {
+                                 luvOf(tables, aRed, aGreen, aBlue, anOut, true);
+                             }),
                   "RGBtoLUV()");
 }
 
 int VnRastrel::LUVtoRGB(VnImage* anImage, VnImage* aTarget) const
 {
     const LuvTables& tables = luvTables();
-    return failed(luvConvert(anImage, aTarget,
-                             [&tables](const uchar* in, uchar* out) { rgbOfLuv(tables, in[0], in[1], in[2], out); }),
-                  "LUVtoRGB()");
+    return failed(
+        luvConvert(anImage, aTarget,
+                   [&tables](int anL, int aU, int aV, uchar* anOut) { rgbOfLuv(tables, anL, aU, aV, anOut); }),
+        "LUVtoRGB()");
 }
 
 int VnRastrel::colorTwist(VnImage* anImage, const float aTwist[3][4], VnImage* aTarget) const
