@@ -5,6 +5,7 @@
 // Input: width, height, channels (1 byte each), region (4 bytes), "Enabled" (1 byte), then each
 // further value in descriptor order (Int: 4 bytes, Double: 8), then pixels, repeated to fill the
 // frame.
+#include "FuzzBytes.h"
 #include "SfFilterManipColor.h"
 #include "SfFilterTypes.h"
 #include "TintaraFilters.h"
@@ -28,27 +29,6 @@ namespace {
 
 const int kTintaraChannels[] = {1, 3, 4};
 
-class TintaraBytes
-{
-public:
-    TintaraBytes(const uint8_t* aData, size_t aSize) : theData(aData), theSize(aSize) {}
-    template <typename T> T take()
-    {
-        T value{};
-        const size_t n = std::min(sizeof(T), theSize - thePos);
-        std::memcpy(&value, theData + thePos, n);
-        thePos += n;
-        return value;
-    }
-    const uint8_t* rest() const { return theData + thePos; }
-    size_t restSize() const { return theSize - thePos; }
-
-private:
-    const uint8_t* theData;
-    size_t theSize;
-    size_t thePos = 0;
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -62,7 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
-    TintaraBytes in(aData, aSize);
+    FuzzBytes in(aData, aSize);
     const int width = 1 + in.take<uint8_t>() % 24;
     const int height = 1 + in.take<uint8_t>() % 24;
     const int channels = kTintaraChannels[in.take<uint8_t>() % 3];

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 using rastrel::checkPair;
@@ -216,25 +217,34 @@ template <typename PixelWork> int luvConvert(VnImage* anImage, VnImage* aTarget,
     cv::Mat target = roiMat(*output);
     const int channels = source.channels();
     rastrel::forRows(source, [&](int aFirst, int anEnd) {
-        // A slot holds the colour + 1 above the result's three bytes; 0 is an empty slot.
-        std::vector<std::uint64_t> memo(size_t(1) << kLuvMemoBits, 0);
+        // A slot holds the colour + 1 above the result's three bytes; 0 is an empty slot. A band
+        // smaller than the table converts every pixel: clearing the table would cost more.
+        const bool remember = size_t(anEnd - aFirst) * size_t(source.cols) >= (size_t(1) << kLuvMemoBits);
+        std::vector<std::uint64_t> memo(remember ? size_t(1) << kLuvMemoBits : 0, 0);
         for (int row = aFirst; row < anEnd; ++row) {
             const uchar* in = source.ptr<uchar>(row);
             uchar* out = target.ptr<uchar>(row);
             for (int x = 0; x < source.cols; ++x, in += channels, out += channels) {
-                const std::uint32_t key = std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
-                std::uint64_t& slot = memo[(key * 2654435761u) >> (32 - kLuvMemoBits)];
-                if (std::uint32_t(slot >> 32) != key + 1) {
+                const uchar alpha = channels == 4 ? in[3] : 0;
+                if (!remember) {
                     uchar result[3];
                     aPixel(in[0], in[1], in[2], result);
-                    slot = std::uint64_t(key + 1) << 32 | std::uint32_t(result[0]) << 16 |
-                           std::uint32_t(result[1]) << 8 | result[2];
+                    std::memcpy(out, result, 3);
+                } else {
+                    const std::uint32_t key = std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
+                    std::uint64_t& slot = memo[(key * 2654435761u) >> (32 - kLuvMemoBits)];
+                    if (std::uint32_t(slot >> 32) != key + 1) {
+                        uchar result[3];
+                        aPixel(in[0], in[1], in[2], result);
+                        slot = std::uint64_t(key + 1) << 32 | std::uint32_t(result[0]) << 16 |
+                               std::uint32_t(result[1]) << 8 | result[2];
+                    }
+                    out[0] = uchar(slot >> 16);
+                    out[1] = uchar(slot >> 8);
+                    out[2] = uchar(slot);
                 }
-                out[0] = uchar(slot >> 16);
-                out[1] = uchar(slot >> 8);
-                out[2] = uchar(slot);
                 if (channels == 4)
-                    out[3] = in[3];
+                    out[3] = alpha;
             }
         }
     });

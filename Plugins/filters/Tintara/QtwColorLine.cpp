@@ -108,53 +108,46 @@ QtwColor QtwColorLine::colorAt(const QPoint& aPoint)
     return theShowAlpha ? alphaAt(aPoint) : QtwColorPicker::colorAt(aPoint);
 }
 
-QtwColor QtwColorLine::hueAt(const QPoint& aPoint)
+QtwColor QtwColorLine::withValueAt(const QPoint& aPoint, void (QtwColor::*aSetter)(int)) const
 {
     QtwColor c = theColor;
-    c.setHue(valueAlong(aPoint));
+    (c.*aSetter)(valueAlong(aPoint));
     return c;
+}
+
+QtwColor QtwColorLine::hueAt(const QPoint& aPoint)
+{
+    return withValueAt(aPoint, &QtwColor::setHue);
 }
 
 QtwColor QtwColorLine::saturationAt(const QPoint& aPoint)
 {
-    QtwColor c = theColor;
-    c.setSaturation(valueAlong(aPoint));
-    return c;
+    return withValueAt(aPoint, &QtwColor::setSaturation);
 }
 
 QtwColor QtwColorLine::valueAt(const QPoint& aPoint)
 {
-    QtwColor c = theColor;
-    c.setValue(valueAlong(aPoint));
-    return c;
+    return withValueAt(aPoint, &QtwColor::setValue);
 }
 
 QtwColor QtwColorLine::redAt(const QPoint& aPoint)
 {
-    QtwColor c = theColor;
-    c.setRed(valueAlong(aPoint));
-    return c;
+    return withValueAt(aPoint, &QtwColor::setRed);
 }
 
 QtwColor QtwColorLine::greenAt(const QPoint& aPoint)
 {
-    QtwColor c = theColor;
-    c.setGreen(valueAlong(aPoint));
-    return c;
+    return withValueAt(aPoint, &QtwColor::setGreen);
 }
 
 QtwColor QtwColorLine::blueAt(const QPoint& aPoint)
 {
-    QtwColor c = theColor;
-    c.setBlue(valueAlong(aPoint));
-    return c;
+    return withValueAt(aPoint, &QtwColor::setBlue);
 }
 
 QtwColor QtwColorLine::alphaAt(const QPoint& aPoint)
 {
-    QtwColor c = theColor;
-    c.setAlpha(valueAlong(aPoint));
-    return c;
+    return withValueAt(aPoint, &QtwColor::setAlpha);
 }
 
 QtwColor QtwColorLine::midSaturationAt(const QPoint& aPoint)

@@ -67,6 +67,8 @@ private:
     int componentOf(const QtwColor& aColor) const;
     // The component's value at contents position aPoint.
     int valueAlong(const QPoint& aPoint) const;
+    // The current colour with one component (set by aSetter) taken from contents position aPoint.
+    QtwColor withValueAt(const QPoint& aPoint, void (QtwColor::*aSetter)(int)) const;
     // The point on the line (contents position, clamped) at widget coordinate anAlong.
     QPoint clampedOnLine(int anAlong) const;
 

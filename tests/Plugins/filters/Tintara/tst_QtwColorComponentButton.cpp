@@ -136,12 +136,15 @@ TEST(QtwColorComponentButton, DragStepsClampAndWrap)
         rig.mouse(QEvent::MouseButtonRelease, c.moves.last());
         EXPECT_FALSE(rig.button.isDown());
         EXPECT_EQ(rig.take(), c.signalNames);
-        if (c.hue >= 0)
+        if (c.hue >= 0) {
             EXPECT_EQ(rig.button.getColor().hue(), c.hue);
-        if (c.saturation >= 0)
+        }
+        if (c.saturation >= 0) {
             EXPECT_EQ(rig.button.getColor().saturation(), c.saturation);
-        if (c.value >= 0)
+        }
+        if (c.value >= 0) {
             EXPECT_EQ(rig.button.getColor().value(), c.value);
+        }
     }
 }
 

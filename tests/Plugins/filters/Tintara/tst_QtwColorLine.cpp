@@ -102,14 +102,18 @@ TEST(QtwColorLine, PositionsAndComponents)
         line->slotShowAlpha(c.alpha);
         EXPECT_EQ(line->positionOfColor(c.color), c.position);
         const QtwColor read = line->colorAt(c.position);
-        if (c.hue >= 0)
+        if (c.hue >= 0) {
             EXPECT_EQ(read.hue(), c.hue);
-        if (c.saturation >= 0)
+        }
+        if (c.saturation >= 0) {
             EXPECT_EQ(read.saturation(), c.saturation);
-        if (c.value >= 0)
+        }
+        if (c.value >= 0) {
             EXPECT_EQ(read.value(), c.value);
-        if (c.alphaRead >= 0)
+        }
+        if (c.alphaRead >= 0) {
             EXPECT_EQ(read.alpha(), c.alphaRead);
+        }
     }
 }
 
