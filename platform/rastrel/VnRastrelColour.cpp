@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -199,13 +198,8 @@ inline void rgbOfLuv(const LuvTables& aTables, int anL, int aU, int aV, uchar* a
     anOut[2] = luvEncode(aTables, 0.055648 * x - 0.204043 * y + 1.057311 * z);
 }
 
-// Each band of rows remembers the colours it converted last, one per slot of a table of this many
-// bits: a specimen shows far fewer colours than a frame has pixels, and a remembered colour costs a
-// lookup where a conversion costs a cube root or a division.
-constexpr int kLuvMemoBits = 15;
-
-// Converts the colour channels of every pixel with aPixel(c0, c1, c2, out), a function of the three
-// bytes alone; a fourth channel is carried.
+// Converts the colour channels of every pixel with aPixel(c0, c1, c2, out); a fourth channel is
+// carried.
 template <typename PixelWork> int luvConvert(VnImage* anImage, VnImage* aTarget, PixelWork aPixel)
 {
     VnImage* output = outputOf(anImage, aTarget);
@@ -217,34 +211,15 @@ template <typename PixelWork> int luvConvert(VnImage* anImage, VnImage* aTarget,
     cv::Mat target = roiMat(*output);
     const int channels = source.channels();
     rastrel::forRows(source, [&](int aFirst, int anEnd) {
-        // A slot holds the colour + 1 above the result's three bytes; 0 is an empty slot. A band
-        // smaller than the table converts every pixel: clearing the table would cost more.
-        const bool remember = size_t(anEnd - aFirst) * size_t(source.cols) >= (size_t(1) << kLuvMemoBits);
-        std::vector<std::uint64_t> memo(remember ? size_t(1) << kLuvMemoBits : 0, 0);
         for (int row = aFirst; row < anEnd; ++row) {
             const uchar* in = source.ptr<uchar>(row);
             uchar* out = target.ptr<uchar>(row);
             for (int x = 0; x < source.cols; ++x, in += channels, out += channels) {
-                const uchar alpha = channels == 4 ? in[3] : 0;
-                if (!remember) {
-                    uchar result[3];
-                    aPixel(in[0], in[1], in[2], result);
-                    std::memcpy(out, result, 3);
-                } else {
-                    const std::uint32_t key = std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
-                    std::uint64_t& slot = memo[(key * 2654435761u) >> (32 - kLuvMemoBits)];
-                    if (std::uint32_t(slot >> 32) != key + 1) {
-                        uchar result[3];
-                        aPixel(in[0], in[1], in[2], result);
-                        slot = std::uint64_t(key + 1) << 32 | std::uint32_t(result[0]) << 16 |
-                               std::uint32_t(result[1]) << 8 | result[2];
-                    }
-                    out[0] = uchar(slot >> 16);
-                    out[1] = uchar(slot >> 8);
-                    out[2] = uchar(slot);
-                }
+                uchar result[3];
+                aPixel(in[0], in[1], in[2], result);
+                std::memcpy(out, result, 3);
                 if (channels == 4)
-                    out[3] = alpha;
+                    out[3] = in[3];
             }
         }
     });

@@ -149,6 +149,10 @@ TEST(VnRastrelLuv, AlphaIsCarriedAndGreyAndBadArgumentsRefused)
     EXPECT_EQ(bytesOf(image), Bytes({255, 97, 136, 7, 0, 97, 136, 200}));
     ASSERT_EQ(luvRastrel()->LUVtoRGB(&image), 0);
     EXPECT_EQ(bytesOf(image), Bytes({255, 255, 255, 7, 0, 0, 0, 200}));
+    // Into another image as well.
+    VnImage target = filledImage(2, 1, 4, 1);
+    ASSERT_EQ(luvRastrel()->RGBtoLUV(&image, &target), 0);
+    EXPECT_EQ(bytesOf(target), Bytes({255, 97, 136, 7, 0, 97, 136, 200}));
 
     VnImage grey = filledImage(2, 2, 1, 9);
     EXPECT_EQ(luvRastrel()->RGBtoLUV(&grey), VnRastrel::StsChannelMismatch);
