@@ -105,18 +105,15 @@ inline void luvScaled(double aX, double aY, double aZ, double anL, double* anOut
 }
 
 // The same with multiplications in place of divisions, for the fast path: within a few parts in
-// 10^15 of luvScaled's values.
+// 10^15 of luvScaled's values. Only for colours above the knee, whose X + 15 Y + 3 Z is above 0.
 inline void luvScaledFast(double aX, double aY, double aZ, double anL, double* anOut)
 {
     constexpr double scaleU = 255.0 / 354.0, scaleV = 255.0 / 262.0;
-    const double d = aX + 15.0 * aY + 3.0 * aZ;
+    const double inverse = 1.0 / (aX + 15.0 * aY + 3.0 * aZ);
     const double thirteenL = 13.0 * anL;
-    const double inverse = d > 0.0 ? 1.0 / d : 0.0;
-    const double u = d > 0.0 ? thirteenL * (4.0 * aX * inverse - kLuvUn) : 0.0;
-    const double v = d > 0.0 ? thirteenL * (9.0 * aY * inverse - kLuvVn) : 0.0;
     anOut[0] = anL * 2.55 + 0.5;
-    anOut[1] = u * scaleU + (134.0 * scaleU + 0.5);
-    anOut[2] = v * scaleV + (140.0 * scaleV + 0.5);
+    anOut[1] = thirteenL * (4.0 * aX * inverse - kLuvUn) * scaleU + (134.0 * scaleU + 0.5);
+    anOut[2] = thirteenL * (9.0 * aY * inverse - kLuvVn) * scaleV + (140.0 * scaleV + 0.5);
 }
 
 // The byte of a value + 0.5: its floor, clamped. Truncation is the floor wherever it matters (a
@@ -156,13 +153,15 @@ inline void luvOf(const LuvTables& aTables, int aRed, int aGreen, int aBlue, uch
         bool exact = !aFast;
         if (aFast) {
             luvScaledFast(x, y, z, 116.0 * luvCbrt(aTables, y) - 16.0, scaled);
-            const int l = luvFloor(scaled[0]), u = luvFloor(scaled[1]), v = luvFloor(scaled[2]);
-            exact =
-                (luvNearBoundary(scaled[0], l) | luvNearBoundary(scaled[1], u) | luvNearBoundary(scaled[2], v)) != 0;
+            // Above the knee every value lies well inside 0 .. 256, where truncation is the floor;
+            // one that does not goes the exact way, which clamps.
+            const int l = int(scaled[0]), u = int(scaled[1]), v = int(scaled[2]);
+            exact = (luvNearBoundary(scaled[0], l) | luvNearBoundary(scaled[1], u) | luvNearBoundary(scaled[2], v) |
+                     int(unsigned(l | u | v) > 255u)) != 0;
             if (!exact) {
-                anOut[0] = luvByte(l);
-                anOut[1] = luvByte(u);
-                anOut[2] = luvByte(v);
+                anOut[0] = uchar(l);
+                anOut[1] = uchar(u);
+                anOut[2] = uchar(v);
                 return;
             }
         }
