@@ -174,7 +174,8 @@ inline void luvOf(const LuvTables& aTables, int aRed, int aGreen, int aBlue, uch
 
 inline uchar luvEncode(const LuvTables& aTables, double aLinear)
 {
-    const double at = std::clamp(aLinear, 0.0, 1.0) * kLuvEncodeSteps + 0.5;
+    // Minimum and maximum rather than a clamp: no branch for the many colours clipped at 0 or 1.
+    const double at = std::min(std::max(aLinear, 0.0), 1.0) * kLuvEncodeSteps + 0.5;
     return aTables.theEncode[size_t(at)];
 }
 
