@@ -8,6 +8,7 @@
 #include <QPolygon>
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 
 #include <cstddef>
 #include <new>
@@ -76,6 +77,26 @@ inline std::vector<cv::Point> cvPoints(const QPolygon& aPolygon)
     for (const QPoint& p : aPolygon)
         points.emplace_back(p.x(), p.y());
     return points;
+}
+
+// Below this many pixels a frame is done on the calling thread: waking the pool costs more.
+constexpr int kParallelPixels = 1 << 16;
+
+// Runs aWork(first row, end row) over the rows of aPixels, spread over OpenCV's thread pool for
+// large frames like OpenCV's own calls.
+template <typename RowWork> void forRows(const cv::Mat& aPixels, RowWork aWork)
+{
+#if defined(__SANITIZE_THREAD__)
+    // OpenCV's pool is not instrumented, so ThreadSanitizer cannot see how it hands work to
+    // its threads and would report every row; checked builds stay on the calling thread.
+    aWork(0, aPixels.rows);
+    return;
+#endif
+    if (aPixels.rows < 2 || aPixels.total() < size_t(kParallelPixels)) {
+        aWork(0, aPixels.rows);
+        return;
+    }
+    cv::parallel_for_(cv::Range(0, aPixels.rows), [&](const cv::Range& aRange) { aWork(aRange.start, aRange.end); });
 }
 
 // Fills aPolygon with aColour, edges included; an empty polygon fills nothing.

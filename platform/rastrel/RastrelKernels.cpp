@@ -11,24 +11,6 @@ namespace rastrel {
 
 namespace {
 
-// Below this many pixels a frame is done on the calling thread: waking the pool costs more.
-constexpr int kParallelPixels = 1 << 16;
-
-template <typename RowWork> void forRows(const cv::Mat& aPixels, RowWork aWork)
-{
-#if defined(__SANITIZE_THREAD__)
-    // OpenCV's pool is not instrumented, so ThreadSanitizer cannot see how it hands work to
-    // its threads and would report every row; checked builds stay on the calling thread.
-    aWork(0, aPixels.rows);
-    return;
-#endif
-    if (aPixels.rows < 2 || aPixels.total() < size_t(kParallelPixels)) {
-        aWork(0, aPixels.rows);
-        return;
-    }
-    cv::parallel_for_(cv::Range(0, aPixels.rows), [&](const cv::Range& aRange) { aWork(aRange.start, aRange.end); });
-}
-
 #if CV_SIMD128
 // One colour channel of 16 pixels: (base * keep + overlay * alpha) / 255, rounded.
 inline cv::v_uint8x16 blendLanes(const cv::v_uint8x16& aBase, const cv::v_uint8x16& anOverlay,

@@ -507,31 +507,6 @@ int VnRastrel::YUVtoRGB(VnImage* anImage, VnImage* aTarget) const
     return failed(convertColour(anImage, aTarget, toRGB), "YUVtoRGB()");
 }
 
-int VnRastrel::calcLUV(int aRed, int aGreen, int aBlue, uchar& anL, uchar& aU, uchar& aV) const
-{
-    if (aRed < 0 || aRed > 255 || aGreen < 0 || aGreen > 255 || aBlue < 0 || aBlue > 255)
-        return failed(StsBadArgument, "calcLUV()");
-    auto linear = [](int aValue) {
-        const double c = aValue / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    const double r = linear(aRed), g = linear(aGreen), b = linear(aBlue);
-    const double x = 0.412453 * r + 0.357580 * g + 0.180423 * b;
-    const double y = 0.212671 * r + 0.715160 * g + 0.072169 * b;
-    const double z = 0.019334 * r + 0.119193 * g + 0.950227 * b;
-    constexpr double xn = 0.950456, yn = 1.0, zn = 1.088754;
-    constexpr double un = 4.0 * xn / (xn + 15.0 * yn + 3.0 * zn);
-    constexpr double vn = 9.0 * yn / (xn + 15.0 * yn + 3.0 * zn);
-    const double l = y > 0.008856 ? 116.0 * std::cbrt(y) - 16.0 : 903.3 * y;
-    const double d = x + 15.0 * y + 3.0 * z;
-    const double u = d > 0.0 ? 13.0 * l * (4.0 * x / d - un) : 0.0;
-    const double v = d > 0.0 ? 13.0 * l * (9.0 * y / d - vn) : 0.0;
-    anL = saturate(int(std::floor(l * 255.0 / 100.0 + 0.5)));
-    aU = saturate(int(std::floor((u + 134.0) * 255.0 / 354.0 + 0.5)));
-    aV = saturate(int(std::floor((v + 140.0) * 255.0 / 262.0 + 0.5)));
-    return StsOk;
-}
-
 // --- Statistics ----------------------------------------------------------------------------------
 
 namespace {

@@ -133,6 +133,27 @@ public:
     // U = (u* + 134) x 255 / 354, V = (v* + 140) x 255 / 262, rounded. White is (255, 97, 136).
     int calcLUV(int aRed, int aGreen, int aBlue, uchar& anL, uchar& aU, uchar& aV) const;
 
+    // --- L*u*v* of images, colour twist, gamma curves (VnRastrelColour.cpp) -------------------
+
+    // Every pixel's L*u*v* bytes, exactly as calcLUV gives them for the pixel's colour.
+    int RGBtoLUV(VnImage* anImage, VnImage* aTarget = nullptr) const;
+    // The colour of L*u*v* bytes in calcLUV's scaling, colours outside sRGB clipped per channel;
+    // calcLUV's colours come back within 2 per channel.
+    int calcRGB(int anL, int aU, int aV, uchar& aRed, uchar& aGreen, uchar& aBlue) const;
+    // Every pixel as calcRGB gives it for the pixel's L*u*v* bytes.
+    int LUVtoRGB(VnImage* anImage, VnImage* aTarget = nullptr) const;
+    // Channels 0 .. 2 become aTwist times (c0, c1, c2, 1), in single precision, rounded and
+    // saturated.
+    int colorTwist(VnImage* anImage, const float aTwist[3][4], VnImage* aTarget = nullptr) const;
+    // The gamma curve 255 (v / 255)^(1 / aGamma), rounded, in every colour channel: a gamma above 1
+    // brightens, 1 leaves every value exactly. A gamma that is not a number above 0 is refused.
+    int lut(VnImage* anImage, double aGamma, VnImage* aTarget = nullptr) const;
+    // The same with a gamma of its own for each of channels 0, 1 and 2 (three entries).
+    int lut3(VnImage* anImage, const double* aGammas, VnImage* aTarget = nullptr) const;
+    // The smallest and largest value of channel aChannel in the region, each with the first
+    // position (row by row) where it occurs, relative to the region's top-left corner.
+    int findMinMax(const VnImage* anImage, int aChannel, int& aMin, int& aMax, QPoint& aMinPos, QPoint& aMaxPos) const;
+
     // --- Grey and HLS, neighbourhood filters, morphology ---------------------------------------
     // Windows are aSize x aSize squares on their pixel: an odd size is centred, an even size n
     // reaches n / 2 pixels left and up and n / 2 - 1 right and down. Windows wider than

@@ -125,8 +125,9 @@ TEST(SievraPlugin, LoadsFromAFiltersFolder)
     LoadedPlugin tintara(TAVREL_TINTARA_PLUGIN);
     ASSERT_NE(tintara.theInterface, nullptr) << tintara.theLoader.errorString().toStdString();
     EXPECT_EQ(tintara.theInterface->featureList(), QStringList({"Color correction", "Color selector"}));
-    // The colour filters' manipulators are not made yet.
-    checkAnswers(tintara.theInterface, {{"Color correction", 0}, {"Color selector", 0}, {"Blur and enhance", 0}});
+    // The colour threshold's manipulator is not made yet.
+    checkAnswers(tintara.theInterface,
+                 {{"Color correction", ColorCorrectionFilterType}, {"Color selector", 0}, {"Blur and enhance", 0}});
 #endif
 }
 
