@@ -14,6 +14,14 @@
 
 namespace PointerTest {
 
+QStringList names(std::initializer_list<const char*> aNames)
+{
+    QStringList list;
+    for (const char* name : aNames)
+        list << QString::fromUtf8(name);
+    return list;
+}
+
 // --- DragObject -------------------------------------------------------------------------------------
 
 void DragObject::mousePressOnObject(QMouseEvent* anEvent, const QPoint& aPoint)
@@ -255,6 +263,20 @@ bool PointerFixture::key(bool aPress, int aKey, Qt::KeyboardModifiers aModifiers
 bool PointerFixture::waitForCurrent(VnScManipulator* aTool)
 {
     return QTest::qWaitFor([&] { return view.getManipulator() == aTool; }, 2000);
+}
+
+void PointerFixture::select(const QStringList& aNames)
+{
+    view.clearSelection();
+    QList<VnScObject*> objects;
+    for (const QString& name : aNames)
+        objects << toolA.item(name.section(QLatin1Char('/'), 1).toInt());
+    if (objects.isEmpty())
+        return;
+    view.setCurrentTrack(objects.first(), false);
+    for (VnScObject* object : objects)
+        view.setCurrentTrack(object, true);
+    view.setCurrentTrack(objects.first(), true);
 }
 
 QStringList PointerFixture::selection() const

@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QUndoStack>
 
+#include <initializer_list>
 #include <ostream>
 #include <vector>
 
@@ -31,6 +32,8 @@ inline void PrintTo(const QString& aText, std::ostream* aStream)
 }
 
 namespace PointerTest {
+
+QStringList names(std::initializer_list<const char*> aNames);
 
 // A rectangle that takes a press inside it, follows a drag, moves whole, is caught by a band that
 // holds it and has a node at each corner. It remembers every scale the view gave it.
@@ -124,6 +127,8 @@ protected:
     // a tool took it.
     bool key(bool aPress, int aKey, Qt::KeyboardModifiers aModifiers = Qt::NoModifier);
     bool waitForCurrent(VnScManipulator* aTool);
+    // Selects toolA's objects of these names ("1300/2"), the first current.
+    void select(const QStringList& aNames);
     // The selection and the current object by name ("1300/1"); the current one is "-" when none.
     QStringList selection() const;
     QString current() const;

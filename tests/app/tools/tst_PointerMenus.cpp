@@ -44,13 +44,6 @@ protected:
         info.setFileFormat(aClip ? VnMediaInfo::FF_AVI : VnMediaInfo::FF_PNG);
         VnSFKernelData::getInstance()->setMediaInfo(info);
     }
-    static QStringList list(std::initializer_list<const char*> anEntries)
-    {
-        QStringList entries;
-        for (const char* entry : anEntries)
-            entries << QString::fromUtf8(entry);
-        return entries;
-    }
 };
 
 } // namespace
@@ -64,16 +57,16 @@ TEST_F(PointerMenus, EntriesFollowTheObjectsFlags)
         QStringList theEntries;
     };
     const QList<Case> cases = {
-        {157, false, list({"Set color", "Lock [ ]", "Hide", "Show all", "Properties", "-", "Delete"})},
-        {0, false, list({"Lock [ ]", "Show all"})},
-        {64, false, list({"Display value>[Area, Length]", "Lock [ ]", "Show all"})},
-        {32, false, list({"Lock [ ]", "Show all", "-", "Measure", "Count"})},
-        {128, false, list({"Lock [ ]", "Show all"})},
+        {157, false, names({"Set color", "Lock [ ]", "Hide", "Show all", "Properties", "-", "Delete"})},
+        {0, false, names({"Lock [ ]", "Show all"})},
+        {64, false, names({"Display value>[Area, Length]", "Lock [ ]", "Show all"})},
+        {32, false, names({"Lock [ ]", "Show all", "-", "Measure", "Count"})},
+        {128, false, names({"Lock [ ]", "Show all"})},
         {128, true,
-         list(
+         names(
              {"Animations>[On [ ], Clear (off), Hide [ ] (off), -, Copy (off), Paste (off)]", "Lock [ ]", "Show all"})},
     };
-    toolA.setValueNames(list({"Area", "Length"}));
+    toolA.setValueNames(names({"Area", "Length"}));
     toolA.theActions = {{"Measure", 3}, {"Count", 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "flags " << c.theFlags << (c.theClip ? " on a clip" : ""));
@@ -90,7 +83,7 @@ TEST_F(PointerMenus, SeveralObjectsShareTheIntersectionOfTheirFlagsAndNoSingleOb
     toolB.theFlags = 4 | 16 | 64;
     toolA.theActions = {{"Measure", 3}};
     pair();
-    EXPECT_EQ(openMenu(), list({"Set color", "Lock [ ]", "Show all", "-", "Delete"}));
+    EXPECT_EQ(openMenu(), names({"Set color", "Lock [ ]", "Show all", "-", "Delete"}));
     EXPECT_EQ(selection().size(), 2) << "the menu of a selected object keeps the selection";
 
     // The menu of an object outside the selection starts a new one.
@@ -102,7 +95,7 @@ TEST_F(PointerMenus, SeveralObjectsShareTheIntersectionOfTheirFlagsAndNoSingleOb
 
 TEST_F(PointerMenus, DisplayValueShowsTheChosenValueAndTheCheckedOneAgainShowsNone)
 {
-    toolA.setValueNames(list({"Area", "Length"}));
+    toolA.setValueNames(names({"Area", "Length"}));
     single(64);
     openMenu("Display value/Length");
     EXPECT_EQ(toolA.kernelValue(1, "dispv").toString(), "Length");
@@ -239,7 +232,7 @@ TEST_F(PointerMenus, OwnActionsPropertiesAndADismissedMenuReachTheChosenObjectsT
     openMenu("Measure");
     openMenu("Properties");
     openMenu();
-    EXPECT_EQ(toolA.theLog, list({"action 1300/1 3", "edit 1300/1", "action 1300/1 -15"}));
+    EXPECT_EQ(toolA.theLog, names({"action 1300/1 3", "edit 1300/1", "action 1300/1 -15"}));
     EXPECT_EQ(toolA.theLastGlobal, view.viewport()->mapToGlobal(QPoint(20, 20)));
     EXPECT_EQ(prompt.theMenuAt, view.viewport()->mapToGlobal(QPoint(20, 20)));
 }
@@ -257,7 +250,7 @@ TEST_F(PointerMenus, TheViewMenuOverEmptyCanvasActsOnAllObjectsAndLeavesTheSelec
     toolB.add(1, QRect(60, 10, 20, 20));
     view.setCurrentTrack(one, false);
     const QPoint empty(200, 200);
-    EXPECT_EQ(openMenu("Hide all", empty), list({"Hide all", "Show all", "-", "Delete all"}));
+    EXPECT_EQ(openMenu("Hide all", empty), names({"Hide all", "Show all", "-", "Delete all"}));
     EXPECT_FALSE(toolA.kernelValue(1, "vis").toBool());
     EXPECT_FALSE(toolB.kernelValue(1, "vis").toBool());
     openMenu("Show all", empty);

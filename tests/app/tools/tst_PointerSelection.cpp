@@ -10,14 +10,6 @@ namespace {
 
 using PointerSelection = PointerFixture;
 
-QStringList names(std::initializer_list<const char*> aNames)
-{
-    QStringList list;
-    for (const char* name : aNames)
-        list << QString::fromLatin1(name);
-    return list;
-}
-
 } // namespace
 
 TEST_F(PointerSelection, ClicksWhereThreeObjectsOverlapCycleThroughThem)
@@ -64,14 +56,7 @@ TEST_F(PointerSelection, ShiftKeepsAddsOrRemovesAsThePartOfTheSelectionClickedAs
     toolA.add(3, QRect(110, 10, 20, 20));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.theName);
-        view.clearSelection();
-        QList<VnScObject*> objects;
-        for (const QString& name : c.theSelected)
-            objects << toolA.item(name.section('/', 1).toInt());
-        view.setCurrentTrack(objects.first(), false);
-        for (VnScObject* object : objects)
-            view.setCurrentTrack(object, true);
-        view.setCurrentTrack(objects.first(), true);
+        select(c.theSelected);
         ASSERT_EQ(selection(), c.theSelected);
 
         click(c.theClick, c.theShift ? Qt::ShiftModifier : Qt::NoModifier);
@@ -191,15 +176,8 @@ TEST_F(PointerSelection, BandReleaseSelectsObjectsOrNodesAsItsModifiersSay)
     paths.add(2, QRect(160, 20, 5, 5));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.theName);
-        view.clearSelection();
         toolA.item(1)->theSelectedNodes.clear();
-        QList<VnScObject*> objects;
-        for (const QString& name : c.theSelected)
-            objects << toolA.item(name.section('/', 1).toInt());
-        view.setCurrentTrack(objects.first(), false);
-        for (VnScObject* object : objects)
-            view.setCurrentTrack(object, true);
-        view.setCurrentTrack(objects.first(), true);
+        select(c.theSelected);
 
         press(c.theBand.topLeft(), c.theModifiers);
         move(c.theBand.bottomRight(), c.theModifiers);

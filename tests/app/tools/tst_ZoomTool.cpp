@@ -112,6 +112,17 @@ TEST_F(ZoomTool, ABandFillsTheViewWithItsCornerAtTheViewsTopLeft)
     }
 }
 
+TEST_F(ZoomTool, MovesWithoutAButtonDrawNoBand)
+{
+    setScale(1.0);
+    click(QPoint(10, 10));
+    move(QPoint(40, 40));
+    move(QPoint(80, 60));
+    EXPECT_FALSE(zoom.band().isActive());
+    click(QPoint(80, 60));
+    EXPECT_DOUBLE_EQ(scale(), 4.0) << "two plain clicks, no band zoom";
+}
+
 TEST_F(ZoomTool, ABandThatNeedsTooMuchZoomDisappearsAndTheScaleStays)
 {
     setScale(1.0);

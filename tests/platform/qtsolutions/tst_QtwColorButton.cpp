@@ -1,11 +1,15 @@
 #include "QtwColorButton.h"
 #include "VnPrompt.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -132,3 +136,46 @@ TEST_F(ColorButton, withoutTheColourDialogThereIsNoMore)
 }
 
 } // namespace
+
+// The pop-up colour question: the swatches at a given place, waited for.
+TEST(ColorPopup, answersTheSwatchPickedTheMoreColourOrNothingWhenClosed)
+{
+    ColorPrompt prompt;
+    prompt.theAnswer = QColor(1, 2, 3);
+    QWidget parent;
+    parent.show();
+    const QPoint at(40, 30);
+    struct Case
+    {
+        const char* theName;
+        std::function<void(QFrame*)> theUser;
+        QColor theAnswer;
+    };
+    const Case cases[] = {
+        {"a swatch",
+         [](QFrame* aPopup) {
+             for (QToolButton* entry : aPopup->findChildren<QToolButton*>()) {
+                 if (entry->toolTip() == QStringLiteral("Green"))
+                     entry->click();
+             }
+         },
+         QColor(Qt::green)},
+        {"More...", [](QFrame* aPopup) { aPopup->findChild<QPushButton*>()->click(); }, QColor(1, 2, 3)},
+        {"closed", [](QFrame* aPopup) { aPopup->hide(); }, QColor()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theName);
+        QPoint shownAt;
+        // The user acts once the pop-up waits.
+        QTimer::singleShot(0, [&] {
+            auto* popup = qobject_cast<QFrame*>(QApplication::activePopupWidget());
+            ASSERT_NE(popup, nullptr);
+            shownAt = popup->pos();
+            c.theUser(popup);
+        });
+        EXPECT_EQ(QtwColorButton::popupColor(Qt::red, at, &parent), c.theAnswer);
+        // Where asked, give or take the frame the platform puts around windows.
+        EXPECT_LE((shownAt - at).manhattanLength(), 4);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+}
