@@ -281,3 +281,37 @@ TEST_F(PointerMenus, AnObjectWithoutToolBecomesCurrentButOpensNoMenu)
     EXPECT_EQ(current(), "orphan");
     delete taking;
 }
+
+TEST_F(PointerMenus, PasteGivesAnotherObjectTheCopiedPathAndClearKeepsOnlyTheDefaults)
+{
+    setClip(true);
+    toolA.theFlags = toolB.theFlags = 128;
+    DragObject* one = toolA.add(1, QRect(10, 10, 20, 20));
+    DragObject* two = toolB.add(1, QRect(60, 10, 20, 20));
+    VnSFKernelData* kd = VnSFKernelData::getInstance();
+    VnScManipulator::theClipboardKeyframes = {VnParamKeyframe(-1, QPoint(5, 5)), VnParamKeyframe(4, QPoint(9, 9))};
+
+    view.setCurrentTrack(two, false);
+    openMenu("Animations/Paste", QPoint(70, 20));
+    const VnKernelObjectData* pasted = kd->getObject(ViewTest::kTypeB, 1);
+    EXPECT_TRUE(pasted->isAnimated()) << "a paste switches the animation on";
+    ASSERT_EQ(pasted->getAnimationKeyframes(3).size(), 2);
+    EXPECT_EQ(pasted->getAnimationKeyframes(3).last().getFrame(), 4);
+    EXPECT_EQ(pasted->getAnimationKeyframes(3).last().getValue().toPoint(), QPoint(9, 9));
+    EXPECT_EQ(toolA.kernelPos(1), QPoint(10, 10)) << "only the chosen object gets the path";
+
+    // "Clear" on both: every parameter back to its default and a key frame at the current frame.
+    view.setCurrentTrack(one, false);
+    openMenu("Animations/On");
+    view.setCurrentTrack(two, true);
+    view.setCurrentTrack(one, true);
+    const int steps = stack.count();
+    openMenu("Animations/Clear");
+    ASSERT_EQ(stack.count(), steps + 1);
+    EXPECT_EQ(stack.text(stack.count() - 1), "Reset objects animations");
+    for (int type : {ViewTest::kTypeA, ViewTest::kTypeB}) {
+        const QList<VnParamKeyframe>& keys = kd->getObject(type, 1)->getAnimationKeyframes(3);
+        ASSERT_EQ(keys.size(), 2);
+        EXPECT_EQ(keys.last().getFrame(), 0);
+    }
+}
