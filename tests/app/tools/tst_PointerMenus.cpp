@@ -217,10 +217,11 @@ TEST_F(PointerMenus, HideAndDeleteActOnTheWholeSelectionInOneStep)
         ASSERT_EQ(stack.count(), 1);
         EXPECT_EQ(stack.text(0), c.theStep);
         for (FlagTool* tool : {&toolA, &toolB}) {
-            if (QString(c.theChoice) == "Hide")
+            if (QString(c.theChoice) == "Hide") {
                 EXPECT_FALSE(tool->kernelValue(1, "vis").toBool());
-            else
+            } else {
                 EXPECT_EQ(VnSFKernelData::getInstance()->getObject(tool->getObjectType(), 1), nullptr);
+            }
         }
     }
 }

@@ -158,8 +158,9 @@ TEST_F(ZoomTool, KeysZoomAboutTheViewsCentreWhateverToolIsCurrentButNotWithContr
         const QPoint before = onScreen(middle);
         key(true, c.theKey, c.theModifiers);
         EXPECT_DOUBLE_EQ(scale(), c.theScale);
-        if (c.theKey != Qt::Key_Slash)
+        if (c.theKey != Qt::Key_Slash) {
             EXPECT_EQ(onScreen(middle), before) << "the canvas point in the view's centre stays";
+        }
     }
     setScale(1.0);
     key(true, Qt::Key_0);
