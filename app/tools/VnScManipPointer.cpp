@@ -89,9 +89,12 @@ QList<VnScObject*> VnScManipPointer::objectsAround(const QPoint& aPoint) const
     return objects;
 }
 
-bool VnScManipPointer::takesRightPress(VnScObject* anObject, const QPoint& aPoint)
+bool VnScManipPointer::takesRightPress(VnScObject* anObject, const QPoint& aPoint, const QPoint& aGlobalPos)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, aPoint, aPoint, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    // The toolkit's mouse events share their point with the device, so a new event changes the
+    // positions of the one being handled: this one is given the same points.
+    QMouseEvent press(QEvent::MouseButtonPress, aPoint, aPoint, aGlobalPos, Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
     press.setAccepted(false);
     anObject->mousePressOnObject(&press, aPoint);
     return press.isAccepted();
@@ -295,13 +298,13 @@ void VnScManipPointer::mouseDoubleClickEvent(QMouseEvent* anEvent)
         return;
     }
     const QPoint pos = anEvent->pos();
+    const QPoint global = anEvent->globalPosition().toPoint();
     for (QGraphicsItem* item : theScEditor->getCanvas()->items()) {
         VnScObject* object = pointerObjectOf(item);
-        if (!object || !object->isVisible() || !takesRightPress(object, pos))
+        if (!object || !object->isVisible() || !takesRightPress(object, pos, global))
             continue;
         if (VnScManipulator* owner = object->getParentManipulator()) {
-            // The screen point of the click, from the canvas point the view hands over.
-            owner->editScObject(object, theScEditor->getGlobalPos(pos));
+            owner->editScObject(object, global);
             anEvent->accept();
         }
         return;
@@ -334,7 +337,7 @@ void VnScManipPointer::contextMenuEvent(QContextMenuEvent* anEvent)
     VnScObject* current = theScEditor->getCurrentTrack();
     VnScObject* chosen = nullptr;
     for (VnScObject* object : objectsAround(pos)) {
-        if (!takesRightPress(object, pos))
+        if (!takesRightPress(object, pos, anEvent->globalPos()))
             continue;
         if (object == current) {
             chosen = object;

@@ -66,8 +66,8 @@ public:
 private:
     // The objects (items above 1025) meeting the square of +-4 about aPoint, front-most first.
     QList<VnScObject*> objectsAround(const QPoint& aPoint) const;
-    // Offers anObject a right-button press at aPoint; true when it takes it.
-    static bool takesRightPress(VnScObject* anObject, const QPoint& aPoint);
+    // Offers anObject a right-button press at aPoint (aGlobalPos on the screen); true when it takes it.
+    static bool takesRightPress(VnScObject* anObject, const QPoint& aPoint, const QPoint& aGlobalPos);
     void startBand(const QPoint& aPoint);
     void endBand(Qt::KeyboardModifiers aModifiers);
     void releaseDrag(QMouseEvent* anEvent);
