@@ -179,3 +179,21 @@ TEST(ColorPopup, answersTheSwatchPickedTheMoreColourOrNothingWhenClosed)
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     }
 }
+
+// The prompt's pop-up question is the program's pop-up where one is set, else the colour dialog.
+TEST(ColorPopup, thePromptAsksThePopUpSetElseTheColourDialog)
+{
+    ColorPrompt prompt;
+    prompt.theAnswer = QColor(7, 8, 9);
+    EXPECT_EQ(prompt.popupColor(Qt::red, QPoint(5, 5), nullptr), QColor(7, 8, 9));
+    EXPECT_EQ(prompt.theInitials.size(), 1);
+    static QPoint theAskedAt;
+    VnPrompt::setColorPopup([](const QColor&, const QPoint& aGlobalPos, QWidget*) {
+        theAskedAt = aGlobalPos;
+        return QColor(Qt::cyan);
+    });
+    EXPECT_EQ(prompt.popupColor(Qt::red, QPoint(5, 6), nullptr), QColor(Qt::cyan));
+    VnPrompt::setColorPopup(nullptr);
+    EXPECT_EQ(theAskedAt, QPoint(5, 6));
+    EXPECT_EQ(prompt.theInitials.size(), 1);
+}
