@@ -12,6 +12,12 @@ VnPrompt*& installed()
     static VnPrompt* thePrompt = nullptr;
     return thePrompt;
 }
+
+VnPrompt::ColorPopup& colorPopupOfPrompt()
+{
+    static VnPrompt::ColorPopup thePopup = nullptr;
+    return thePopup;
+}
 } // namespace
 
 VnPrompt::~VnPrompt()
@@ -92,6 +98,18 @@ double VnPrompt::real(QWidget* aParent, const QString& aTitle, const QString& aL
 QColor VnPrompt::color(const QColor& anInitial, QWidget* aParent, const QString& aTitle)
 {
     return QColorDialog::getColor(anInitial, aParent, aTitle);
+}
+
+QColor VnPrompt::popupColor(const QColor& anInitial, const QPoint& aGlobalPos, QWidget* aParent)
+{
+    if (ColorPopup popup = colorPopupOfPrompt())
+        return popup(anInitial, aGlobalPos, aParent);
+    return color(anInitial, aParent);
+}
+
+void VnPrompt::setColorPopup(ColorPopup aPopup)
+{
+    colorPopupOfPrompt() = aPopup;
 }
 
 QAction* VnPrompt::menu(QMenu* aMenu, const QPoint& aGlobalPos)

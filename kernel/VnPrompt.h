@@ -56,6 +56,13 @@ public:
 
     // The colour dialog: an invalid colour when the user cancelled.
     virtual QColor color(const QColor& anInitial, QWidget* aParent, const QString& aTitle = QString());
+    // A colour picked from a pop-up of swatches at aGlobalPos, which also offers any colour through
+    // color(): an invalid colour when the user closed it without a pick. The pop-up is the program's
+    // (setColorPopup); without one this is color().
+    virtual QColor popupColor(const QColor& anInitial, const QPoint& aGlobalPos, QWidget* aParent);
+    using ColorPopup = QColor (*)(const QColor& anInitial, const QPoint& aGlobalPos, QWidget* aParent);
+    // The pop-up popupColor() shows; the kernel has no widgets of its own for it.
+    static void setColorPopup(ColorPopup aPopup);
     // A pop-up menu run at aGlobalPos: the action the user chose (it may sit in a submenu), null
     // when the menu closed without a choice.
     virtual QAction* menu(QMenu* aMenu, const QPoint& aGlobalPos);

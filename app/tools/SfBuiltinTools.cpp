@@ -2,6 +2,8 @@
 
 #include "VnScManipCalibr.h"
 #include "VnScManipMask.h"
+#include "VnScManipPointer.h"
+#include "VnScManipZoom.h"
 
 #include <QMap>
 
@@ -59,5 +61,7 @@ void registerBuiltinTools()
     //   SfBuiltinTools::set(SfToolRole::Zoom, VnScManipZoom::toolEntry());
     // The tools arrive one by one; until a role is here the window runs without it.
     SfBuiltinTools::set(SfToolRole::Calibration, VnScManipCalibr::toolEntry());
+    SfBuiltinTools::set(SfToolRole::Pointer, VnScManipPointer::toolEntry());
+    SfBuiltinTools::set(SfToolRole::Zoom, VnScManipZoom::toolEntry());
     SfBuiltinTools::set(SfToolRole::Mask, VnScManipMask::toolEntry());
 }

@@ -2,6 +2,8 @@
 
 #include "VnPrompt.h"
 
+#include <QEvent>
+#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QPainter>
@@ -23,6 +25,22 @@ QIcon swatchIcon(const QColor& aColor, const QSize& aSize)
     painter.drawRect(QRect(QPoint(0, 0), aSize - QSize(1, 1)));
     return QIcon(pixmap);
 }
+
+// Ends a wait for a pop-up when the pop-up goes: a pick, Escape or a click elsewhere all hide it.
+class QtwColorPopupWatch : public QObject
+{
+public:
+    explicit QtwColorPopupWatch(QEventLoop* aLoop) : theLoop(aLoop) {}
+    bool eventFilter(QObject*, QEvent* anEvent) override
+    {
+        if (anEvent->type() == QEvent::Hide)
+            theLoop->quit();
+        return false;
+    }
+
+private:
+    QEventLoop* theLoop;
+};
 } // namespace
 
 QtwColorButton::QtwColorButton(QWidget* aParent, int aColumns, bool anEnableColorDialog)
@@ -94,7 +112,30 @@ void QtwColorButton::updateFace()
     setIcon(swatchIcon(theCurrent, side));
 }
 
+QColor QtwColorButton::popupColor(const QColor& anInitial, const QPoint& aGlobalPos, QWidget* aParent)
+{
+    QtwColorButton chooser(aParent);
+    chooser.hide();
+    chooser.setStandardColors();
+    chooser.setCurrentColor(anInitial);
+    QColor picked;
+    connect(&chooser, &QtwColorButton::colorChanged, &chooser, [&picked](const QColor& aColor) { picked = aColor; });
+    chooser.showPopupAt(aGlobalPos);
+    QEventLoop loop;
+    QtwColorPopupWatch watch(&loop);
+    chooser.thePopup->installEventFilter(&watch);
+    if (chooser.thePopup->isVisible())
+        loop.exec();
+    chooser.thePopup->removeEventFilter(&watch);
+    return picked;
+}
+
 void QtwColorButton::showPopup()
+{
+    showPopupAt(mapToGlobal(QPoint(0, height())));
+}
+
+void QtwColorButton::showPopupAt(const QPoint& aGlobalPos)
 {
     delete thePopup;
     thePopup = new QFrame(this, Qt::Popup);
@@ -127,7 +168,7 @@ void QtwColorButton::showPopup()
         column->addWidget(more);
     }
     thePopup->adjustSize();
-    thePopup->move(mapToGlobal(QPoint(0, height())));
+    thePopup->move(aGlobalPos);
     thePopup->show();
 }
 

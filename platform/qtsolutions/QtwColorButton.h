@@ -38,6 +38,11 @@ public:
     // The pop-up, while it is open; null otherwise.
     QFrame* popup() const;
 
+    // The standard swatches (and "More...") as a pop-up of their own at aGlobalPos, waited for: the
+    // colour picked, invalid when the pop-up closed without one. The user prompt's pop-up colour
+    // question in the program.
+    static QColor popupColor(const QColor& anInitial, const QPoint& aGlobalPos, QWidget* aParent);
+
 public slots:
     void setCurrentColor(const QColor& aColor);
 
@@ -52,6 +57,7 @@ private:
     };
 
     void showPopup();
+    void showPopupAt(const QPoint& aGlobalPos);
     void closePopup();
     void pick(const QColor& aColor);
     void askMore();

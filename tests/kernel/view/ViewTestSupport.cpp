@@ -246,8 +246,7 @@ void RecordingTool::modifyObjectFromContour(const VnSCSequence&, int anIndex)
     theModified << anIndex;
 }
 
-RectObject* RecordingTool::addObject(int anIndex, const QRect& aRect, const QColor& aColor, bool aVisible,
-                                     const QPoint& aPos)
+void RecordingTool::putKernelObject(int anIndex, const QColor& aColor, bool aVisible, const QPoint& aPos)
 {
     const VnKernelObjectDataDescr* d = theKernelData->getDataDescriptor(theObjectType);
     VnParamKeyframeVector v = d->createKeyframeVector();
@@ -258,6 +257,12 @@ RectObject* RecordingTool::addObject(int anIndex, const QRect& aRect, const QCol
     d->setValue(v, "size", 1);
     theSetupStack.push(
         new CmdCreateObject(theObjectType, anIndex, new VnKernelObjectData(v, d->getKeyframeTypes(), 0)));
+}
+
+RectObject* RecordingTool::addObject(int anIndex, const QRect& aRect, const QColor& aColor, bool aVisible,
+                                     const QPoint& aPos)
+{
+    putKernelObject(anIndex, aColor, aVisible, aPos);
     auto* object = new RectObject(theObjectType, this, theScEditor ? theScEditor->getCanvas() : nullptr, theScEditor,
                                   aRect, aColor);
     object->setName(QStringLiteral("%1/%2").arg(theObjectType).arg(anIndex));

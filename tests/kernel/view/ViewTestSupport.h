@@ -139,6 +139,9 @@ public:
     // object is put in by a command on a stack of its own, so the tool's stack stays empty.
     RectObject* addObject(int anIndex, const QRect& aRect, const QColor& aColor = Qt::red, bool aVisible = true,
                           const QPoint& aPos = QPoint());
+    // The kernel object of addObject() alone, for tools whose items are of another kind.
+    void putKernelObject(int anIndex, const QColor& aColor = Qt::red, bool aVisible = true,
+                         const QPoint& aPos = QPoint());
     QMap<int, VnScObject*>& objects() { return theScObjects; }
     bool blocked() const { return slotsBlocked(); }
     VnSCSequence contourAt(QPoint aPoint, int* aLower, int* aUpper)

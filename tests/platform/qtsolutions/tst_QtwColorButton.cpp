@@ -1,11 +1,15 @@
 #include "QtwColorButton.h"
 #include "VnPrompt.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -132,3 +136,64 @@ TEST_F(ColorButton, withoutTheColourDialogThereIsNoMore)
 }
 
 } // namespace
+
+// The pop-up colour question: the swatches at a given place, waited for.
+TEST(ColorPopup, answersTheSwatchPickedTheMoreColourOrNothingWhenClosed)
+{
+    ColorPrompt prompt;
+    prompt.theAnswer = QColor(1, 2, 3);
+    QWidget parent;
+    parent.show();
+    const QPoint at(40, 30);
+    struct Case
+    {
+        const char* theName;
+        std::function<void(QFrame*)> theUser;
+        QColor theAnswer;
+    };
+    const Case cases[] = {
+        {"a swatch",
+         [](QFrame* aPopup) {
+             for (QToolButton* entry : aPopup->findChildren<QToolButton*>()) {
+                 if (entry->toolTip() == QStringLiteral("Green"))
+                     entry->click();
+             }
+         },
+         QColor(Qt::green)},
+        {"More...", [](QFrame* aPopup) { aPopup->findChild<QPushButton*>()->click(); }, QColor(1, 2, 3)},
+        {"closed", [](QFrame* aPopup) { aPopup->hide(); }, QColor()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theName);
+        QPoint shownAt;
+        // The user acts once the pop-up waits.
+        QTimer::singleShot(0, [&] {
+            auto* popup = qobject_cast<QFrame*>(QApplication::activePopupWidget());
+            ASSERT_NE(popup, nullptr);
+            shownAt = popup->pos();
+            c.theUser(popup);
+        });
+        EXPECT_EQ(QtwColorButton::popupColor(Qt::red, at, &parent), c.theAnswer);
+        // Where asked, give or take the frame the platform puts around windows.
+        EXPECT_LE((shownAt - at).manhattanLength(), 4);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+}
+
+// The prompt's pop-up question is the program's pop-up where one is set, else the colour dialog.
+TEST(ColorPopup, thePromptAsksThePopUpSetElseTheColourDialog)
+{
+    ColorPrompt prompt;
+    prompt.theAnswer = QColor(7, 8, 9);
+    EXPECT_EQ(prompt.popupColor(Qt::red, QPoint(5, 5), nullptr), QColor(7, 8, 9));
+    EXPECT_EQ(prompt.theInitials.size(), 1);
+    static QPoint theAskedAt;
+    VnPrompt::setColorPopup([](const QColor&, const QPoint& aGlobalPos, QWidget*) {
+        theAskedAt = aGlobalPos;
+        return QColor(Qt::cyan);
+    });
+    EXPECT_EQ(prompt.popupColor(Qt::red, QPoint(5, 6), nullptr), QColor(Qt::cyan));
+    VnPrompt::setColorPopup(nullptr);
+    EXPECT_EQ(theAskedAt, QPoint(5, 6));
+    EXPECT_EQ(prompt.theInitials.size(), 1);
+}
