@@ -181,18 +181,24 @@ TEST_F(PravikPlugin, OperationsThroughTheFacade)
         {"setResolution takes any code", [&] { return QVariant(device->setResolution(77)); }, true},
         {"getResolution gives it back", [&] { return QVariant(device->getResolution()); }, 77},
         {"getImageSize of a mode the camera lacks", [&] { return QVariant(device->getImageSize()); }, QSize(0, 0)},
-        {"setResolution", [&] { return QVariant(device->setResolution(2)); }, true},
-        {"getImageSize of mode 2", [&] { return QVariant(device->getImageSize()); }, QSize(32, 24)},
-        {"setExpTime", [&] { return QVariant(device->setExpTime(50.0)); }, true},
-        {"getExpTime", [&] { return QVariant(device->getExpTime()); }, 50.0},
-        {"isRecording", [&] { return QVariant(device->isRecording()); }, false},
-        {"startVideoRecording", [&] { return QVariant(device->startVideoRecording()); }, false},
         {"isError after the failed size query",
          [&] {
              QString text;
              return QVariant(device->isError(text) ? text : QString());
          },
          QStringLiteral("Undefined error.")},
+        {"setResolution", [&] { return QVariant(device->setResolution(2)); }, true},
+        {"getImageSize of mode 2", [&] { return QVariant(device->getImageSize()); }, QSize(32, 24)},
+        {"setExpTime", [&] { return QVariant(device->setExpTime(50.0)); }, true},
+        {"getExpTime", [&] { return QVariant(device->getExpTime()); }, 50.0},
+        {"isRecording", [&] { return QVariant(device->isRecording()); }, false},
+        {"startVideoRecording", [&] { return QVariant(device->startVideoRecording()); }, false},
+        {"isError once a call works again",
+         [&] {
+             QString text;
+             return QVariant(device->isError(text) ? text : QString());
+         },
+         QString()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.call(), c.expected) << c.operation;
