@@ -161,8 +161,9 @@ TEST(ProgresImages, RedStaysRed)
         ASSERT_EQ(picture.size(), QSize(5, 3));
         const QColor right = picture.pixelColor(4, 2);
         EXPECT_GT(right.red(), right.blue() + 40);
-        if (post == 0)
+        if (post == 0) {
             EXPECT_EQ(right, QColor(180, 20, 20));
+        }
     }
 }
 
