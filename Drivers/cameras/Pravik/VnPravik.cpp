@@ -9,12 +9,5 @@ QStringList VnPravik::keys()
 
 bool VnPravik::create(VnPhotoDeviceDriver*& aDriver, QString& anError)
 {
-    VnProgresDevice* driver = VnProgresDevice::getInstance();
-    if (driver->isError(anError)) {
-        delete driver;
-        aDriver = nullptr;
-        return false;
-    }
-    aDriver = driver;
-    return true;
+    return VnMicroscopeCameraDriver::createDriver<VnProgresDevice>(aDriver, anError);
 }

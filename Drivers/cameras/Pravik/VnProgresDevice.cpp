@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QMetaMethod>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -34,26 +33,6 @@ QString progresText(const char* aText)
     // Driver texts are translated in the context of the driver base class.
     return QCoreApplication::translate("VnPhotoDeviceDriver", aText);
 }
-
-// A picture on its way to the GUI thread. The receivers of the transfer signal own the image; when
-// nobody received it (or the event never got delivered) the event frees it.
-class ProgresPictureEvent : public TransferCompleteEvent
-{
-public:
-    explicit ProgresPictureEvent(VnImage* anImage)
-        : TransferCompleteEvent(new TransferData(reinterpret_cast<unsigned char*>(anImage), 0), true)
-    {
-    }
-    ~ProgresPictureEvent() override
-    {
-        if (!theTaken && data())
-            delete reinterpret_cast<VnImage*>(data()->data);
-    }
-    void setTaken() { theTaken = true; }
-
-private:
-    bool theTaken = false;
-};
 
 // The output dialog's preview; freed with the event unless the driver took it.
 class ProgresPreviewEvent : public QEvent
@@ -449,116 +428,6 @@ void VnProgresDevice::storeData(const QString& aCameraName)
 
 // --- Simple operations ------------------------------------------------------------------------------
 
-int VnProgresDevice::getDevicePossibilities(int)
-{
-    return 0x841;
-}
-
-bool VnProgresDevice::setFlashMode(int, int)
-{
-    return false;
-}
-
-int VnProgresDevice::getFlashMode(int)
-{
-    return -1;
-}
-
-bool VnProgresDevice::setFocusMode(int, int)
-{
-    return false;
-}
-
-int VnProgresDevice::getFocusMode(int)
-{
-    return -1;
-}
-
-bool VnProgresDevice::setISO(int, int)
-{
-    return false;
-}
-
-int VnProgresDevice::getISO(int)
-{
-    return -1;
-}
-
-bool VnProgresDevice::setQualityMode(int, int)
-{
-    return false;
-}
-
-int VnProgresDevice::getQualityMode(int)
-{
-    return -1;
-}
-
-int VnProgresDevice::getBatteryStatus(int)
-{
-    return -1;
-}
-
-bool VnProgresDevice::setZoom(int, int)
-{
-    return false;
-}
-
-int VnProgresDevice::getZoom(int)
-{
-    return 10;
-}
-
-int VnProgresDevice::getZoomRange(int)
-{
-    return 10;
-}
-
-QMap<QString, int> VnProgresDevice::getFlashModes(int)
-{
-    return {};
-}
-
-QMap<QString, int> VnProgresDevice::getFocusModes(int)
-{
-    return {};
-}
-
-QMap<QString, int> VnProgresDevice::getISOValues(int)
-{
-    return {};
-}
-
-QMap<QString, int> VnProgresDevice::getQualityModes(int)
-{
-    return {};
-}
-
-bool VnProgresDevice::switchLCD(int, bool)
-{
-    return false;
-}
-
-bool VnProgresDevice::switchVideo(int, bool)
-{
-    return false;
-}
-
-bool VnProgresDevice::isLCDOn(int)
-{
-    return false;
-}
-
-bool VnProgresDevice::execCrossbarPropertyDialog(int, QWidget*)
-{
-    return false;
-}
-
-bool VnProgresDevice::isVideoDevice(int)
-{
-    return true;
-}
-
 bool VnProgresDevice::isError(QString& aText)
 {
     if (theLastStatus == 0)
@@ -886,7 +755,7 @@ void VnProgresDevice::postSnapshot(quint32 aUserValue, VnImage* anImage)
     if (aUserValue & PreviewValue)
         VnThreadHandOff::post(this, new ProgresPreviewEvent(anImage));
     else
-        VnThreadHandOff::post(this, new ProgresPictureEvent(anImage));
+        VnThreadHandOff::post(this, new PictureEvent(anImage));
 }
 
 void VnProgresDevice::progresNoticeCallback(int aNotice, qint32 aValue)
@@ -917,14 +786,7 @@ void VnProgresDevice::customEvent(QEvent* anEvent)
         return;
     }
     if (type == TransferCompleteEvent::EventType) {
-        auto* picture = static_cast<TransferCompleteEvent*>(anEvent);
-        static const QMetaMethod transfer =
-            QMetaMethod::fromSignal(&VnPhotoDeviceDriver::signalPhotoDeviceTransferComplete);
-        const bool listened = isSignalConnected(transfer);
-        VnPhotoDeviceDriver::customEvent(anEvent);
-        if (listened)
-            if (auto* own = dynamic_cast<ProgresPictureEvent*>(picture))
-                own->setTaken();
+        deliverPicture(anEvent);
     } else if (type == SnapshotPreviewEventType) {
         auto* preview = static_cast<ProgresPreviewEvent*>(anEvent);
         // Only the output dialog's wait takes the preview; one that comes later goes with its event.

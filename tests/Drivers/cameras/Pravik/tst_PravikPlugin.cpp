@@ -225,3 +225,24 @@ TEST_F(PravikPlugin, FailedActivationsLeaveNothingOpen)
         EXPECT_EQ(MexJCamSimulation::openCameras(), 0);
     }
 }
+
+#ifdef ULMIT_PLUGIN
+// As in the program: the drivers folder holds every driver, and each lists its own cameras.
+TEST_F(PravikPlugin, BesideTheOtherCameraDriver)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral(ULMIT_PLUGIN),
+                            QDir(theProgram.path()).filePath(QStringLiteral("drivers/libUlmit.so"))));
+    VnAppError error;
+    ASSERT_TRUE(world().configure(R"({"clock": "stepped", "noise": 0, "cameras": {
+        "mexjcam": [{"name": "ProgRes C5", "sensor": [64, 48]}],
+        "snicam": [{"name": "DS-Fi2", "sensor": [64, 48], "properties": {"type": 16, "id": 1}}]}})",
+                                  error));
+    QStringList names = director()->getPhotoDeviceNameList();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"DS-Fi2 (U3)", "ProgRes C5 (ProgRes)"}));
+    VnPhotoDevice* device = camera();
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->activateDevice(true));
+    EXPECT_TRUE(device->activateDevice(false));
+}
+#endif
