@@ -4,6 +4,7 @@
 #include "VnAppError.h"
 #include "VnAppSettings.h"
 #include "VnImage.h"
+#include "VnLiveViewThread.h"
 #include "VnProgresDevice.h"
 #include "VnThreadHandOff.h"
 
@@ -94,7 +95,11 @@ void DriverTest::startLive()
 
 void DriverTest::deliver(int aCount, size_t aTotal)
 {
-    ASSERT_EQ(world().pump(aCount), aCount);
+    // Frame by frame, each through the live-view thread before the next: a busy machine drops none.
+    for (int i = 0; i < aCount; ++i) {
+        ASSERT_EQ(world().pump(1), 1);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return theDriver->liveViewThread()->queued() == 0; }, 10000));
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return theReceiver.frames.size() >= aTotal; }, 10000))
         << theReceiver.frames.size() << " of " << aTotal << " frames";
 }

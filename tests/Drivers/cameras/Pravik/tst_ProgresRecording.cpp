@@ -35,11 +35,7 @@ TEST_F(ProgresRecording, ArmedStartedAndEndedWithLiveView)
     deliver(2, 2); // the recording learns the frame size from live view
     ASSERT_TRUE(theDriver->startVideoRecording(theCamera));
     EXPECT_TRUE(theDriver->isRecording(theCamera));
-    // Frame by frame, each through the live-view thread before the next: no frame is dropped.
-    for (int i = 0; i < 20; ++i) {
-        ASSERT_EQ(world().pump(1), 1);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return theDriver->liveViewThread()->queued() == 0; }, 10000));
-    }
+    deliver(20, 2); // recorded frames are not shown
     ASSERT_TRUE(theDriver->setLiveVideo(theCamera, false, nullptr, nullptr));
     EXPECT_FALSE(theDriver->isRecording(theCamera));
 
@@ -53,6 +49,25 @@ TEST_F(ProgresRecording, ArmedStartedAndEndedWithLiveView)
 
     startLive();
     EXPECT_FALSE(theDriver->startVideoRecording(theCamera)) << "a new recording needs a new file";
+}
+
+// Live view slower than the interval asks: the file plays at the live rate.
+TEST_F(ProgresRecording, SlowLiveViewSetsTheRate)
+{
+    configure(R"([{"name": "ProgRes C5", "sensor": [64, 48], "minInterval": 133.3333,
+                   "properties": {"id": 4294967297}}])");
+    activateFirst();
+    theDriver->settings().recordingInterval = 100.0;
+    startLive();
+    deliver(22, 22); // the live rate is measured over 20 frames
+    ASSERT_TRUE(theDriver->setRenderFile(file("slow.avi"), VnVideoCompressor()));
+    deliver(1, 23);
+    ASSERT_TRUE(theDriver->startVideoRecording(theCamera));
+    deliver(6, 23);
+    ASSERT_TRUE(theDriver->setLiveVideo(theCamera, false, nullptr, nullptr));
+    const ReadBack clip = readBack(file("slow.avi"));
+    ASSERT_TRUE(clip.opened);
+    EXPECT_NEAR(clip.rate, 7.5, 0.05);
 }
 
 TEST_F(ProgresRecording, WhatIsRefusedAndTheDebugDescription)
