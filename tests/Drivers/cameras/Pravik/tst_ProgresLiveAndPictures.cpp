@@ -3,11 +3,14 @@
 // camera's notices, and one camera open at a time.
 #include "PravikTestSupport.h"
 
+#include "DeviceFixtures.h"
 #include "VnLiveViewThread.h"
 #include "VnProgresDevice.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace PravikTest;
 
@@ -142,9 +145,40 @@ TEST_F(ProgresLive, HoldTwiceResumeOnce)
     EXPECT_TRUE(theDriver->isLive());
     deliver(1, 2);
 
-    theDriver->setLiveVideo(theCamera, false, nullptr, nullptr);
+    // A picture while held: the hold is released, live view stops and stays off.
+    EXPECT_TRUE(theDriver->holdLiveVideo(theCamera, true));
+    ASSERT_TRUE(theDriver->takePicture(theCamera, false));
+    EXPECT_FALSE(theDriver->isHeld());
+    EXPECT_FALSE(theDriver->isLive());
+    deliverSnapshot();
+    ASSERT_EQ(thePictures.received.size(), 1u);
+    EXPECT_FALSE(thePictures.received[0].isNull());
+
     EXPECT_TRUE(theDriver->holdLiveVideo(theCamera, false));
     EXPECT_FALSE(theDriver->isLive()) << "resuming a live view that was never held starts nothing";
+}
+
+// With debug messages on, the search and the camera's make are logged; failures name the camera.
+TEST_F(ProgresLive, WhatTheLogSays)
+{
+    DeviceFixtures::LogCapture log;
+    theDriver->setDebugMessages(true);
+    theDriver->activateDevice(theCamera, false);
+    configure("[]");
+    EXPECT_TRUE(theDriver->enumeratePhotoDevices().isEmpty());
+    configure(R"([{"name": "ProgRes C5", "sensor": [64, 48], "properties": {"id": 4294967297}}])");
+    activateFirst();
+    world().injectFault(QStringLiteral("mexjcam.acqinfo"));
+    EXPECT_EQ(theDriver->getImageSize(theCamera), QSize(0, 0));
+    theDriver->setDebugMessages(false);
+    const QStringList lines = log.lines();
+    for (const char* text :
+         {"0 ProGres cameras found.", "1 ProGres cameras found.", "Found camera 0, id - 1", "Color camera",
+          "SensorX: 64", "SensorY: 48", "BitDepth: 12", "Device: ProgRes C5 mexGetAcquisitionInfo()"}) {
+        const bool found = std::any_of(lines.begin(), lines.end(),
+                                       [text](const QString& aLine) { return aLine.contains(QLatin1String(text)); });
+        EXPECT_TRUE(found) << text << "\n" << lines.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 // A snapshot is taken with automatic exposure off; it comes back on with the picture, whether
