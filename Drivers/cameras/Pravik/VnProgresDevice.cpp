@@ -171,12 +171,6 @@ VnProgresDevice::VnProgresDevice() : theClock(VnViewClock::createSystem())
 
 VnProgresDevice::~VnProgresDevice()
 {
-    if (theOpenId != 0) {
-        if (theHeld)
-            holdLiveVideo(progresLowHalf(theOpenId), false);
-        if (theLive)
-            setLiveVideo(progresLowHalf(theOpenId), false, nullptr, nullptr);
-    }
     releasePhotoDevices();
     theRecordingGraph.reset();
     stopLiveThread();
@@ -255,7 +249,17 @@ void VnProgresDevice::closeOpenCamera()
 {
     if (theOpenId == 0)
         return;
+    // A new search may come while live view runs (a camera was plugged in): it ends first, so that
+    // the next activation starts it afresh.
+    const int index = progresLowHalf(theOpenId);
+    if (theHeld)
+        holdLiveVideo(index, false);
+    if (theLive)
+        setLiveVideo(index, false, nullptr, nullptr);
     abortAcquisition();
+    freeBuffers();
+    delete theLevels;
+    theLevels = nullptr;
     mexCloseCamera(theOpenId);
     theOpenId = 0;
 }

@@ -302,4 +302,13 @@ TEST_F(ProgresLive, OneCameraOpenAndQuickReactivation)
         deliver(1, before + 1);
         EXPECT_EQ(theReceiver.frames.back().image.size(), QSize(32, 24));
     }
+
+    // A new search while live view runs (a camera plugged in) closes the camera and ends live view.
+    theDriver->enumeratePhotoDevices();
+    EXPECT_EQ(MexJCamSimulation::openCameras(), 0);
+    EXPECT_FALSE(theDriver->isLive());
+    ASSERT_TRUE(theDriver->activateDevice(theCamera, true));
+    startLive();
+    const size_t before = theReceiver.frames.size();
+    deliver(1, before + 1);
 }
