@@ -251,17 +251,21 @@ void VnProgresDevice::closeOpenCamera()
         return;
     // A new search may come while live view runs (a camera was plugged in): it ends first, so that
     // the next activation starts it afresh.
-    const int index = progresLowHalf(theOpenId);
+    endAcquisitions(progresLowHalf(theOpenId));
+    mexCloseCamera(theOpenId);
+    theOpenId = 0;
+}
+
+void VnProgresDevice::endAcquisitions(int anIndex)
+{
     if (theHeld)
-        holdLiveVideo(index, false);
+        holdLiveVideo(anIndex, false);
     if (theLive)
-        setLiveVideo(index, false, nullptr, nullptr);
+        setLiveVideo(anIndex, false, nullptr, nullptr);
     abortAcquisition();
     freeBuffers();
     delete theLevels;
     theLevels = nullptr;
-    mexCloseCamera(theOpenId);
-    theOpenId = 0;
 }
 
 void VnProgresDevice::startLiveThread()
@@ -332,19 +336,10 @@ bool VnProgresDevice::activate(int anIndex)
 
 bool VnProgresDevice::deactivate(int anIndex)
 {
-    if (theHeld)
-        holdLiveVideo(anIndex, false);
-    if (theLive)
-        setLiveVideo(anIndex, false, nullptr, nullptr);
-    abortAcquisition();
-    freeBuffers();
-    delete theLevels;
-    theLevels = nullptr;
-    if (theOpenId != 0) {
+    endAcquisitions(anIndex);
+    if (theOpenId != 0)
         storeData(openCameraName());
-        mexCloseCamera(theOpenId);
-    }
-    theOpenId = 0;
+    closeOpenCamera();
     // Joined, so that the next activation finds it stopped and starts it again.
     stopLiveThread();
     return true;

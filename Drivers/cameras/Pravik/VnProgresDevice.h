@@ -120,6 +120,8 @@ private:
     bool activate(int anIndex);
     bool deactivate(int anIndex);
     void closeOpenCamera();
+    // Ends live view (held or not), any acquisition, the buffers and the levels dialog.
+    void endAcquisitions(int anIndex);
     // Stops any acquisition before its buffers go; a snapshot still awaited is answered empty.
     void abortAcquisition();
     void freeBuffers();
