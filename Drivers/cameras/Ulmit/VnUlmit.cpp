@@ -9,12 +9,5 @@ QStringList VnUlmit::keys()
 
 bool VnUlmit::create(VnPhotoDeviceDriver*& aDriver, QString& anError)
 {
-    VnDs3Device* driver = VnDs3Device::getInstance();
-    if (driver->isError(anError)) {
-        delete driver;
-        aDriver = nullptr;
-        return false;
-    }
-    aDriver = driver;
-    return true;
+    return VnMicroscopeCameraDriver::createDriver<VnDs3Device>(aDriver, anError);
 }

@@ -1,6 +1,5 @@
 #include "UlmitTestSupport.h"
 
-#include "PreviewReadyEvent.h"
 #include "SniCamSimulation.h"
 #include "VnAppError.h"
 #include "VnAppSettings.h"
@@ -12,26 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
-#include <QTimer>
 
 namespace UlmitTest {
 
 VnDeviceWorld& world()
 {
     return VnDeviceWorld::instance();
-}
-
-void Receiver::customEvent(QEvent* anEvent)
-{
-    if (anEvent->type() != PreviewReadyEvent::EventType)
-        return;
-    VnThreadHandOff::received(anEvent);
-    auto* preview = static_cast<PreviewReadyEvent*>(anEvent);
-    // The receiver owns the frame.
-    std::unique_ptr<VnImage> image(reinterpret_cast<VnImage*>(preview->data()->data));
-    preview->data()->data = nullptr;
-    // Frames hold blue, green, red: QImage's BGR888 reads them as such.
-    frames.push_back({image ? image->getQImage().convertToFormat(QImage::Format_RGB888) : QImage(), preview->fps});
 }
 
 bool LogCapture::contains(const QString& aText) const
@@ -116,20 +101,6 @@ int DriverTest::cameraValue(const QString& aName, bool anApplied) const
     int value = -12345;
     EXPECT_TRUE(SniCamSimulation::value(theCamera, aName, value, anApplied)) << aName.toStdString();
     return value;
-}
-
-void whenModalWidget(const std::function<bool(QWidget*)>& anAction)
-{
-    auto* timer = new QTimer();
-    timer->setInterval(1);
-    QObject::connect(timer, &QTimer::timeout, [timer, anAction] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && anAction(modal)) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
 }
 
 } // namespace UlmitTest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CameraDriverTestSupport.h"
 #include "DeviceFixtures.h"
 #include "ViewTestSupport.h"
 #include "VnDeviceWorld.h"
@@ -23,20 +24,7 @@ namespace UlmitTest {
 
 VnDeviceWorld& world();
 
-// The camera panel's part: receives live frames (PreviewReadyEvent) and keeps them as pictures.
-class Receiver : public QWidget
-{
-public:
-    struct Frame
-    {
-        QImage image; // red, green, blue as the frame showed them
-        float fps = -1.0f;
-    };
-    std::vector<Frame> frames;
-
-protected:
-    void customEvent(QEvent* anEvent) override;
-};
+using CameraDriverTest::Receiver;
 
 // What the device director makes for each camera: the facade through which the panel reaches the
 // driver (also the one that hands pictures on).
@@ -84,19 +72,7 @@ protected:
     int theCamera = -1;
 };
 
-// Runs anAction on the modal dialog of class T once it shows (from the event loop of exec()).
-template <typename T> void whenModal(std::function<void(T*)> anAction);
-void whenModalWidget(const std::function<bool(QWidget*)>& anAction);
-
-template <typename T> void whenModal(std::function<void(T*)> anAction)
-{
-    whenModalWidget([anAction](QWidget* aWidget) {
-        auto* dialog = qobject_cast<T*>(aWidget);
-        if (!dialog)
-            return false;
-        anAction(dialog);
-        return true;
-    });
-}
+using CameraDriverTest::whenModal;
+using CameraDriverTest::whenModalWidget;
 
 } // namespace UlmitTest
