@@ -107,17 +107,20 @@ int DeconvFFT::apply(const float* aSource, int aSourceStep, float* aTarget, int 
             cv::Mat spectrum;
             cv::dft(kernel, spectrum, cv::DFT_COMPLEX_OUTPUT);
             const double threshold = theThreshold;
-            spectrum.forEach<cv::Vec2f>([threshold](cv::Vec2f& aValue, const int*) {
-                const double re = aValue[0], im = aValue[1];
-                const double magnitude = std::hypot(re, im);
-                if (magnitude <= 0.0) {
-                    aValue = cv::Vec2f(float(1.0 / threshold), 0.0f);
-                    return;
+            for (int y = 0; y < rows; ++y) {
+                auto* row = spectrum.ptr<cv::Vec2f>(y);
+                for (int x = 0; x < columns; ++x) {
+                    const double re = row[x][0], im = row[x][1];
+                    const double magnitude = std::hypot(re, im);
+                    if (magnitude <= 0.0) {
+                        row[x] = cv::Vec2f(float(1.0 / threshold), 0.0f);
+                        continue;
+                    }
+                    // 1 / K with |K| raised to the threshold where it is smaller, the phase kept.
+                    const double scale = 1.0 / (magnitude * std::max(magnitude, threshold));
+                    row[x] = cv::Vec2f(float(re * scale), float(-im * scale));
                 }
-                // 1 / K with |K| raised to the threshold where it is smaller, the phase kept.
-                const double scale = 1.0 / (magnitude * std::max(magnitude, threshold));
-                aValue = cv::Vec2f(float(re * scale), float(-im * scale));
-            });
+            }
             // Into the packed layout that mulSpectrums takes with the frame's real transform.
             cv::Mat spatial;
             cv::idft(spectrum, spatial, cv::DFT_SCALE | cv::DFT_REAL_OUTPUT);
