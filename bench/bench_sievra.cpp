@@ -261,23 +261,32 @@ void BM_DegaussFFT_Filter(benchmark::State& aState)
 
 void BM_DegaussFFT_OpenCV(benchmark::State& aState)
 {
-    // A transform of the size the filter uses for the frame, with the kernel's spectrum made once.
+    // A transform of the size the filter uses for the frame, multiplied by the blur's spectrum
+    // (made once), so the frame stays in range from one run to the next.
     const int order = SfImageFilterDegauss::fftOrder(Width);
     const int rows = std::max(1 << order, cv::getOptimalDFTSize(Height)), columns = 1 << order;
     cv::Mat kernel = cv::Mat::zeros(rows, columns, CV_32F);
-    kernel.at<float>(0, 0) = 0.25f;
-    cv::Mat inverse;
-    cv::dft(kernel, inverse);
+    const float weights[3] = {0.25f, 0.5f, 0.25f};
+    for (int i = -1; i <= 1; ++i)
+        for (int j = -1; j <= 1; ++j)
+            kernel.at<float>((i + rows) % rows, (j + columns) % columns) = weights[i + 1] * weights[j + 1];
+    cv::Mat spectrumOfKernel;
+    cv::dft(kernel, spectrumOfKernel);
     VnImage frame(source());
     cv::Mat pixels = matOf(frame), yuv, plane, padded, spectrum;
-    for (auto _ : aState) {
+    const auto once = [&] {
         luminanceAround(pixels, yuv, plane, [&](cv::Mat& aPlane) {
             cv::copyMakeBorder(aPlane, padded, 0, rows - Height, 0, columns - Width, cv::BORDER_REFLECT);
             cv::dft(padded, spectrum);
-            cv::mulSpectrums(spectrum, inverse, spectrum, 0);
+            cv::mulSpectrums(spectrum, spectrumOfKernel, spectrum, 0);
             cv::idft(spectrum, padded, cv::DFT_SCALE | cv::DFT_REAL_OUTPUT);
             padded(cv::Rect(0, 0, Width, Height)).copyTo(aPlane);
         });
+    };
+    // As the filter's first frame, the first run makes the planes.
+    once();
+    for (auto _ : aState) {
+        once();
         benchmark::ClobberMemory();
     }
 }
@@ -296,7 +305,7 @@ void BM_DegaussLR_OpenCV(benchmark::State& aState)
     cv::Mat kernel(5, 5, CV_32F, cv::Scalar(1.0f / 25));
     VnImage frame(source());
     cv::Mat pixels = matOf(frame), yuv, plane, observed, blurred, correction;
-    for (auto _ : aState) {
+    const auto once = [&] {
         luminanceAround(pixels, yuv, plane, [&](cv::Mat& anEstimate) {
             anEstimate.copyTo(observed);
             for (int i = 0; i < iterations; ++i) {
@@ -306,6 +315,10 @@ void BM_DegaussLR_OpenCV(benchmark::State& aState)
                 cv::multiply(anEstimate, correction, anEstimate);
             }
         });
+    };
+    once();
+    for (auto _ : aState) {
+        once();
         benchmark::ClobberMemory();
     }
 }
@@ -347,9 +360,10 @@ void BM_Separation_Filter(benchmark::State& aState)
 void BM_Separation_OpenCV(benchmark::State& aState)
 {
     const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
-    for (auto _ : aState) {
+    cv::Mat distance, marker, grown, domes, markers8, labels, colour, out;
+    const auto once = [&] {
         VnImage copy(cells());
-        cv::Mat grey = matOf(copy), distance, marker, grown, domes, markers8, labels, colour;
+        cv::Mat grey = matOf(copy);
         cv::distanceTransform(grey, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
         double highest = 0;
         cv::minMaxLoc(distance, nullptr, &highest);
@@ -375,7 +389,11 @@ void BM_Separation_OpenCV(benchmark::State& aState)
         cv::bitwise_not(grey, grey);
         cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
         cv::watershed(colour, labels);
-        cv::Mat out = labels > 1;
+        cv::compare(labels, 1, out, cv::CMP_GT);
+    };
+    once();
+    for (auto _ : aState) {
+        once();
         benchmark::DoNotOptimize(out.data);
     }
 }

@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VnKit {
@@ -199,8 +200,14 @@ int DeconvLR::apply(const float* aSource, int aSourceStep, float* aTarget, int a
         // filter2D correlates: the convolution with K is the correlation with K mirrored.
         for (int i = 0; i < anIterations; ++i) {
             cv::filter2D(estimate, blurred, CV_32F, work.theFlipped, cv::Point(-1, -1), 0.0, kDeconvBorder);
-            cv::max(blurred, double(work.theThreshold), blurred);
-            cv::divide(observed, blurred, blurred);
+            // observed / max(blurred, threshold) in one pass over the plane.
+            const float threshold = work.theThreshold;
+            for (int y = 0; y < aRegion.height(); ++y) {
+                const float* seen = observed.ptr<float>(y);
+                float* ratio = blurred.ptr<float>(y);
+                for (int x = 0; x < aRegion.width(); ++x)
+                    ratio[x] = seen[x] / std::max(ratio[x], threshold);
+            }
             cv::filter2D(blurred, correction, CV_32F, work.theKernel, cv::Point(-1, -1), 0.0, kDeconvBorder);
             cv::multiply(estimate, correction, estimate);
         }
