@@ -187,8 +187,9 @@ TEST(VnKit, WatershedSplitsAFlatReliefBetweenSeeds)
         EXPECT_EQ(markers.row(y)[5], VnKit::kBorderLabel);
         for (int x = 0; x + 1 < w; ++x) {
             const qint32 a = markers.row(y)[x], b = markers.row(y)[x + 1];
-            if (a > 0 && b > 0)
+            if (a > 0 && b > 0) {
                 EXPECT_EQ(a, b) << "segments touch at " << x;
+            }
         }
     }
 }

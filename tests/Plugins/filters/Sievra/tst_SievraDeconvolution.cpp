@@ -261,12 +261,13 @@ TEST_F(SievraDeconvolution, AColourFrameKeepsItsColoursAndAlpha)
             int lumaChanged = 0;
             for (size_t i = 0; i < a.size(); ++i) {
                 const size_t c = i % size_t(channels);
-                if (c == 0)
+                if (c == 0) {
                     lumaChanged += a[i] != b[i];
-                else if (c < 3)
+                } else if (c < 3) {
                     ASSERT_LE(std::abs(int(a[i]) - int(b[i])), 2) << "byte " << i;
-                else
+                } else {
                     ASSERT_EQ(a[i], b[i]) << "alpha " << i;
+                }
             }
             EXPECT_GT(lumaChanged, 24 * 16 / 4);
         }

@@ -371,8 +371,9 @@ TEST_F(SievraPanels, TheMethodIsWrittenOnlyWithTheAmount)
         writer.writeControls(&controls, descr, values);
         EXPECT_EQ(!values[Sievra::DegaussAmount].isNull(), c.written);
         EXPECT_EQ(!values[Sievra::DegaussMethod].isNull(), c.written);
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(values[Sievra::DegaussMethod].getValue(), 0);
+        }
     }
 }
 
