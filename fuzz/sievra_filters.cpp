@@ -21,13 +21,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 
 namespace {
 
 const int kChannels[] = {1, 3, 4};
-const int kTypes[] = {ChannelSeparationFilterType, BlurFilterType, AdaptiveThresholdFilterType, DilateErodeFilterType,
-                      OpenCloseFilterType};
+const int kTypes[] = {ChannelSeparationFilterType, BlurFilterType,      AdaptiveThresholdFilterType,
+                      DilateErodeFilterType,       OpenCloseFilterType, DeconvolutionFilterType,
+                      ObjectSeparationFilterType};
+constexpr int kTypeCount = int(sizeof(kTypes) / sizeof(kTypes[0]));
 
 class Bytes
 {
@@ -73,7 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
     Bytes in(aData, aSize);
-    const int type = kTypes[in.take<uint8_t>() % 5];
+    const int type = kTypes[in.take<uint8_t>() % kTypeCount];
     const int width = 1 + in.take<uint8_t>() % 24;
     const int height = 1 + in.take<uint8_t>() % 24;
     const int channels = kChannels[in.take<uint8_t>() % 3];
@@ -105,7 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         pixels[i] = in.restSize() ? in.rest()[i % in.restSize()] : uint8_t(i);
     frame->setQRoi(region);
 
-    std::unique_ptr<VnImageFilter> filter(kd->getFilterManipulator(type)->createImageFilter(1));
+    // One filter of each type for the whole run, as the chain keeps it from frame to frame: the
+    // deconvolution and the object separation keep states and buffers that frames of other sizes
+    // and values must rebuild.
+    static std::map<int, std::unique_ptr<VnImageFilter>> filters;
+    std::unique_ptr<VnImageFilter>& filter = filters[type];
+    if (!filter)
+        filter.reset(kd->getFilterManipulator(type)->createImageFilter(1));
     std::unique_ptr<VnImage> out(filter->processImage(frame, 0));
     if (!out || out->isNull())
         std::abort();

@@ -241,6 +241,17 @@ bool VnImage::getBufferCopy32f(float* aBuffer, float aMin, float aMax, int aFloa
     const int floatStep = aFloatStep == 0 ? values * int(sizeof(float)) : aFloatStep;
     if (isNull() || !aBuffer || floatStep < values * int(sizeof(float)) || floatStep % int(sizeof(float)) != 0)
         return false;
+    // The byte values themselves: a plain conversion the compiler vectorises, exactly what the
+    // table below gives for this range (deconvolution asks for it on every frame).
+    if (aMin == 0.0f && aMax == 255.0f) {
+        for (int y = 0; y < theHeight; ++y) {
+            const uchar* source = theData + std::ptrdiff_t(y) * theStep;
+            float* target = aBuffer + std::ptrdiff_t(y) * (floatStep / int(sizeof(float)));
+            for (int i = 0; i < values; ++i)
+                target[i] = float(source[i]);
+        }
+        return true;
+    }
     float table[256];
     for (int v = 0; v < 256; ++v)
         table[v] = aMin + (aMax - aMin) * float(v) / 255.0f;

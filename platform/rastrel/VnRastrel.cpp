@@ -2,6 +2,7 @@
 
 #include "RastrelDetail.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -41,9 +42,87 @@ constexpr int kRv = 18678;                        // 1.140
 constexpr int kGu = 6472, kGv = 9519;             // 0.395, 0.581
 constexpr int kBu = 33292;                        // 2.032
 
+#if CV_SIMD128
+// The Y'UV conversions of 16 pixels at a time, in exactly the integer arithmetic of the per-pixel
+// work below (32-bit lanes, arithmetic shifts, saturation to bytes), so that a frame gives the
+// same bytes whichever path its pixels take; the deconvolution converts every frame both ways.
+// The number of pixels done.
+inline void yuvWiden(const cv::v_uint8x16& aBytes, cv::v_int32x4* aQuarters)
+{
+    cv::v_uint16x8 low, high;
+    cv::v_expand(aBytes, low, high);
+    cv::v_uint32x4 q0, q1, q2, q3;
+    cv::v_expand(low, q0, q1);
+    cv::v_expand(high, q2, q3);
+    aQuarters[0] = cv::v_reinterpret_as_s32(q0);
+    aQuarters[1] = cv::v_reinterpret_as_s32(q1);
+    aQuarters[2] = cv::v_reinterpret_as_s32(q2);
+    aQuarters[3] = cv::v_reinterpret_as_s32(q3);
+}
+
+inline cv::v_uint8x16 yuvNarrow(const cv::v_int32x4* aQuarters)
+{
+    return cv::v_pack_u(cv::v_pack(aQuarters[0], aQuarters[1]), cv::v_pack(aQuarters[2], aQuarters[3]));
+}
+
+template <int kChannels, bool kToYuv> int yuvLanes(const uchar* anIn, uchar* anOut, int aWidth)
+{
+    constexpr int kLanes = cv::v_uint8x16::nlanes;
+    const cv::v_int32x4 half = cv::v_setall_s32(kHalf);
+    const cv::v_int32x4 offset = cv::v_setall_s32((128 << kShift) + kHalf);
+    const cv::v_int32x4 middle = cv::v_setall_s32(128);
+    int x = 0;
+    for (; x <= aWidth - kLanes; x += kLanes) {
+        cv::v_uint8x16 c0, c1, c2, c3;
+        if constexpr (kChannels == 3)
+            cv::v_load_deinterleave(anIn + 3 * x, c0, c1, c2);
+        else
+            cv::v_load_deinterleave(anIn + 4 * x, c0, c1, c2, c3);
+        cv::v_int32x4 a[4], b[4], c[4], o0[4], o1[4], o2[4];
+        yuvWiden(c0, a);
+        yuvWiden(c1, b);
+        yuvWiden(c2, c);
+        for (int q = 0; q < 4; ++q) {
+            if constexpr (kToYuv) {
+                const cv::v_int32x4 y = (a[q] * cv::v_setall_s32(rastrel::kYr) + b[q] * cv::v_setall_s32(rastrel::kYg) +
+                                         c[q] * cv::v_setall_s32(rastrel::kYb) + half) >>
+                                        kShift;
+                o0[q] = y;
+                o1[q] = ((c[q] - y) * cv::v_setall_s32(kUb) + offset) >> kShift;
+                o2[q] = ((a[q] - y) * cv::v_setall_s32(kVr) + offset) >> kShift;
+            } else {
+                const cv::v_int32x4 u = b[q] - middle, v = c[q] - middle;
+                o0[q] = a[q] + ((v * cv::v_setall_s32(kRv) + half) >> kShift);
+                o1[q] = a[q] + ((half - u * cv::v_setall_s32(kGu) - v * cv::v_setall_s32(kGv)) >> kShift);
+                o2[q] = a[q] + ((u * cv::v_setall_s32(kBu) + half) >> kShift);
+            }
+        }
+        if constexpr (kChannels == 3)
+            cv::v_store_interleave(anOut + 3 * x, yuvNarrow(o0), yuvNarrow(o1), yuvNarrow(o2));
+        else
+            cv::v_store_interleave(anOut + 4 * x, yuvNarrow(o0), yuvNarrow(o1), yuvNarrow(o2), c3);
+    }
+    return x;
+}
+#endif
+
+template <bool kToYuv>
+int yuvRowStart([[maybe_unused]] const uchar* anIn, [[maybe_unused]] uchar* anOut, [[maybe_unused]] int aWidth,
+                [[maybe_unused]] int aChannels)
+{
+#if CV_SIMD128
+    return aChannels == 3 ? yuvLanes<3, kToYuv>(anIn, anOut, aWidth) : yuvLanes<4, kToYuv>(anIn, anOut, aWidth);
+#else
+    return 0;
+#endif
+}
+
 // A per-pixel colour conversion of the region of a 3- or 4-channel image (alpha carried
-// along) into aTarget, or in place; the status of the checks.
-template <typename PixelWork> int convertColour(VnImage* anImage, VnImage* aTarget, PixelWork aWork)
+// along) into aTarget, or in place; the status of the checks. aRowStart may do a row's first
+// pixels faster and gives how many it did.
+template <typename PixelWork>
+int convertColour(VnImage* anImage, VnImage* aTarget, PixelWork aWork,
+                  int (*aRowStart)(const uchar*, uchar*, int, int) = nullptr)
 {
     VnImage* output = outputOf(anImage, aTarget);
     if (const int status = checkPair(anImage, output, true))
@@ -56,7 +135,10 @@ template <typename PixelWork> int convertColour(VnImage* anImage, VnImage* aTarg
     for (int y = 0; y < source.rows; ++y) {
         const uchar* in = source.ptr<uchar>(y);
         uchar* out = target.ptr<uchar>(y);
-        for (int x = 0; x < source.cols; ++x, in += channels, out += channels) {
+        const int started = aRowStart ? aRowStart(in, out, source.cols, channels) : 0;
+        in += std::ptrdiff_t(started) * channels;
+        out += std::ptrdiff_t(started) * channels;
+        for (int x = started; x < source.cols; ++x, in += channels, out += channels) {
             aWork(in, out);
             if (channels == 4)
                 out[3] = in[3];
@@ -493,7 +575,7 @@ int VnRastrel::RGBtoYUV(VnImage* anImage, VnImage* aTarget) const
         out[1] = saturate(((b - y) * kUb + (128 << kShift) + kHalf) >> kShift);
         out[2] = saturate(((r - y) * kVr + (128 << kShift) + kHalf) >> kShift);
     };
-    return failed(convertColour(anImage, aTarget, toYUV), "RGBtoYUV()");
+    return failed(convertColour(anImage, aTarget, toYUV, &yuvRowStart<true>), "RGBtoYUV()");
 }
 
 int VnRastrel::YUVtoRGB(VnImage* anImage, VnImage* aTarget) const
@@ -504,7 +586,7 @@ int VnRastrel::YUVtoRGB(VnImage* anImage, VnImage* aTarget) const
         out[1] = saturate(y + ((-kGu * u - kGv * v + kHalf) >> kShift));
         out[2] = saturate(y + ((kBu * u + kHalf) >> kShift));
     };
-    return failed(convertColour(anImage, aTarget, toRGB), "YUVtoRGB()");
+    return failed(convertColour(anImage, aTarget, toRGB, &yuvRowStart<false>), "YUVtoRGB()");
 }
 
 // --- Statistics ----------------------------------------------------------------------------------

@@ -2,7 +2,9 @@
 
 #include "SfFilterManipAdaptTresh.h"
 #include "SfFilterManipBlur.h"
+#include "SfFilterManipDegauss.h"
 #include "SfFilterManipDilate.h"
+#include "SfFilterManipDistance.h"
 #include "SfFilterManipOpen.h"
 #include "SfFilterManipSep.h"
 
@@ -57,6 +59,20 @@ QList<SfFilterDescr> makeTable()
          QT_TRANSLATE_NOOP("SfFilterManipDilate", "Dilate/Erode"), ":/Icon_Dilate.svg", true, morph},
         {OpenCloseFilterType, "SfFilterManipOpen", QT_TRANSLATE_NOOP("SfFilterManipOpen", "Opening and Closing"),
          QT_TRANSLATE_NOOP("SfFilterManipOpen", "Open/Close"), ":/Icon_Open.svg", true, morph},
+        {DeconvolutionFilterType,
+         "SfFilterManipDegauss",
+         QT_TRANSLATE_NOOP("SfFilterManipDegauss", "Deconvolution"),
+         QT_TRANSLATE_NOOP("SfFilterManipDegauss", "Deconvolution"),
+         ":/Icon_Degauss.svg",
+         true,
+         {enabled, {"Threshold", Int, Linear, QVariant(2)}, {"Method", Int, Hold, QVariant(int(MethodLR))}}},
+        {ObjectSeparationFilterType,
+         "SfFilterManipDistance",
+         QT_TRANSLATE_NOOP("SfFilterManipDistance", "Object separation"),
+         QT_TRANSLATE_NOOP("SfFilterManipDistance", "Object separator"),
+         ":/Icon_Distance.svg",
+         true,
+         {enabled, {"Type", Int, Hold, QVariant(int(TypeFilled))}, {"Det", Int, Linear, QVariant(10)}}},
     };
 }
 
@@ -92,10 +108,8 @@ const QList<SfFilterFeature>& features()
         {"Adaptive threshold", &make<SfFilterManipAdaptTresh>},
         {"Dilate_Erode", &make<SfFilterManipDilate>},
         {"Open_Close", &make<SfFilterManipOpen>},
-        // Keys whose filters come with the deconvolution and object separation: until then they
-        // make nothing.
-        {"Degauss", nullptr},
-        {"Object separator", nullptr},
+        {"Degauss", &make<SfFilterManipDegauss>},
+        {"Object separator", &make<SfFilterManipDistance>},
     };
     return list;
 }

@@ -34,6 +34,31 @@ enum MorphParam
     MorphCount
 };
 
+enum DegaussParam
+{
+    DegaussEnabled,
+    DegaussAmount, // "Threshold"
+    DegaussMethod
+};
+// "Method" codes of the deconvolution.
+enum DegaussMethodCode
+{
+    MethodFFT = 0,
+    MethodLR = 1
+};
+enum DistanceParam
+{
+    DistanceEnabled,
+    DistanceType,
+    DistanceDetails // "Det"
+};
+// "Type" codes of the object separation.
+enum DistanceTypeCode
+{
+    TypeFilled = 0,
+    TypeBorders = 1
+};
+
 // "Channel" codes of the channel separation; 0 is none.
 enum ChannelCode
 {

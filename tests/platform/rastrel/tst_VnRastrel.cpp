@@ -1012,3 +1012,26 @@ TEST(VnRastrelSpectrum, RefusesMissingBuffersAndEmptySignals)
     EXPECT_EQ(rastrel()->dft(in, out, -3), VnRastrel::StsBadArgument);
     EXPECT_EQ(out[0], -1.0);
 }
+
+TEST(VnRastrelYuv, WideRowsConvertAsSinglePixelsDo)
+{
+    // Rows of 16 pixels and more take a vector path; a single pixel never does.
+    std::mt19937 random(17);
+    VnRastrel* r = VnRastrel::getInstance(nullptr);
+    for (int channels : {3, 4}) {
+        for (bool toYuv : {true, false}) {
+            SCOPED_TRACE(testing::Message() << channels << (toYuv ? " to Y'UV" : " to RGB"));
+            Bytes pixels(size_t(37 * 3 * channels));
+            for (uchar& p : pixels)
+                p = uchar(random() % 256);
+            VnImage wide = makeImage(37, 3, channels, pixels);
+            ASSERT_EQ(toYuv ? r->RGBtoYUV(&wide) : r->YUVtoRGB(&wide), 0);
+            for (int i = 0; i < 37 * 3; ++i) {
+                VnImage one = makeImage(1, 1, channels,
+                                        Bytes(pixels.begin() + i * channels, pixels.begin() + (i + 1) * channels));
+                ASSERT_EQ(toYuv ? r->RGBtoYUV(&one) : r->YUVtoRGB(&one), 0);
+                ASSERT_EQ(bytesOf(one), bytesOf(wide, QRect(i % 37, i / 37, 1, 1))) << "pixel " << i;
+            }
+        }
+    }
+}

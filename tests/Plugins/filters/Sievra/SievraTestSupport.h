@@ -1,6 +1,6 @@
 #pragma once
 
-// What the tests of Sievra's filters share: the five manipulators, registered once per process on
+// What the tests of Sievra's filters share: the manipulators, registered once per process on
 // one tool box and one undo stack, and a fixture that makes filters through them and takes them
 // away again after each test.
 
@@ -23,9 +23,10 @@ class VnKernelObjectData;
 
 namespace SievraTest {
 
-// The five filter types in the order of the plug-in's keys.
-inline const QList<int> kTypes{ChannelSeparationFilterType, BlurFilterType, AdaptiveThresholdFilterType,
-                               DilateErodeFilterType, OpenCloseFilterType};
+// The filter types in the order of the plug-in's keys.
+inline const QList<int> kTypes{ChannelSeparationFilterType, BlurFilterType,      AdaptiveThresholdFilterType,
+                               DilateErodeFilterType,       OpenCloseFilterType, DeconvolutionFilterType,
+                               ObjectSeparationFilterType};
 
 SfFilterManipBase* manipulator(int aType);
 QUndoStack* undoStack();

@@ -1,12 +1,16 @@
 // The controls of Sievra's filters and their round trips with the kernel objects.
+#include "SfFilterManipDegauss.h"
 #include "SfGuiAdaptTreshold.h"
 #include "SfGuiBlur.h"
 #include "SfGuiChannelSep.h"
+#include "SfGuiDegauss.h"
 #include "SfGuiDilate.h"
+#include "SfGuiDistance.h"
 #include "SfGuiImageFilter.h"
 #include "SfGuiOpen.h"
 #include "SievraTestSupport.h"
 #include "VnKernelObjectData.h"
+#include "VnKernelObjectDataDescr.h"
 #include "VnSFKernelCommands.h"
 #include "VnSFKernelData.h"
 
@@ -56,6 +60,20 @@ protected:
         }
         case DilateErodeFilterType:
             return QString::number(controls<SfGuiDilate>(aType, anIndex)->theSlDilate->value());
+        case DeconvolutionFilterType: {
+            auto* c = controls<SfGuiDegauss>(aType, anIndex);
+            return QStringLiteral("%1%2 %3")
+                .arg(c->theRBMethodFFT->isChecked() ? "FFT" : "")
+                .arg(c->theRBMethodLR->isChecked() ? "LR" : "")
+                .arg(c->theSlThresh->value());
+        }
+        case ObjectSeparationFilterType: {
+            auto* c = controls<SfGuiDistance>(aType, anIndex);
+            return QStringLiteral("%1%2 %3")
+                .arg(c->theRbFilled->isChecked() ? "Filled" : "")
+                .arg(c->theRbBorders->isChecked() ? "Borders" : "")
+                .arg(c->theSlDetails->value());
+        }
         default:
             return QString::number(controls<SfGuiOpen>(aType, anIndex)->theSlOpen->value());
         }
@@ -85,6 +103,9 @@ TEST_F(SievraPanels, NewPanelsShowTheDefaults)
         {AdaptiveThresholdFilterType, "5 128"},
         {DilateErodeFilterType, "0"},
         {OpenCloseFilterType, "0"},
+        {DeconvolutionFilterType, "LR 2"},
+        // The form's slider stands at 30; the filter's 10 replaces it.
+        {ObjectSeparationFilterType, "Filled 10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -160,6 +181,27 @@ TEST_F(SievraPanels, AControlChangeIsOneChangeCommand)
          [](QWidget* w) { qobject_cast<SfGuiOpen*>(w)->theSlOpen->setValue(13); },
          {{"Dilate", 13}},
          true},
+        // The method travels with the amount, whichever changed.
+        {"FFT",
+         DeconvolutionFilterType,
+         [](QWidget* w) { click(qobject_cast<SfGuiDegauss*>(w)->theRBMethodFFT); },
+         {{"Threshold", 2}, {"Method", 0}},
+         true},
+        {"amount",
+         DeconvolutionFilterType,
+         [](QWidget* w) { qobject_cast<SfGuiDegauss*>(w)->theSlThresh->setValue(11); },
+         {{"Threshold", 11}, {"Method", 1}},
+         true},
+        {"borders",
+         ObjectSeparationFilterType,
+         [](QWidget* w) { click(qobject_cast<SfGuiDistance*>(w)->theRbBorders); },
+         {{"Type", 1}, {"Det", 10}},
+         true},
+        {"details",
+         ObjectSeparationFilterType,
+         [](QWidget* w) { qobject_cast<SfGuiDistance*>(w)->theSlDetails->setValue(40); },
+         {{"Type", 0}, {"Det", 40}},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,6 +261,18 @@ TEST_F(SievraPanels, KernelChangesAreShownWithoutCommands)
         {AdaptiveThresholdFilterType, "Min", -1.0e300, "5 0"},
         {DilateErodeFilterType, "Dilate", -13, "-13"},
         {OpenCloseFilterType, "Dilate", 40, "13"},
+        {DeconvolutionFilterType, "Method", 0, "FFT 2"},
+        {DeconvolutionFilterType, "Threshold", 12, "FFT 12"},
+        {DeconvolutionFilterType, "Method", 1, "LR 12"},
+        {DeconvolutionFilterType, "Method", 0, "FFT 12"},
+        // Every other method code shows as LR.
+        {DeconvolutionFilterType, "Method", 7, "LR 12"},
+        {ObjectSeparationFilterType, "Type", 1, "Borders 10"},
+        // A type code without a button leaves the buttons as they are.
+        {ObjectSeparationFilterType, "Type", 5, "Borders 10"},
+        {ObjectSeparationFilterType, "Type", 0, "Filled 10"},
+        {ObjectSeparationFilterType, "Det", 77, "Filled 77"},
+        {ObjectSeparationFilterType, "Det", 500, "Filled 100"},
     };
     QMap<int, int> indexes;
     for (const Case& c : cases) {
@@ -253,6 +307,74 @@ TEST_F(SievraPanels, UndoAndRedoOfAControlChangeAreShown)
     EXPECT_EQ(value(OpenCloseFilterType, open, "Dilate"), -3);
     // Showing pushed nothing.
     EXPECT_EQ(undoStack()->count(), count);
+}
+
+TEST_F(SievraPanels, TheAmountIsReportedOnReleaseOnly)
+{
+    const int index = addFilter(DeconvolutionFilterType);
+    QSlider* slider = controls<SfGuiDegauss>(DeconvolutionFilterType, index)->theSlThresh;
+    const int before = undoStack()->count();
+    slider->setSliderDown(true);
+    for (int position : {3, 6, 9})
+        slider->setSliderPosition(position);
+    EXPECT_EQ(undoStack()->count(), before);
+    EXPECT_EQ(value(DeconvolutionFilterType, index, "Threshold"), 2);
+    slider->setSliderDown(false);
+    EXPECT_EQ(undoStack()->count(), before + 1);
+    EXPECT_EQ(value(DeconvolutionFilterType, index, "Threshold"), 9);
+}
+
+TEST_F(SievraPanels, UndoingBordersChecksFilledAgain)
+{
+    const int index = addFilter(ObjectSeparationFilterType);
+    click(controls<SfGuiDistance>(ObjectSeparationFilterType, index)->theRbBorders);
+    ASSERT_EQ(shown(ObjectSeparationFilterType, index), "Borders 10");
+    const int count = undoStack()->count();
+    undoStack()->undo();
+    EXPECT_EQ(shown(ObjectSeparationFilterType, index), "Filled 10");
+    EXPECT_EQ(value(ObjectSeparationFilterType, index, "Type"), 0);
+    undoStack()->redo();
+    EXPECT_EQ(shown(ObjectSeparationFilterType, index), "Borders 10");
+    EXPECT_EQ(undoStack()->count(), count);
+}
+
+namespace {
+
+// The deconvolution manipulator's writing of its controls, open to the test.
+class PanelsDegaussWriter : public SfFilterManipDegauss
+{
+public:
+    using SfFilterManipDegauss::writeControls;
+};
+
+} // namespace
+
+TEST_F(SievraPanels, TheMethodIsWrittenOnlyWithTheAmount)
+{
+    SfGuiDegauss controls;
+    controls.theRBMethodFFT->setChecked(true);
+    controls.theSlThresh->setValue(5);
+    PanelsDegaussWriter writer;
+    const struct Case
+    {
+        const char* name;
+        QMetaType::Type amountType;
+        bool written;
+    } cases[] = {{"amount taken", QMetaType::Int, true}, {"amount refused", QMetaType::Double, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VnKernelObjectDataDescr descr(DeconvolutionFilterType, 3);
+        descr.addParamDescr(0, "Enabled", QMetaType::Int, ParamDescr::KeyframeConstant);
+        descr.addParamDescr(1, "Threshold", c.amountType, ParamDescr::KeyframeLinear);
+        descr.addParamDescr(2, "Method", QMetaType::Int, ParamDescr::KeyframeHold);
+        VnParamKeyframeVector values = descr.createKeyframeVector();
+        writer.writeControls(&controls, descr, values);
+        EXPECT_EQ(!values[Sievra::DegaussAmount].isNull(), c.written);
+        EXPECT_EQ(!values[Sievra::DegaussMethod].isNull(), c.written);
+        if (c.written) {
+            EXPECT_EQ(values[Sievra::DegaussMethod].getValue(), 0);
+        }
+    }
 }
 
 TEST_F(SievraPanels, AFilterWithoutPanelChangesNothing)

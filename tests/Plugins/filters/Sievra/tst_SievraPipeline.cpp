@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 using namespace RastrelTest;
 using namespace SievraTest;
@@ -92,4 +93,80 @@ TEST_F(SievraFixture, WorkersReadValuesWhileTheGuiChangesAndRemovesTheFilter)
     first.join();
     second.join();
     EXPECT_EQ(wrong, 0);
+}
+
+namespace {
+
+// A frame of aChannels channels with blocks of grey levels and two touching bright discs, so that
+// both the deconvolution and the object separation have work to do.
+VnImage pipelineStatefulFrame(int aWidth, int aHeight, int aChannels, int aSeed)
+{
+    VnImage image(aWidth, aHeight, aChannels, nullptr, 4);
+    const int r = aHeight / 4;
+    const QPoint a(aWidth / 2 - r + 1, aHeight / 2), b(aWidth / 2 + r - 1, aHeight / 2);
+    for (int y = 0; y < aHeight; ++y) {
+        for (int x = 0; x < aWidth; ++x) {
+            const auto inside = [&](const QPoint& c) {
+                return (x - c.x()) * (x - c.x()) + (y - c.y()) * (y - c.y()) <= r * r;
+            };
+            for (int c = 0; c < aChannels; ++c) {
+                const int level = inside(a) || inside(b) ? 200 + 10 * c : ((x / 4 + y / 3 + aSeed) % 3) * 30;
+                image.getData()[y * image.getStep() + x * aChannels + c] = uchar(level);
+            }
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+TEST_F(SievraFixture, FourThreadsThroughOneStatefulFilterGiveTheSequentialResults)
+{
+    // Frames of two sizes, so the kept state is rebuilt while other threads wait for it; the FFT,
+    // whose smallest transform is 1024 x 1024, keeps to one size.
+    const std::vector<VnImage> frames{pipelineStatefulFrame(48, 32, 1, 0), pipelineStatefulFrame(48, 32, 3, 1),
+                                      pipelineStatefulFrame(40, 24, 4, 2)};
+    const struct Case
+    {
+        const char* name;
+        int type;
+        QList<QPair<const char*, QVariant>> values;
+        size_t frameCount;
+    } cases[] = {
+        {"FFT", DeconvolutionFilterType, {{"Threshold", 3}, {"Method", 0}}, 2},
+        {"LR", DeconvolutionFilterType, {{"Threshold", 2}, {"Method", 1}}, 3},
+        {"filled", ObjectSeparationFilterType, {{"Type", 0}, {"Det", 10}}, 3},
+        {"borders", ObjectSeparationFilterType, {{"Type", 1}, {"Det", 30}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t count = c.frameCount;
+        const int index = addFilter(c.type);
+        for (const auto& [name, v] : c.values)
+            setValue(c.type, index, name, v);
+        std::vector<Bytes> expected;
+        {
+            std::unique_ptr<VnImageFilter> alone(manipulator(c.type)->createImageFilter(index));
+            for (size_t f = 0; f < count; ++f) {
+                std::unique_ptr<VnImage> out(alone->processImage(new VnImage(frames[f]), 0));
+                expected.push_back(bytesOf(*out));
+            }
+        }
+        std::unique_ptr<VnImageFilter> shared(manipulator(c.type)->createImageFilter(index));
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (size_t i = 0; i < count; ++i) {
+                    const size_t f = (i + size_t(t)) % count;
+                    std::unique_ptr<VnImage> out(shared->processImage(new VnImage(frames[f]), 0));
+                    if (!out || bytesOf(*out) != expected[f])
+                        ++wrong;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(wrong, 0);
+    }
 }

@@ -85,6 +85,8 @@ const std::vector<Answer> kSievraAnswers{
     {"Adaptive threshold", AdaptiveThresholdFilterType},
     {"Dilate_Erode", DilateErodeFilterType},
     {"Open_Close", OpenCloseFilterType},
+    {"Degauss", DeconvolutionFilterType},
+    {"Object separator", ObjectSeparationFilterType},
     // Keys are compared exactly: no other case, no title, nothing empty.
     {"channel separation", 0},
     {"Channel Separation", 0},
@@ -93,6 +95,7 @@ const std::vector<Answer> kSievraAnswers{
     {"Dilation and Erosion", 0},
     {"", 0},
     {"Deconvolution", 0},
+    {"Object separation", 0},
 };
 
 QStringList theComplaints;
@@ -199,6 +202,20 @@ TEST_F(SievraFixture, EachTypeRegistersItsDescriptorAndDefaults)
          "Open/Close",
          ":/Icon_Open.svg",
          {enabled, {"Dilate", QMetaType::Int, ParamDescr::KeyframeLinear, 0}}},
+        {DeconvolutionFilterType,
+         "Deconvolution",
+         "Deconvolution",
+         ":/Icon_Degauss.svg",
+         {enabled,
+          {"Threshold", QMetaType::Int, ParamDescr::KeyframeLinear, 2},
+          {"Method", QMetaType::Int, ParamDescr::KeyframeHold, 1}}},
+        {ObjectSeparationFilterType,
+         "Object separation",
+         "Object separator",
+         ":/Icon_Distance.svg",
+         {enabled,
+          {"Type", QMetaType::Int, ParamDescr::KeyframeHold, 0},
+          {"Det", QMetaType::Int, ParamDescr::KeyframeLinear, 10}}},
     };
     VnSFKernelData* kd = VnSFKernelData::getInstance();
     for (const Case& c : cases) {
