@@ -453,24 +453,21 @@ int DpcamGetBitmap(DpcamHandle aHandle, DpcamBitmapInfo* anInfo, uchar* aBuffer,
         return failed(DpcamErrorInvalidHandle);
     if (dpcamWorld().takeFault(QStringLiteral("dpcam.bitmap")))
         return failed(DpcamErrorFailed);
-    float gamma = 1.0f;
-    float saturation = 0.5f;
-    {
-        std::lock_guard lock(dpcamLibrary().lock);
-        const DpcamCamera& camera = *open->camera;
-        const QSize frame = dpcamFrame(camera.model, camera.sensor, camera.format);
-        if (qint64(frame.width()) * frame.height() * 3 > aBufferSize)
-            return failed(DpcamErrorBufferTooSmall);
-        gamma = dpcamValue(camera, DpcamGamma);
-        saturation = dpcamValue(camera, DpcamSaturation);
-    }
+    // The camera exposes the frame whatever the buffer: one that does not fit is lost, as on the
+    // real camera, and the next call waits for the next exposure.
     std::lock_guard readout(open->readout);
     VnWorldFrame frame;
     if (!open->world->isPlugged() || !open->world->grab(frame))
         return failed(DpcamErrorNoCamera);
-    // The format may have changed while the frame was exposed: what does not fit is not written.
     if (frame.channels != 3 || frame.step != frame.width * 3 || frame.size > aBufferSize)
         return failed(DpcamErrorBufferTooSmall);
+    float gamma = 1.0f;
+    float saturation = 0.5f;
+    {
+        std::lock_guard lock(dpcamLibrary().lock);
+        gamma = dpcamValue(*open->camera, DpcamGamma);
+        saturation = dpcamValue(*open->camera, DpcamSaturation);
+    }
     dpcamCopyFrame(frame.data, aBuffer, qint64(frame.width) * frame.height, gamma, saturation);
     if (anInfo)
         *anInfo = DpcamBitmapInfo{frame.width, frame.height, 24, qint32(frame.index)};

@@ -11,6 +11,7 @@
 #include "VnRecordingGraph.h"
 #include "VnThreadHandOff.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -109,6 +110,8 @@ bool DPixLiveViewThread::resumeThread(int aWidth, int aHeight, float anExposure)
     theWidth = aWidth;
     theHeight = aHeight;
     theExposure = anExposure;
+    // The first exposure counts from the wake-up asked for now, not from when the thread runs.
+    theResumeUs = theClock.load()->nowUs();
     theBreak = false;
     theStop = false;
     thePause = false;
@@ -138,13 +141,14 @@ void DPixLiveViewThread::run()
     qint64 lastUs = clock.nowUs();
     qint64 count = 0;
     qint64 totalMs = 0;
+    qint64 retryUs = 0;
     while (!theStop) {
         // Without a frame size there is nothing to fetch: the thread sleeps as if paused.
         if (thePause || theWidth <= 0 || theHeight <= 0) {
             setWaiting(true);
             theWake.wait(lock, [this] { return theStop || (!thePause && theWidth > 0 && theHeight > 0); });
             setWaiting(false);
-            lastUs = clock.nowUs();
+            lastUs = theResumeUs;
             count = 0;
             totalMs = 0;
             theFps = 0.0f;
@@ -152,10 +156,14 @@ void DPixLiveViewThread::run()
         }
         // The camera exposes for the exposure time after each frame: wait for it on the world's
         // clock (a pause or stop ends the wait early).
-        if (!clock.waitUntil(lastUs + qint64(double(theExposure) * 1000.0), &theBreak))
+        const qint64 exposureUs = qint64(double(theExposure) * 1000.0);
+        if (!clock.waitUntil(std::max(lastUs + exposureUs, retryUs), &theBreak))
             continue;
         if (theStop || thePause)
             continue;
+        // Frames are timed from the start of their fetch: the camera's own wait for the frame is
+        // part of the fetch, and the clock may move on while the frame is copied.
+        const qint64 fetchUs = clock.nowUs();
 
         auto image = std::make_unique<VnImage>(theWidth, theHeight, 3);
         int result = 0;
@@ -164,11 +172,13 @@ void DPixLiveViewThread::run()
                 static_cast<void>(VnAppError(VnAppError::CatGeneral, VnDPixDevice::ErrorCode, result, nullptr,
                                              QStringLiteral("DpcamGetBitmap()"),
                                              QStringLiteral("DeltaPix camera driver"), QString()));
+            // A camera that fails at once (unplugged) is asked again after an exposure, not in a
+            // loop that burns a core.
+            retryUs = fetchUs + std::max<qint64>(exposureUs, 1000);
             continue;
         }
-        const qint64 now = clock.nowUs();
-        totalMs += (now - lastUs) / 1000;
-        lastUs = now;
+        totalMs += (fetchUs - lastUs) / 1000;
+        lastUs = fetchUs;
         if (totalMs == 0)
             totalMs = 1;
         ++count;

@@ -78,6 +78,7 @@ private:
     int theWidth = 0;
     int theHeight = 0;
     float theExposure = 10.0f;
+    qint64 theResumeUs = 0;
     int theHandle = 0;
 
     std::atomic<int> theModel{-1};
