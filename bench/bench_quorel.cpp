@@ -106,6 +106,10 @@ void BM_DPixPollingLiveView(benchmark::State& aState)
 {
     QTemporaryDir settings;
     VnAppSettings::theAppSettingsPath = settings.path();
+    // Argument 1: images from the program's image pool ("-mempool"), so a frame's 15 MB are not
+    // fresh pages each time.
+    const bool pooled = aState.range(0) == 1;
+    VnImage::setUseMemPool(pooled, pooled ? 256'000'000 : 0);
     quorelWorld(0.1);
     std::vector<uchar> frame(size_t(QuorelWidth) * QuorelHeight * 3);
     double library = 0.0;
@@ -143,7 +147,8 @@ void BM_DPixPollingLiveView(benchmark::State& aState)
     aState.counters["library_ms"] = library * 1e3;
     aState.counters["driver_ms"] = (path / rounds - library) * 1e3;
     aState.counters["driver_ratio"] = (copy / rounds) / std::max(1e-9, path / rounds - library);
-    aState.SetLabel("2592x1936");
+    aState.SetLabel(pooled ? "2592x1936, image pool" : "2592x1936");
+    VnImage::setUseMemPool(false, 0);
 }
 
 void BM_DPixLongExposureCpu(benchmark::State& aState)
@@ -182,7 +187,7 @@ void BM_DPixLongExposureCpu(benchmark::State& aState)
 }
 } // namespace
 
-BENCHMARK(BM_DPixPollingLiveView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DPixPollingLiveView)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_DPixLongExposureCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 using namespace QuorelTest;

@@ -67,8 +67,9 @@ TEST_F(DPixDriver, ResolutionListPerModel)
         configure(camera(c.model));
         theDriver->enumeratePhotoDevices();
         ASSERT_TRUE(theDriver->activateDevice(1, true));
-        if (&c == cases)
+        if (&c == cases) {
             EXPECT_EQ(theDriver->getImageSize(1), QSize(-1, -1)) << "no size before the list was asked for";
+        }
         EXPECT_EQ(theDriver->getResolutionTypes(1), c.list);
         EXPECT_EQ(theDriver->getImageSize(1), DPixModels::codeSize(DPixModels::activationCode(c.model)));
         theDriver->activateDevice(1, false);

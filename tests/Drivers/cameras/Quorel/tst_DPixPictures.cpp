@@ -4,6 +4,8 @@
 #include "QuorelTestSupport.h"
 
 #include "AviReadBack.h"
+#include "DPixLiveViewThread.h"
+#include "DPixModels.h"
 #include "DpcamSimulation.h"
 #include "VnDPixDevice.h"
 #include "VnImage.h"
@@ -13,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <cstring>
 
 using namespace QuorelTest;
 
