@@ -190,13 +190,14 @@ void DPixLiveViewThread::run()
     }
     theFps = 0.0f;
     lock.unlock();
-    VnThreadHandOff::handedOff(this);
     {
         std::lock_guard state(theStateLock);
         theWaiting = false;
         theInLoop = false;
     }
     theStateChanged.notify_all();
+    // The last step: whoever joins the thread may destroy what it used from here on.
+    VnThreadHandOff::handedOff(this);
 }
 
 bool DPixLiveViewThread::fetch(VnImage& anImage, int aHandle, int aFrameCount, int& aResult)
