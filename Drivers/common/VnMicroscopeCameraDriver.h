@@ -2,6 +2,8 @@
 
 #include "VnPhotoDeviceDriver.h"
 
+class VnImage;
+
 // What every microscope camera driver answers alike: the camera has live view, video output and a
 // settable exposure (capabilities 0x841), and none of a consumer camera's flash, focus, ISO,
 // quality, battery, zoom, LCD, video switch or crossbar; it is a video device.
@@ -35,4 +37,11 @@ public:
 
 protected:
     VnMicroscopeCameraDriver() = default;
+
+    // Posts a finished picture (null for a request that failed) to this driver, from any thread;
+    // the driver's customEvent hands it on through handlePicture. The receivers of the transfer
+    // signal own the image; one that nobody receives is freed with its event.
+    void postPicture(VnImage* aPicture);
+    // Emits signalPhotoDeviceTransferComplete for a picture event (true); false for other events.
+    bool handlePicture(QEvent* anEvent);
 };

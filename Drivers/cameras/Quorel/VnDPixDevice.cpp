@@ -2,7 +2,6 @@
 
 #include "DPixLiveViewThread.h"
 #include "DPixModels.h"
-#include "TransferCompleteEvent.h"
 #include "VnAppError.h"
 #include "VnCameraSettingsFile.h"
 #include "VnDeviceWorld.h"
@@ -15,7 +14,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMetaMethod>
 
 #include <climits>
 #include <cmath>
@@ -34,26 +32,6 @@ QString dpixDriverText(const char* aText)
 {
     return QCoreApplication::translate("VnPhotoDeviceDriver", aText);
 }
-
-// A picture on its way to the GUI thread. The receivers of the transfer signal own the image; when
-// nobody received it (or the event never got delivered) the event frees it.
-class DPixPictureEvent : public TransferCompleteEvent
-{
-public:
-    explicit DPixPictureEvent(VnImage* anImage)
-        : TransferCompleteEvent(new TransferData(reinterpret_cast<unsigned char*>(anImage), 0), true)
-    {
-    }
-    ~DPixPictureEvent() override
-    {
-        if (!theTaken && data())
-            delete reinterpret_cast<VnImage*>(data()->data);
-    }
-    void setTaken() { theTaken = true; }
-
-private:
-    bool theTaken = false;
-};
 
 // Packed rows of three bytes a pixel into an image of the same size (whose rows may be padded).
 void dpixCopyPacked(const uchar* aRows, VnImage& anImage)
@@ -480,11 +458,6 @@ int VnDPixDevice::takeSnapshot(float aFactor, uchar* aBuffer, qint64 aSize)
     return DpcamTakeSnapshot(theHandle, &params, aBuffer, aSize) ? 0 : SnapshotFailed;
 }
 
-void VnDPixDevice::postPicture(VnImage* aPicture)
-{
-    VnThreadHandOff::post(this, new DPixPictureEvent(aPicture));
-}
-
 bool VnDPixDevice::takePicture(int, bool)
 {
     if (theModel == DPixModels::TestDevice) {
@@ -541,18 +514,8 @@ bool VnDPixDevice::takePicture(int, bool)
 void VnDPixDevice::customEvent(QEvent* anEvent)
 {
     VnThreadHandOff::received(anEvent);
-    if (anEvent->type() == TransferCompleteEvent::EventType) {
-        auto* picture = static_cast<TransferCompleteEvent*>(anEvent);
-        static const QMetaMethod transfer =
-            QMetaMethod::fromSignal(&VnPhotoDeviceDriver::signalPhotoDeviceTransferComplete);
-        const bool listened = isSignalConnected(transfer);
+    if (!handlePicture(anEvent))
         VnPhotoDeviceDriver::customEvent(anEvent);
-        if (listened)
-            if (auto* own = dynamic_cast<DPixPictureEvent*>(picture))
-                own->setTaken();
-        return;
-    }
-    VnPhotoDeviceDriver::customEvent(anEvent);
 }
 
 // --- Recording -------------------------------------------------------------------------------------------

@@ -105,7 +105,6 @@ private:
     QSize frameSizeOfCode() const;
     // The frame format to the camera at 30 frames a second.
     bool writeFormat(const DpcamFrameFormat& aFormat) const;
-    void postPicture(VnImage* aPicture);
     // The whole sensor, 160 x 120, for the output dialog.
     QImage grabFullFrame();
 

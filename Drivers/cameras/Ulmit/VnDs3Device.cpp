@@ -1,6 +1,5 @@
 #include "VnDs3Device.h"
 
-#include "TransferCompleteEvent.h"
 #include "VnAppError.h"
 #include "VnCameraSettingsFile.h"
 #include "VnFrameConversion.h"
@@ -16,7 +15,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QMetaMethod>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -26,26 +24,6 @@ namespace {
 const QString MODULE = QStringLiteral("Nikon DS-U3 camera driver");
 // Discovery lists longer than this are not believed.
 constexpr int MaxCameras = 256;
-
-// A picture on its way to the GUI thread. The receivers of the transfer signal own the image; when
-// nobody received it (or the event never got delivered) the event frees it.
-class Ds3PictureEvent : public TransferCompleteEvent
-{
-public:
-    explicit Ds3PictureEvent(VnImage* anImage)
-        : TransferCompleteEvent(new TransferData(reinterpret_cast<unsigned char*>(anImage), 0), true)
-    {
-    }
-    ~Ds3PictureEvent() override
-    {
-        if (!theTaken && data())
-            delete reinterpret_cast<VnImage*>(data()->data);
-    }
-    void setTaken() { theTaken = true; }
-
-private:
-    bool theTaken = false;
-};
 
 // The output dialog's picture; freed with the event unless the driver took it.
 class Ds3SnapshotEvent : public QEvent
@@ -599,11 +577,6 @@ int VnDs3Device::handleImage(const SniCamImageDescription& aDescription, SniCamI
     return 0;
 }
 
-void VnDs3Device::postPicture(VnImage* anImage)
-{
-    VnThreadHandOff::post(this, new Ds3PictureEvent(anImage));
-}
-
 int VnDs3Device::ds3NoticeCallback(qintptr aValue, int aNotice, qintptr)
 {
     VnDs3Device* driver = theInstance.load();
@@ -644,17 +617,8 @@ VnImage* VnDs3Device::convert16BitImage(const void* aData, const SniCamImageDesc
 void VnDs3Device::customEvent(QEvent* anEvent)
 {
     VnThreadHandOff::received(anEvent);
-    if (anEvent->type() == TransferCompleteEvent::EventType) {
-        auto* picture = static_cast<TransferCompleteEvent*>(anEvent);
-        static const QMetaMethod transfer =
-            QMetaMethod::fromSignal(&VnPhotoDeviceDriver::signalPhotoDeviceTransferComplete);
-        const bool listened = isSignalConnected(transfer);
-        VnPhotoDeviceDriver::customEvent(anEvent);
-        if (listened)
-            if (auto* own = dynamic_cast<Ds3PictureEvent*>(picture))
-                own->setTaken();
+    if (handlePicture(anEvent))
         return;
-    }
     if (anEvent->type() == CameraConnectedEventType) {
         stopLiveThread();
         emit signalPhotoDeviceConnected();

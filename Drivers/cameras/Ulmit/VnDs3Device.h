@@ -121,7 +121,6 @@ private:
     QString cameraName(int anIndex) const;
     // The image callback's work on the library's thread.
     int handleImage(const SniCamImageDescription& aDescription, SniCamImageId anImage);
-    void postPicture(VnImage* anImage);
     // The output dialog's full-sensor picture, 160 x 120; null when none came in time.
     QImage grabPreview();
 
