@@ -1,50 +1,31 @@
 #include "VnMicroscopeCameraDriver.h"
 
-#include "TransferCompleteEvent.h"
 #include "VnImage.h"
-#include "VnThreadHandOff.h"
 
 #include <QMetaMethod>
 
-namespace {
-// A picture on its way to the GUI thread; the image is freed with the event unless a receiver
-// of the transfer signal took it.
-class VnCameraPictureEvent : public TransferCompleteEvent
+VnMicroscopeCameraDriver::PictureEvent::PictureEvent(VnImage* anImage)
+    : TransferCompleteEvent(new TransferData(reinterpret_cast<unsigned char*>(anImage), 0), true)
 {
-public:
-    explicit VnCameraPictureEvent(VnImage* anImage)
-        : TransferCompleteEvent(new TransferData(reinterpret_cast<unsigned char*>(anImage), 0), true)
-    {
-    }
-    ~VnCameraPictureEvent() override
-    {
-        if (!theTaken && data())
-            delete reinterpret_cast<VnImage*>(data()->data);
-    }
-    void setTaken() { theTaken = true; }
-
-private:
-    bool theTaken = false;
-};
-} // namespace
-
-void VnMicroscopeCameraDriver::postPicture(VnImage* aPicture)
-{
-    VnThreadHandOff::post(this, new VnCameraPictureEvent(aPicture));
 }
 
-bool VnMicroscopeCameraDriver::handlePicture(QEvent* anEvent)
+VnMicroscopeCameraDriver::PictureEvent::~PictureEvent()
+{
+    if (!theTaken && data())
+        delete reinterpret_cast<VnImage*>(data()->data);
+}
+
+void VnMicroscopeCameraDriver::deliverPicture(QEvent* anEvent)
 {
     if (anEvent->type() != TransferCompleteEvent::EventType)
-        return false;
+        return;
     static const QMetaMethod transfer =
         QMetaMethod::fromSignal(&VnPhotoDeviceDriver::signalPhotoDeviceTransferComplete);
     const bool listened = isSignalConnected(transfer);
     VnPhotoDeviceDriver::customEvent(anEvent);
     if (listened)
-        if (auto* own = dynamic_cast<VnCameraPictureEvent*>(anEvent))
+        if (auto* own = dynamic_cast<PictureEvent*>(anEvent))
             own->setTaken();
-    return true;
 }
 
 int VnMicroscopeCameraDriver::getDevicePossibilities(int)

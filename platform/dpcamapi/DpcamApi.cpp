@@ -545,10 +545,22 @@ int DpcamOneShotAutoWhiteBalance(DpcamHandle aHandle, int anX, int aY, int aWidt
         request = dpcamRequest(camera, open->world->getConfig(), part, dpcamValue(camera, DpcamExposure),
                                dpcamValue(camera, DpcamGain), gains);
     }
+    request.outputSize = QSize(160, 120);
+    request.noise = 0.0;
+    std::vector<uchar> frame(160 * 120 * 3);
+    VnAppError error;
+    if (!open->world->render(request, 0, frame.data(), qint64(frame.size()), error))
+        return dpcamFail(DpcamErrorFailed);
     // The brightest parts (clear glass) become neutral; green keeps its gain.
     double level[3];
-    if (!open->world->brightLevels(request, level))
-        return dpcamFail(DpcamErrorFailed);
+    for (int c = 0; c < 3; ++c) {
+        std::vector<uchar> samples;
+        samples.reserve(160 * 120);
+        for (size_t i = size_t(c); i < frame.size(); i += 3)
+            samples.push_back(frame[i]);
+        std::nth_element(samples.begin(), samples.begin() + long(samples.size() * 99 / 100), samples.end());
+        level[c] = std::max(1.0, double(samples[samples.size() * 99 / 100]));
+    }
     {
         std::lock_guard lock(dpcamLibrary().lock);
         DpcamCamera& camera = *open->camera;

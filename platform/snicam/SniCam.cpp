@@ -446,10 +446,25 @@ void balanceWhite(const std::shared_ptr<Open>& anOpen)
             return;
         request = requestFor(*anOpen->camera, anOpen->world->getConfig());
     }
+    request.outputSize = QSize(160, 120);
+    request.channels = 3;
+    request.bits = 8;
+    request.rowAlignment = 1;
     request.whiteBalance[0] = request.whiteBalance[1] = request.whiteBalance[2] = 1.0;
-    double level[3];
-    if (!anOpen->world->brightLevels(request, level))
+    request.noise = 0.0;
+    std::vector<uchar> frame(160 * 120 * 3);
+    VnAppError error;
+    if (!anOpen->world->render(request, 0, frame.data(), qint64(frame.size()), error))
         return;
+    double level[3];
+    for (int c = 0; c < 3; ++c) {
+        std::vector<uchar> samples;
+        samples.reserve(160 * 120);
+        for (size_t i = size_t(c); i < frame.size(); i += 3)
+            samples.push_back(frame[i]);
+        std::nth_element(samples.begin(), samples.begin() + long(samples.size() * 99 / 100), samples.end());
+        level[c] = std::max(1.0, double(samples[samples.size() * 99 / 100]));
+    }
     std::lock_guard lock(library().lock);
     Camera& camera = *anOpen->camera;
     const int red = std::clamp(int(std::lround(1000.0 * level[1] / level[0])), 0, 25500);

@@ -238,28 +238,6 @@ bool VnWorldCamera::render(const VnRenderRequest& aRequest, qint64 aFrameIndex, 
     return true;
 }
 
-bool VnWorldCamera::brightLevels(VnRenderRequest aRequest, double aLevels[3])
-{
-    aRequest.outputSize = QSize(160, 120);
-    aRequest.channels = 3;
-    aRequest.bits = 8;
-    aRequest.rowAlignment = 1;
-    aRequest.noise = 0.0;
-    std::vector<uchar> frame(160 * 120 * 3);
-    VnAppError error;
-    if (!render(aRequest, 0, frame.data(), qint64(frame.size()), error))
-        return false;
-    for (int c = 0; c < 3; ++c) {
-        std::vector<uchar> samples;
-        samples.reserve(160 * 120);
-        for (size_t i = size_t(c); i < frame.size(); i += 3)
-            samples.push_back(frame[i]);
-        std::nth_element(samples.begin(), samples.begin() + long(samples.size() * 99 / 100), samples.end());
-        aLevels[c] = std::max(1.0, double(samples[samples.size() * 99 / 100]));
-    }
-    return true;
-}
-
 void VnWorldCamera::setRequest(const VnRenderRequest& aRequest)
 {
     std::lock_guard lock(theLock);

@@ -94,10 +94,6 @@ public:
     static bool layout(const VnWorldCameraConfig& aConfig, const VnRenderRequest& aRequest, VnFrameLayout& aLayout);
     // Renders one frame into aBuffer (aSize bytes at least the layout's size).
     bool render(const VnRenderRequest& aRequest, qint64 aFrameIndex, uchar* aBuffer, qint64 aSize, VnAppError& anError);
-    // What a one-shot white balance looks at: the level (1 .. 255) that the brightest parts of the
-    // request's field reach in red, green and blue (the 99th percentile of a 160 x 120 rendering
-    // at 8 bits, without noise, with the request's white balance). False when nothing renders.
-    bool brightLevels(VnRenderRequest aRequest, double aLevels[3]);
     // Ground truth: the world position (micrometres) of the centre of output pixel (anX, aY).
     QPointF worldPosition(const VnRenderRequest& aRequest, double anX, double aY) const;
 

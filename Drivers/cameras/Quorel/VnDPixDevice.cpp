@@ -511,10 +511,17 @@ bool VnDPixDevice::takePicture(int, bool)
     return true;
 }
 
+void VnDPixDevice::postPicture(VnImage* aPicture)
+{
+    VnThreadHandOff::post(this, new PictureEvent(aPicture));
+}
+
 void VnDPixDevice::customEvent(QEvent* anEvent)
 {
     VnThreadHandOff::received(anEvent);
-    if (!handlePicture(anEvent))
+    if (anEvent->type() == TransferCompleteEvent::EventType)
+        deliverPicture(anEvent);
+    else
         VnPhotoDeviceDriver::customEvent(anEvent);
 }
 

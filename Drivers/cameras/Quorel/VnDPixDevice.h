@@ -105,6 +105,8 @@ private:
     QSize frameSizeOfCode() const;
     // The frame format to the camera at 30 frames a second.
     bool writeFormat(const DpcamFrameFormat& aFormat) const;
+    // Posts a finished picture to the driver itself; customEvent hands it on.
+    void postPicture(VnImage* aPicture);
     // The whole sensor, 160 x 120, for the output dialog.
     QImage grabFullFrame();
 

@@ -1,5 +1,6 @@
 #include "VnDs3Device.h"
 
+#include "TransferCompleteEvent.h"
 #include "VnAppError.h"
 #include "VnCameraSettingsFile.h"
 #include "VnFrameConversion.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMetaMethod>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -24,6 +26,26 @@ namespace {
 const QString MODULE = QStringLiteral("Nikon DS-U3 camera driver");
 // Discovery lists longer than this are not believed.
 constexpr int MaxCameras = 256;
+
+// A picture on its way to the GUI thread. The receivers of the transfer signal own the image; when
+// nobody received it (or the event never got delivered) the event frees it.
+class Ds3PictureEvent : public TransferCompleteEvent
+{
+public:
+    explicit Ds3PictureEvent(VnImage* anImage)
+        : TransferCompleteEvent(new TransferData(reinterpret_cast<unsigned char*>(anImage), 0), true)
+    {
+    }
+    ~Ds3PictureEvent() override
+    {
+        if (!theTaken && data())
+            delete reinterpret_cast<VnImage*>(data()->data);
+    }
+    void setTaken() { theTaken = true; }
+
+private:
+    bool theTaken = false;
+};
 
 // The output dialog's picture; freed with the event unless the driver took it.
 class Ds3SnapshotEvent : public QEvent
@@ -397,6 +419,116 @@ QMap<QString, int> VnDs3Device::getResolutionTypes(int)
 
 // --- Simple operations ------------------------------------------------------------------------------
 
+int VnDs3Device::getDevicePossibilities(int)
+{
+    return 0x841;
+}
+
+bool VnDs3Device::setFlashMode(int, int)
+{
+    return false;
+}
+
+int VnDs3Device::getFlashMode(int)
+{
+    return -1;
+}
+
+bool VnDs3Device::setFocusMode(int, int)
+{
+    return false;
+}
+
+int VnDs3Device::getFocusMode(int)
+{
+    return -1;
+}
+
+bool VnDs3Device::setISO(int, int)
+{
+    return false;
+}
+
+int VnDs3Device::getISO(int)
+{
+    return -1;
+}
+
+bool VnDs3Device::setQualityMode(int, int)
+{
+    return false;
+}
+
+int VnDs3Device::getQualityMode(int)
+{
+    return -1;
+}
+
+int VnDs3Device::getBatteryStatus(int)
+{
+    return -1;
+}
+
+bool VnDs3Device::setZoom(int, int)
+{
+    return false;
+}
+
+int VnDs3Device::getZoom(int)
+{
+    return 10;
+}
+
+int VnDs3Device::getZoomRange(int)
+{
+    return 10;
+}
+
+QMap<QString, int> VnDs3Device::getFlashModes(int)
+{
+    return {};
+}
+
+QMap<QString, int> VnDs3Device::getFocusModes(int)
+{
+    return {};
+}
+
+QMap<QString, int> VnDs3Device::getISOValues(int)
+{
+    return {};
+}
+
+QMap<QString, int> VnDs3Device::getQualityModes(int)
+{
+    return {};
+}
+
+bool VnDs3Device::switchLCD(int, bool)
+{
+    return false;
+}
+
+bool VnDs3Device::switchVideo(int, bool)
+{
+    return false;
+}
+
+bool VnDs3Device::isLCDOn(int)
+{
+    return false;
+}
+
+bool VnDs3Device::execCrossbarPropertyDialog(int, QWidget*)
+{
+    return false;
+}
+
+bool VnDs3Device::isVideoDevice(int)
+{
+    return true;
+}
+
 bool VnDs3Device::isError(QString& aText)
 {
     if (theLastResult == 0)
@@ -577,6 +709,11 @@ int VnDs3Device::handleImage(const SniCamImageDescription& aDescription, SniCamI
     return 0;
 }
 
+void VnDs3Device::postPicture(VnImage* anImage)
+{
+    VnThreadHandOff::post(this, new Ds3PictureEvent(anImage));
+}
+
 int VnDs3Device::ds3NoticeCallback(qintptr aValue, int aNotice, qintptr)
 {
     VnDs3Device* driver = theInstance.load();
@@ -617,8 +754,17 @@ VnImage* VnDs3Device::convert16BitImage(const void* aData, const SniCamImageDesc
 void VnDs3Device::customEvent(QEvent* anEvent)
 {
     VnThreadHandOff::received(anEvent);
-    if (handlePicture(anEvent))
+    if (anEvent->type() == TransferCompleteEvent::EventType) {
+        auto* picture = static_cast<TransferCompleteEvent*>(anEvent);
+        static const QMetaMethod transfer =
+            QMetaMethod::fromSignal(&VnPhotoDeviceDriver::signalPhotoDeviceTransferComplete);
+        const bool listened = isSignalConnected(transfer);
+        VnPhotoDeviceDriver::customEvent(anEvent);
+        if (listened)
+            if (auto* own = dynamic_cast<Ds3PictureEvent*>(picture))
+                own->setTaken();
         return;
+    }
     if (anEvent->type() == CameraConnectedEventType) {
         stopLiveThread();
         emit signalPhotoDeviceConnected();

@@ -3,7 +3,7 @@
 #include "Ds3Formats.h"
 #include "Ds3Settings.h"
 #include "SniCam.h"
-#include "VnMicroscopeCameraDriver.h"
+#include "VnPhotoDeviceDriver.h"
 
 #include <QEvent>
 #include <QMap>
@@ -30,7 +30,7 @@ class VnViewClock;
 // One driver per process (getInstance); the device index of a camera is its SniCam id. Driver
 // operations and events run on the GUI thread; SniCam's image and notice callbacks run on the
 // library's threads and only convert, queue and post.
-class VnDs3Device : public VnMicroscopeCameraDriver
+class VnDs3Device : public VnPhotoDeviceDriver
 {
     Q_OBJECT
 
@@ -58,19 +58,41 @@ public:
     void releasePhotoDevices() override;
     bool setRenderFile(const QString& aFile, const VnVideoCompressor& aCompressor) override;
     bool activateDevice(int anIndex, bool on) override;
+    int getDevicePossibilities(int anIndex) override;
+    bool setFlashMode(int anIndex, int aMode) override;
+    int getFlashMode(int anIndex) override;
+    bool setFocusMode(int anIndex, int aMode) override;
+    int getFocusMode(int anIndex) override;
+    bool setISO(int anIndex, int anIso) override;
+    int getISO(int anIndex) override;
     bool setExpTime(int anIndex, double aTime) override;
     double getExpTime(int anIndex) override;
+    bool setQualityMode(int anIndex, int aMode) override;
+    int getQualityMode(int anIndex) override;
+    int getBatteryStatus(int anIndex) override;
+    bool setZoom(int anIndex, int aZoom) override;
+    int getZoom(int anIndex) override;
+    int getZoomRange(int anIndex) override;
     bool setResolution(int anIndex, int aPosition) override;
     int getResolution(int anIndex) override;
     QSize getImageSize(int anIndex) override;
     QMap<QString, int> getResolutionTypes(int anIndex) override;
+    QMap<QString, int> getFlashModes(int anIndex) override;
+    QMap<QString, int> getFocusModes(int anIndex) override;
+    QMap<QString, int> getISOValues(int anIndex) override;
+    QMap<QString, int> getQualityModes(int anIndex) override;
     bool takePicture(int anIndex, bool aStoreOnCard) override;
     bool setLiveVideo(int anIndex, bool on, QWidget* aReceiver, QWidget* aCanvas) override;
     bool holdLiveVideo(int anIndex, bool aHold) override;
     bool startVideoRecording(int anIndex) override;
+    bool switchLCD(int anIndex, bool on) override;
+    bool switchVideo(int anIndex, bool on) override;
+    bool isLCDOn(int anIndex) override;
+    bool execCrossbarPropertyDialog(int anIndex, QWidget* aParent) override;
     bool execFilterPropertyDialog(int anIndex, QWidget* aParent) override;
     bool execCapturePropertyDialog(int anIndex, QWidget* aParent) override;
     bool isError(QString& aText) override;
+    bool isVideoDevice(int anIndex) override;
 
     // "ScCameras.ini": the stored settings of a camera applied to it and the record, and the
     // camera's settings written back.
@@ -121,6 +143,7 @@ private:
     QString cameraName(int anIndex) const;
     // The image callback's work on the library's thread.
     int handleImage(const SniCamImageDescription& aDescription, SniCamImageId anImage);
+    void postPicture(VnImage* anImage);
     // The output dialog's full-sensor picture, 160 x 120; null when none came in time.
     QImage grabPreview();
 
