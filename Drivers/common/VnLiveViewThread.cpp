@@ -5,6 +5,7 @@
 #include "VnAppSettings.h"
 #include "VnImage.h"
 #include "VnPushSource.h"
+#include "VnRecordingGraph.h"
 #include "VnThreadHandOff.h"
 
 #include <cmath>
@@ -197,19 +198,7 @@ void VnLiveViewThread::handleFrame(VnImage* anImage, qint64 aFrameNumber)
 
     if (anImage && armed) {
         if (recording && due) {
-            VnPushSource* source = theDriver->getPushSource();
-            const int size = anImage->getStep() * anImage->getHeight();
-            uchar* buffer = VnPushSource::allocBuffer(size);
-            if (buffer) {
-                // Recordings take bottom-up bitmaps: the rows are copied from the last one up.
-                const uchar* rows = anImage->getData();
-                const int step = anImage->getStep();
-                for (int y = 0; y < anImage->getHeight(); ++y)
-                    std::memcpy(buffer + qsizetype(anImage->getHeight() - 1 - y) * step, rows + qsizetype(y) * step,
-                                size_t(step));
-                if (!source || source->pushFrame(buffer, size) != VnPushSource::Accepted)
-                    VnPushSource::freeBuffer(buffer);
-            }
+            VnRecordingGraph::pushBottomUp(theDriver->getPushSource(), *anImage);
             ++thePushedCount;
             theRecordedSum += interval;
         } else if (!recording) {

@@ -3,8 +3,11 @@
 #include "VnAppError.h"
 #include "VnAppSettings.h"
 #include "VnAviWriter.h"
+#include "VnImage.h"
 
 #include <QDir>
+
+#include <cstring>
 
 VnRecordingGraph::VnRecordingGraph(VnRecordingRules aRules, const std::atomic<bool>& aPreviewBusy,
                                    std::atomic<bool>& aRecording, std::function<double()> anInterval,
@@ -29,6 +32,20 @@ int VnRecordingGraph::queueLengthForWidth(int aWidth)
     if (aWidth <= 2500)
         return 4;
     return 2;
+}
+
+void VnRecordingGraph::pushBottomUp(VnPushSource* aSource, const VnImage& anImage)
+{
+    const int step = anImage.getStep();
+    const int size = step * anImage.getHeight();
+    uchar* buffer = VnPushSource::allocBuffer(size);
+    if (!buffer)
+        return;
+    const uchar* rows = anImage.getData();
+    for (int y = 0; y < anImage.getHeight(); ++y)
+        std::memcpy(buffer + qsizetype(anImage.getHeight() - 1 - y) * step, rows + qsizetype(y) * step, size_t(step));
+    if (!aSource || aSource->pushFrame(buffer, size) != VnPushSource::Accepted)
+        VnPushSource::freeBuffer(buffer);
 }
 
 bool VnRecordingGraph::setRenderFile(const QString& aFile, const VnVideoCompressor& aCompressor, VnAppError& anError)

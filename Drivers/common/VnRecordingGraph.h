@@ -12,6 +12,7 @@
 
 class VnAppError;
 class VnAviWriter;
+class VnImage;
 
 // The format of a recording: frame size, frames per second and how many frames may wait in the
 // source (fewer for larger frames).
@@ -69,6 +70,10 @@ public:
     bool stopWithLiveView(VnAppError& anError);
 
     const QString& getRenderFile() const { return theRenderFile; }
+
+    // Pushes a copy of a live frame into a running recording: recordings take bottom-up rows, so
+    // the rows are copied from the last one up. A frame the source does not take is freed.
+    static void pushBottomUp(VnPushSource* aSource, const VnImage& anImage);
 
     // Queue length by frame width: 10 up to 1000 pixels, 6 up to 2000, 4 up to 2500, else 2.
     static int queueLengthForWidth(int aWidth);
