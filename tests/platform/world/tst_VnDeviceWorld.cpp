@@ -151,6 +151,9 @@ TEST_F(DeviceWorld, SharpnessPeaksAtTheDepth)
 TEST_F(DeviceWorld, DefaultsShowAWellExposedFocusedImage)
 {
     auto head = camera();
+    // The stand's moves take time on the world's clock: stepped, each move below has arrived when
+    // its frame is rendered, however loaded the machine.
+    world().clock().setMode(VnWorldClock::Stepped);
     const VnRenderRequest request = head->getRequest();
     const std::vector<uchar> frame = render(*head, request);
     double sum = 0.0;
@@ -166,6 +169,7 @@ TEST_F(DeviceWorld, DefaultsShowAWellExposedFocusedImage)
     const double focused = sharpness(frame, 1280, 960, 3);
     for (double dz : {-4.0, 4.0}) {
         world().stand().moveZ(world().stand().getConfig().z + dz);
+        world().clock().advance(60 * 1000000);
         EXPECT_LT(sharpness(render(*head, request), 1280, 960, 3), focused) << dz;
     }
 }
