@@ -1,8 +1,7 @@
-// CIE L*u*v* of images and single colours, the colour twist, gamma curves and
-// the located extremes of a channel. An image pixel converts exactly as calcLUV
-// and calcRGB convert its colour: back to sRGB both run the same
-// double-precision arithmetic, and to L*u*v* an image's fast single-precision
-// path hands every colour it cannot vouch for to calcLUV's arithmetic.
+// CIE L*u*v* of images and single colours, the colour twist, gamma curves and the located extremes
+// of a channel. An image pixel converts exactly as calcLUV and calcRGB convert its colour: back to
+// sRGB both run the same double-precision arithmetic, and to L*u*v* an image's fast
+// single-precision path hands every colour it cannot vouch for to calcLUV's arithmetic.
 #include "VnRastrel.h"
 
 #include "RastrelDetail.h"
@@ -35,30 +34,27 @@ constexpr double kLuvKappa = 903.3;
 
 // Linear light to sRGB bytes, one entry per 1/65535.
 constexpr int kLuvEncodeSteps = 65535;
-// How near a value may come to a rounding boundary before the exact arithmetic
-// decides: the image fast path's single-precision values lie within about 10^-4
-// of the exact ones (0 .. 256).
+// How near a value may come to a rounding boundary before the exact arithmetic decides: the image
+// fast path's single-precision values lie within 2 x 10^-4 of the exact ones (0 .. 256) for every
+// colour.
 constexpr float kLuvMargin = 1e-3f;
-// Pixels converted together: a block's values fit in the first-level cache, and
-// its arithmetic is a plain loop over arrays that the compiler turns into
-// vector code.
+// Pixels converted together: a block's values fit in the first-level cache, and its arithmetic is a
+// plain loop over arrays that the compiler turns into vector code.
 constexpr int kLuvBlock = 128;
 
 struct LuvTables
 {
-    // X, Y, Z contributions of a red, green and blue byte: weight x linear light,
-    // the three of one byte side by side.
+    // X, Y, Z contributions of a red, green and blue byte: weight x linear light, the three of one
+    // byte side by side.
     struct Xyz
     {
         double theX, theY, theZ;
     };
     std::array<std::array<Xyz, 256>, 3> theXyz;
-    // The same contributions in single precision, one array per component, for
-    // the image fast path: a block's sums then load plainly and the arithmetic on
-    // them runs four pixels at once.
+    // The same contributions in single precision, one array per component, for the image fast path:
+    // a block's sums then load plainly and the arithmetic on them runs four pixels at once.
     std::array<std::array<float, 256>, 3> theXf, theYf, theZf;
-    // Inverse: Y of an L byte, 1 / (13 L*) (0 for black), u* and v* of a U and a
-    // V byte.
+    // Inverse: Y of an L byte, 1 / (13 L*) (0 for black), u* and v* of a U and a V byte.
     std::array<double, 256> theYOfL, theInv13L, theUOfU, theVOfV;
     std::array<uchar, kLuvEncodeSteps + 1> theEncode;
 };
@@ -95,8 +91,7 @@ const LuvTables& luvTables()
     return tables;
 }
 
-// L, U, V before rounding (each + 0.5, to be floored) of X, Y, Z with lightness
-// L* = anL.
+// L, U, V before rounding (each + 0.5, to be floored) of X, Y, Z with lightness L* = anL.
 inline void luvScaled(double aX, double aY, double aZ, double anL, double* anOut)
 {
     const double d = aX + 15.0 * aY + 3.0 * aZ;
@@ -107,9 +102,8 @@ inline void luvScaled(double aX, double aY, double aZ, double anL, double* anOut
     anOut[2] = (v + 140.0) * 255.0 / 262.0 + 0.5;
 }
 
-// The byte of a value + 0.5: its floor, clamped. Truncation is the floor
-// wherever it matters (a negative value clamps to 0 either way), and it is one
-// instruction where floor is a call.
+// The byte of a value + 0.5: its floor, clamped. Truncation is the floor wherever it matters (a
+// negative value clamps to 0 either way), and it is one instruction where floor is a call.
 inline int luvFloor(double aScaled)
 {
     return int(std::clamp(aScaled, -1.0, 256.0));
@@ -120,8 +114,7 @@ inline uchar luvByte(int aFloor)
     return uchar(std::clamp(aFloor, 0, 255));
 }
 
-// The L*u*v* bytes of one colour, in double precision throughout: the bytes
-// every conversion gives.
+// The L*u*v* bytes of one colour, in double precision throughout: the bytes every conversion gives.
 inline void luvOf(const LuvTables& aTables, int aRed, int aGreen, int aBlue, uchar* anOut)
 {
     const LuvTables::Xyz& r = aTables.theXyz[0][size_t(aRed)];
@@ -137,19 +130,17 @@ inline void luvOf(const LuvTables& aTables, int aRed, int aGreen, int aBlue, uch
     anOut[2] = luvByte(luvFloor(scaled[2]));
 }
 
-// Whether a single-precision value + 0.5 lies so near a rounding boundary (or
-// outside 0 .. 256) that the exact value could round to another byte than
-// aFloor.
+// Whether a single-precision value + 0.5 lies so near a rounding boundary (or outside 0 .. 256)
+// that the exact value could round to another byte than aFloor.
 inline int luvDoubtful(float aScaled, int aFloor)
 {
     const float f = aScaled - float(aFloor);
     return int(f < kLuvMargin) | int(f > 1.0f - kLuvMargin) | int(unsigned(aFloor) > 255u);
 }
 
-// The cube root of aY (0 .. 1) in single precision: a guess from the exponent's
-// bits, then two Halley steps, each tripling the correct digits (3 % -> 10^-5
-// -> rounding error). No table and no call, so the loop around it stays vector
-// code.
+// The cube root of aY (0 .. 1) in single precision: a guess from the exponent's bits, then two
+// Halley steps, each tripling the correct digits (3 % -> 10^-5 -> rounding error). No table and no
+// call, so the loop around it stays vector code.
 inline float luvCbrtFloat(float aY)
 {
     float c = std::bit_cast<float>(std::bit_cast<std::uint32_t>(aY) / 3u + 709921077u);
@@ -160,10 +151,9 @@ inline float luvCbrtFloat(float aY)
     return c;
 }
 
-// The fast path of a block of colours given as X, Y, Z sums: L, U, V bytes as
-// the single-precision arithmetic rounds them, and a flag for each colour whose
-// bytes that arithmetic cannot vouch for (near a rounding boundary or the knee,
-// outside the byte range, or black).
+// The fast path of a block of colours given as X, Y, Z sums: L, U, V bytes as the single-precision
+// arithmetic rounds them, and a flag for each colour whose bytes that arithmetic cannot vouch for
+// (near a rounding boundary or the knee, outside the byte range, or black).
 void luvBlockFast(const float* aX, const float* aY, const float* aZ, int aCount, int* anL, int* aU, int* aV,
                   int* aDoubtful)
 {
@@ -173,8 +163,7 @@ void luvBlockFast(const float* aX, const float* aY, const float* aZ, int aCount,
     constexpr float offsetU = float(134.0 * 255.0 / 354.0 + 0.5), offsetV = float(140.0 * 255.0 / 262.0 + 0.5);
     for (int i = 0; i < aCount; ++i) {
         const float x = aX[i], y = aY[i], z = aZ[i];
-        // Both branches are worked out and one chosen: a branch would keep the loop
-        // scalar.
+        // Both branches are worked out and one chosen: a branch would keep the loop scalar.
         const float above = 116.0f * luvCbrtFloat(y) - 16.0f;
         const float l = y > knee ? above : kappa * y;
         const float d = x + 15.0f * y + 3.0f * z;
@@ -183,8 +172,7 @@ void luvBlockFast(const float* aX, const float* aY, const float* aZ, int aCount,
         const float scaledL = l * 2.55f + 0.5f;
         const float scaledU = thirteenL * (4.0f * x * inverse - un) * scaleU + offsetU;
         const float scaledV = thirteenL * (9.0f * y * inverse - vn) * scaleV + offsetV;
-        // Truncation is the floor for the values that pass; the others are doubtful
-        // anyway.
+        // Truncation is the floor for the values that pass; the others are doubtful anyway.
         anL[i] = int(scaledL);
         aU[i] = int(scaledU);
         aV[i] = int(scaledV);
@@ -193,8 +181,8 @@ void luvBlockFast(const float* aX, const float* aY, const float* aZ, int aCount,
     }
 }
 
-// The exact L*u*v* bytes of a block of at most kLuvBlock pixels: the fast path
-// for all, luvOf for the few it cannot vouch for.
+// The exact L*u*v* bytes of a block of at most kLuvBlock pixels: the fast path for all, luvOf for
+// the few it cannot vouch for.
 void luvBlock(const LuvTables& aTables, const uchar* anIn, int aCount, int aChannels, int* anL, int* aU, int* aV)
 {
     alignas(32) float xs[kLuvBlock], ys[kLuvBlock], zs[kLuvBlock];
@@ -218,16 +206,15 @@ void luvBlock(const LuvTables& aTables, const uchar* anIn, int aCount, int aChan
     }
 }
 
-// The places in the encoding table of the sRGB bytes of an L*u*v* colour, given
-// by its Y, 1 / (13 L*) and u*, v*; colours outside the sRGB gamut are clipped
-// per channel. Single colours and blocks of an image go through this very
-// arithmetic, so both give the same bytes.
+// The places in the encoding table of the sRGB bytes of an L*u*v* colour, given by its Y,
+// 1 / (13 L*) and u*, v*; colours outside the sRGB gamut are clipped per channel. Single colours and
+// blocks of an image go through this very arithmetic, so both give the same bytes.
 inline void rgbPlacesOf(double aY, double anInv13L, double aUStar, double aVStar, int* aPlaces)
 {
     const double up = aUStar * anInv13L + kLuvUn;
     const double vp = aVStar * anInv13L + kLuvVn;
-    // A v' at or below 0 has no colour; only its lightness is kept. Both values
-    // are worked out and one chosen: a branch would keep a block's loop scalar.
+    // A v' at or below 0 has no colour; only its lightness is kept. Both values are worked out and
+    // one chosen: a branch would keep a block's loop scalar.
     const bool coloured = vp > 1e-9;
     const double q = aY / (4.0 * (coloured ? vp : 1.0));
     const double colouredX = 9.0 * up * q;
@@ -236,6 +223,7 @@ inline void rgbPlacesOf(double aY, double anInv13L, double aUStar, double aVStar
     const double z = coloured ? colouredZ : 0.0;
     const double linear[3] = {3.240479 * x - 1.537150 * aY - 0.498535 * z, -0.969256 * x + 1.875992 * aY + 0.041556 * z,
                               0.055648 * x - 0.204043 * aY + 1.057311 * z};
+    // Minimum and maximum rather than a clamp: no branch for the many colours clipped at 0 or 1.
     for (int c = 0; c < 3; ++c)
         aPlaces[c] = int(std::min(std::max(linear[c], 0.0), 1.0) * kLuvEncodeSteps + 0.5);
 }
@@ -250,9 +238,8 @@ inline void rgbOfLuv(const LuvTables& aTables, int anL, int aU, int aV, uchar* a
         anOut[c] = aTables.theEncode[size_t(places[c])];
 }
 
-// The sRGB bytes of a block of at most kLuvBlock L*u*v* colours into channels 0
-// .. 2 of anOut. The table values are gathered first, so that the arithmetic
-// runs over plain arrays.
+// The sRGB bytes of a block of at most kLuvBlock L*u*v* colours into channels 0 .. 2 of anOut. The
+// table values are gathered first, so that the arithmetic runs over plain arrays.
 void rgbBlock(const LuvTables& aTables, const int* anL, const int* aU, const int* aV, int aCount, uchar* anOut,
               int aChannels)
 {
@@ -278,10 +265,9 @@ void rgbBlock(const LuvTables& aTables, const int* anL, const int* aU, const int
     }
 }
 
-// Runs aBlock(in, out, pixels, L, u, v) over the blocks of a row of aCount
-// pixels, with room for the block's L*u*v* values, then carries a fourth
-// channel. Each block reads all its pixels before it writes any, so anIn and
-// anOut may be the same pixels.
+// Runs aBlock(in, out, pixels, L, u, v) over the blocks of a row of aCount pixels, with room for
+// the block's L*u*v* values, then carries a fourth channel. Each block reads all its pixels before
+// it writes any, so anIn and anOut may be the same pixels.
 template <typename BlockWork>
 void luvBlocks(const uchar* anIn, uchar* anOut, int aCount, int aChannels, BlockWork aBlock)
 {
@@ -299,8 +285,7 @@ void luvBlocks(const uchar* anIn, uchar* anOut, int aCount, int aChannels, Block
 }
 
 // Converts the colour channels of every pixel, a row of blocks at a time, with
-// aBlock(tables, in, out, pixels, channels, L, u, v); a fourth channel is
-// carried.
+// aBlock(tables, in, out, pixels, channels, L, u, v); a fourth channel is carried.
 template <typename BlockWork> int luvConvert(VnImage* anImage, VnImage* aTarget, BlockWork aBlock)
 {
     VnImage* output = outputOf(anImage, aTarget);
@@ -323,8 +308,8 @@ template <typename BlockWork> int luvConvert(VnImage* anImage, VnImage* aTarget,
     return VnRastrel::StsOk;
 }
 
-// 256 values per channel of a gamma curve: 255 (v / 255)^(1 / gamma), rounded;
-// gamma 1 is the identity itself.
+// 256 values per channel of a gamma curve: 255 (v / 255)^(1 / gamma), rounded; gamma 1 is the
+// identity itself.
 bool luvGammaTable(double aGamma, uchar* aTable, int aStride)
 {
     if (!std::isfinite(aGamma) || aGamma <= 0.0)
