@@ -473,16 +473,38 @@ int VnRastrel::minMax(const VnImage* anImage, int* aMin, int* aMax) const
     const cv::Mat pixels = roiMat(*anImage);
     const int channels = pixels.channels();
     const int used = std::min(channels, 3);
-    uchar low[3] = {255, 255, 255};
-    uchar high[3] = {0, 0, 0};
+    // A row is read kLanes bytes at a time, lane k always holding channel k % channels: a plain
+    // loop over the lanes that the compiler turns into vector minimum and maximum. 48 bytes are
+    // whole pixels of 1, 2, 3 or 4 channels.
+    constexpr int kLanes = 48;
+    const bool laned = kLanes % channels == 0;
+    uchar laneLow[kLanes], laneHigh[kLanes];
+    std::fill(laneLow, laneLow + kLanes, uchar(255));
+    std::fill(laneHigh, laneHigh + kLanes, uchar(0));
+    uchar low[4] = {255, 255, 255, 255};
+    uchar high[4] = {0, 0, 0, 0};
+    const int bytes = pixels.cols * channels;
     for (int y = 0; y < pixels.rows; ++y) {
         const uchar* row = pixels.ptr<uchar>(y);
-        for (int x = 0; x < pixels.cols; ++x, row += channels) {
-            for (int c = 0; c < used; ++c) {
-                low[c] = std::min(low[c], row[c]);
-                high[c] = std::max(high[c], row[c]);
+        int at = 0;
+        for (; laned && at + kLanes <= bytes; at += kLanes) {
+            // A copy of the block: the compiler then knows the lanes are not the pixels.
+            uchar block[kLanes];
+            std::memcpy(block, row + at, kLanes);
+            for (int k = 0; k < kLanes; ++k) {
+                laneLow[k] = std::min(laneLow[k], block[k]);
+                laneHigh[k] = std::max(laneHigh[k], block[k]);
             }
         }
+        for (; at < bytes; ++at) {
+            const int c = at % channels;
+            low[c] = std::min(low[c], row[at]);
+            high[c] = std::max(high[c], row[at]);
+        }
+    }
+    for (int k = 0; laned && k < kLanes; ++k) {
+        low[k % channels] = std::min(low[k % channels], laneLow[k]);
+        high[k % channels] = std::max(high[k % channels], laneHigh[k]);
     }
     for (int c = 0; c < 3; ++c) {
         aMin[c] = low[std::min(c, used - 1)];
@@ -545,25 +567,25 @@ int VnRastrel::contrast(VnImage* anImage, const int* aLow, const int* aHigh, VnI
         return failed(StsBadArgument, "contrast()");
     const int channels = anImage->getChannelNum();
     const int used = std::min(channels, 3);
-    uchar table[4][256];
-    for (int c = 0; c < channels; ++c) {
-        for (int v = 0; v < 256; ++v) {
-            if (c >= used || aHigh[c] <= aLow[c])
-                table[c][v] = uchar(v);
-            else
-                table[c][v] = saturate(int(std::floor((v - aLow[c]) * 255.0 / (aHigh[c] - aLow[c]) + 0.5)));
-        }
-    }
-    const cv::Mat source = roiMat(*anImage);
-    cv::Mat pixels = roiMat(*target);
-    for (int y = 0; y < source.rows; ++y) {
-        const uchar* in = source.ptr<uchar>(y);
-        uchar* out = pixels.ptr<uchar>(y);
-        for (int x = 0; x < source.cols; ++x)
-            for (int c = 0; c < channels; ++c, ++in, ++out)
-                *out = table[c][*in];
-    }
-    return StsOk;
+    return failed(guarded([&] {
+                      // One table of all channels side by side, as the toolkit's table lookup takes it.
+                      cv::Mat table(1, 256, CV_8UC(channels));
+                      uchar* entries = table.ptr<uchar>(0);
+                      for (int v = 0; v < 256; ++v) {
+                          for (int c = 0; c < channels; ++c) {
+                              if (c >= used || aHigh[c] <= aLow[c])
+                                  *entries++ = uchar(v);
+                              else
+                                  *entries++ =
+                                      saturate(int(std::floor((v - aLow[c]) * 255.0 / (aHigh[c] - aLow[c]) + 0.5)));
+                          }
+                      }
+                      cv::Mat out = roiMat(*target);
+                      const uchar* before = out.data;
+                      cv::LUT(roiMat(*anImage), table, out);
+                      return out.data == before ? int(StsOk) : int(StsFailure);
+                  }),
+                  "contrast()");
 }
 
 int VnRastrel::RGBtoYUV(VnImage* anImage, VnImage* aTarget) const

@@ -142,6 +142,10 @@ public:
     int calcRGB(int anL, int aU, int aV, uchar& aRed, uchar& aGreen, uchar& aBlue) const;
     // Every pixel as calcRGB gives it for the pixel's L*u*v* bytes.
     int LUVtoRGB(VnImage* anImage, VnImage* aTarget = nullptr) const;
+    // Every pixel's colour with its u* and v* bytes moved by aU and aV, saturated: the bytes of
+    // RGBtoLUV, a colorTwist adding (0, aU, aV) and LUVtoRGB one after the other, in one walk over
+    // the image.
+    int shiftLUV(VnImage* anImage, int aU, int aV, VnImage* aTarget = nullptr) const;
     // Channels 0 .. 2 become aTwist times (c0, c1, c2, 1), in single precision, rounded and
     // saturated.
     int colorTwist(VnImage* anImage, const float aTwist[3][4], VnImage* aTarget = nullptr) const;

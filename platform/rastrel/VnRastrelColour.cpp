@@ -1,6 +1,7 @@
-// CIE L*u*v* of images and single colours, the colour twist, gamma curves and the located
-// extremes of a channel. The L*u*v* conversions use one set of tables for single colours and
-// images alike, so an image pixel converts exactly as calcLUV and calcRGB convert its colour.
+// CIE L*u*v* of images and single colours, the colour twist, gamma curves and the located extremes
+// of a channel. An image pixel converts exactly as calcLUV and calcRGB convert its colour: back to
+// sRGB both run the same double-precision arithmetic, and to L*u*v* an image's fast
+// single-precision path hands every colour it cannot vouch for to calcLUV's arithmetic.
 #include "VnRastrel.h"
 
 #include "RastrelDetail.h"
@@ -9,8 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <vector>
 
 using rastrel::checkPair;
@@ -30,13 +32,15 @@ constexpr double kLuvVn = 9.0 * kLuvYn / (kLuvXn + 15.0 * kLuvYn + 3.0 * kLuvZn)
 constexpr double kLuvYKnee = 0.008856;
 constexpr double kLuvKappa = 903.3;
 
-// The cube-root table covers Y from 0 to 1 (the largest Y of any colour), interpolated linearly.
-constexpr int kLuvCbrtSteps = 1 << 16;
 // Linear light to sRGB bytes, one entry per 1/65535.
 constexpr int kLuvEncodeSteps = 65535;
-// How near a value may come to the rounding boundary before the exact cube root decides: the
-// fast path's values lie within a few parts in 10^5 of the exact ones.
-constexpr double kLuvMargin = 1e-3;
+// How near a value may come to a rounding boundary before the exact arithmetic decides: the image
+// fast path's single-precision values lie within 2 x 10^-4 of the exact ones (0 .. 256) for every
+// colour.
+constexpr float kLuvMargin = 1e-3f;
+// Pixels converted together: a block's values fit in the first-level cache, and its arithmetic is a
+// plain loop over arrays that the compiler turns into vector code.
+constexpr int kLuvBlock = 128;
 
 struct LuvTables
 {
@@ -47,7 +51,9 @@ struct LuvTables
         double theX, theY, theZ;
     };
     std::array<std::array<Xyz, 256>, 3> theXyz;
-    std::vector<float> theCbrt;
+    // The same contributions in single precision, one array per component, for the image fast path:
+    // a block's sums then load plainly and the arithmetic on them runs four pixels at once.
+    std::array<std::array<float, 256>, 3> theXf, theYf, theZf;
     // Inverse: Y of an L byte, 1 / (13 L*) (0 for black), u* and v* of a U and a V byte.
     std::array<double, 256> theYOfL, theInv13L, theUOfU, theVOfV;
     std::array<uchar, kLuvEncodeSteps + 1> theEncode;
@@ -63,6 +69,11 @@ const LuvTables& luvTables()
             t.theXyz[0][size_t(v)] = {0.412453 * linear, 0.212671 * linear, 0.019334 * linear};
             t.theXyz[1][size_t(v)] = {0.357580 * linear, 0.715160 * linear, 0.119193 * linear};
             t.theXyz[2][size_t(v)] = {0.180423 * linear, 0.072169 * linear, 0.950227 * linear};
+            for (size_t c = 0; c < 3; ++c) {
+                t.theXf[c][size_t(v)] = float(t.theXyz[c][size_t(v)].theX);
+                t.theYf[c][size_t(v)] = float(t.theXyz[c][size_t(v)].theY);
+                t.theZf[c][size_t(v)] = float(t.theXyz[c][size_t(v)].theZ);
+            }
 
             const double l = v * 100.0 / 255.0;
             t.theYOfL[size_t(v)] = l > kLuvKappa * kLuvYKnee ? std::pow((l + 16.0) / 116.0, 3.0) : l / kLuvKappa;
@@ -70,9 +81,6 @@ const LuvTables& luvTables()
             t.theUOfU[size_t(v)] = v * 354.0 / 255.0 - 134.0;
             t.theVOfV[size_t(v)] = v * 262.0 / 255.0 - 140.0;
         }
-        t.theCbrt.resize(kLuvCbrtSteps + 2);
-        for (size_t i = 0; i < t.theCbrt.size(); ++i)
-            t.theCbrt[i] = float(std::cbrt(double(i) / kLuvCbrtSteps));
         for (int i = 0; i <= kLuvEncodeSteps; ++i) {
             const double c = double(i) / kLuvEncodeSteps;
             const double encoded = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
@@ -81,16 +89,6 @@ const LuvTables& luvTables()
         return t;
     }();
     return tables;
-}
-
-// The cube root of aY (0 .. about 1) from the table, within a few parts in 10^7.
-inline double luvCbrt(const LuvTables& aTables, double aY)
-{
-    const double at = std::min(aY, 1.0) * kLuvCbrtSteps;
-    const int i = int(at);
-    const double f = at - i;
-    const double low = aTables.theCbrt[size_t(i)];
-    return low + f * (double(aTables.theCbrt[size_t(i) + 1]) - low);
 }
 
 // L, U, V before rounding (each + 0.5, to be floored) of X, Y, Z with lightness L* = anL.
@@ -102,18 +100,6 @@ inline void luvScaled(double aX, double aY, double aZ, double anL, double* anOut
     anOut[0] = anL * 255.0 / 100.0 + 0.5;
     anOut[1] = (u + 134.0) * 255.0 / 354.0 + 0.5;
     anOut[2] = (v + 140.0) * 255.0 / 262.0 + 0.5;
-}
-
-// The same with multiplications in place of divisions, for the fast path: within a few parts in
-// 10^15 of luvScaled's values. Only for colours above the knee, whose X + 15 Y + 3 Z is above 0.
-inline void luvScaledFast(double aX, double aY, double aZ, double anL, double* anOut)
-{
-    constexpr double scaleU = 255.0 / 354.0, scaleV = 255.0 / 262.0;
-    const double inverse = 1.0 / (aX + 15.0 * aY + 3.0 * aZ);
-    const double thirteenL = 13.0 * anL;
-    anOut[0] = anL * 2.55 + 0.5;
-    anOut[1] = thirteenL * (4.0 * aX * inverse - kLuvUn) * scaleU + (134.0 * scaleU + 0.5);
-    anOut[2] = thirteenL * (9.0 * aY * inverse - kLuvVn) * scaleV + (140.0 * scaleV + 0.5);
 }
 
 // The byte of a value + 0.5: its floor, clamped. Truncation is the floor wherever it matters (a
@@ -128,17 +114,8 @@ inline uchar luvByte(int aFloor)
     return uchar(std::clamp(aFloor, 0, 255));
 }
 
-// Whether a value lies so near a rounding boundary that an approximation could round it apart.
-inline int luvNearBoundary(double aScaled, int aFloor)
-{
-    const double f = aScaled - double(aFloor);
-    return int(f < kLuvMargin) | int(f > 1.0 - kLuvMargin);
-}
-
-// The L*u*v* bytes of one colour. With aFast the cube root comes from the seed table, and the
-// exact root is taken only where a value lies so near a rounding boundary that the two could
-// round apart: the bytes are the exact ones either way.
-inline void luvOf(const LuvTables& aTables, int aRed, int aGreen, int aBlue, uchar* anOut, bool aFast)
+// The L*u*v* bytes of one colour, in double precision throughout: the bytes every conversion gives.
+inline void luvOf(const LuvTables& aTables, int aRed, int aGreen, int aBlue, uchar* anOut)
 {
     const LuvTables::Xyz& r = aTables.theXyz[0][size_t(aRed)];
     const LuvTables::Xyz& g = aTables.theXyz[1][size_t(aGreen)];
@@ -147,80 +124,185 @@ inline void luvOf(const LuvTables& aTables, int aRed, int aGreen, int aBlue, uch
     const double y = r.theY + g.theY + b.theY;
     const double z = r.theZ + g.theZ + b.theZ;
     double scaled[3];
-    if (y <= kLuvYKnee) {
-        luvScaled(x, y, z, kLuvKappa * y, scaled);
-    } else {
-        bool exact = !aFast;
-        if (aFast) {
-            luvScaledFast(x, y, z, 116.0 * luvCbrt(aTables, y) - 16.0, scaled);
-            // Above the knee every value lies well inside 0 .. 256, where truncation is the floor;
-            // one that does not goes the exact way, which clamps.
-            const int l = int(scaled[0]), u = int(scaled[1]), v = int(scaled[2]);
-            exact = (luvNearBoundary(scaled[0], l) | luvNearBoundary(scaled[1], u) | luvNearBoundary(scaled[2], v) |
-                     int(unsigned(l | u | v) > 255u)) != 0;
-            if (!exact) {
-                anOut[0] = uchar(l);
-                anOut[1] = uchar(u);
-                anOut[2] = uchar(v);
-                return;
-            }
-        }
-        luvScaled(x, y, z, 116.0 * std::cbrt(y) - 16.0, scaled);
-    }
+    luvScaled(x, y, z, y <= kLuvYKnee ? kLuvKappa * y : 116.0 * std::cbrt(y) - 16.0, scaled);
     anOut[0] = luvByte(luvFloor(scaled[0]));
     anOut[1] = luvByte(luvFloor(scaled[1]));
     anOut[2] = luvByte(luvFloor(scaled[2]));
 }
 
-inline uchar luvEncode(const LuvTables& aTables, double aLinear)
+// Whether a single-precision value + 0.5 lies so near a rounding boundary (or outside 0 .. 256)
+// that the exact value could round to another byte than aFloor.
+inline int luvDoubtful(float aScaled, int aFloor)
 {
-    // Minimum and maximum rather than a clamp: no branch for the many colours clipped at 0 or 1.
-    const double at = std::min(std::max(aLinear, 0.0), 1.0) * kLuvEncodeSteps + 0.5;
-    return aTables.theEncode[size_t(at)];
+    const float f = aScaled - float(aFloor);
+    return int(f < kLuvMargin) | int(f > 1.0f - kLuvMargin) | int(unsigned(aFloor) > 255u);
 }
 
-// The sRGB bytes of L*u*v* bytes; colours outside the sRGB gamut are clipped per channel.
+// The cube root of aY (0 .. 1) in single precision: a guess from the exponent's bits, then two
+// Halley steps, each tripling the correct digits (3 % -> 10^-5 -> rounding error). No table and no
+// call, so the loop around it stays vector code.
+inline float luvCbrtFloat(float aY)
+{
+    float c = std::bit_cast<float>(std::bit_cast<std::uint32_t>(aY) / 3u + 709921077u);
+    for (int step = 0; step < 2; ++step) {
+        const float c3 = c * c * c;
+        c *= (c3 + 2.0f * aY) / (2.0f * c3 + aY);
+    }
+    return c;
+}
+
+// The fast path of a block of colours given as X, Y, Z sums: L, U, V bytes as the single-precision
+// arithmetic rounds them, and a flag for each colour whose bytes that arithmetic cannot vouch for
+// (near a rounding boundary or the knee, outside the byte range, or black).
+void luvBlockFast(const float* aX, const float* aY, const float* aZ, int aCount, int* anL, int* aU, int* aV,
+                  int* aDoubtful)
+{
+    constexpr float knee = float(kLuvYKnee), kappa = float(kLuvKappa);
+    constexpr float un = float(kLuvUn), vn = float(kLuvVn);
+    constexpr float scaleU = float(255.0 / 354.0), scaleV = float(255.0 / 262.0);
+    constexpr float offsetU = float(134.0 * 255.0 / 354.0 + 0.5), offsetV = float(140.0 * 255.0 / 262.0 + 0.5);
+    for (int i = 0; i < aCount; ++i) {
+        const float x = aX[i], y = aY[i], z = aZ[i];
+        // Both branches are worked out and one chosen: a branch would keep the loop scalar.
+        const float above = 116.0f * luvCbrtFloat(y) - 16.0f;
+        const float l = y > knee ? above : kappa * y;
+        const float d = x + 15.0f * y + 3.0f * z;
+        const float inverse = 1.0f / (d > 0.0f ? d : 1.0f);
+        const float thirteenL = 13.0f * l;
+        const float scaledL = l * 2.55f + 0.5f;
+        const float scaledU = thirteenL * (4.0f * x * inverse - un) * scaleU + offsetU;
+        const float scaledV = thirteenL * (9.0f * y * inverse - vn) * scaleV + offsetV;
+        // Truncation is the floor for the values that pass; the others are doubtful anyway.
+        anL[i] = int(scaledL);
+        aU[i] = int(scaledU);
+        aV[i] = int(scaledV);
+        aDoubtful[i] = luvDoubtful(scaledL, anL[i]) | luvDoubtful(scaledU, aU[i]) | luvDoubtful(scaledV, aV[i]) |
+                       int(!(d > 0.0f)) | int(std::fabs(y - knee) < 2e-6f);
+    }
+}
+
+// The exact L*u*v* bytes of a block of at most kLuvBlock pixels: the fast path for all, luvOf for
+// the few it cannot vouch for.
+void luvBlock(const LuvTables& aTables, const uchar* anIn, int aCount, int aChannels, int* anL, int* aU, int* aV)
+{
+    alignas(32) float xs[kLuvBlock], ys[kLuvBlock], zs[kLuvBlock];
+    alignas(32) int doubtful[kLuvBlock];
+    for (int i = 0; i < aCount; ++i) {
+        const uchar* p = anIn + std::ptrdiff_t(i) * aChannels;
+        xs[i] = aTables.theXf[0][p[0]] + aTables.theXf[1][p[1]] + aTables.theXf[2][p[2]];
+        ys[i] = aTables.theYf[0][p[0]] + aTables.theYf[1][p[1]] + aTables.theYf[2][p[2]];
+        zs[i] = aTables.theZf[0][p[0]] + aTables.theZf[1][p[1]] + aTables.theZf[2][p[2]];
+    }
+    luvBlockFast(xs, ys, zs, aCount, anL, aU, aV, doubtful);
+    for (int i = 0; i < aCount; ++i) {
+        if (doubtful[i]) {
+            const uchar* p = anIn + std::ptrdiff_t(i) * aChannels;
+            uchar luv[3];
+            luvOf(aTables, p[0], p[1], p[2], luv);
+            anL[i] = luv[0];
+            aU[i] = luv[1];
+            aV[i] = luv[2];
+        }
+    }
+}
+
+// The places in the encoding table of the sRGB bytes of an L*u*v* colour, given by its Y,
+// 1 / (13 L*) and u*, v*; colours outside the sRGB gamut are clipped per channel. Single colours and
+// blocks of an image go through this very arithmetic, so both give the same bytes.
+inline void rgbPlacesOf(double aY, double anInv13L, double aUStar, double aVStar, int* aPlaces)
+{
+    const double up = aUStar * anInv13L + kLuvUn;
+    const double vp = aVStar * anInv13L + kLuvVn;
+    // A v' at or below 0 has no colour; only its lightness is kept. Both values are worked out and
+    // one chosen: a branch would keep a block's loop scalar.
+    const bool coloured = vp > 1e-9;
+    const double q = aY / (4.0 * (coloured ? vp : 1.0));
+    const double colouredX = 9.0 * up * q;
+    const double colouredZ = (12.0 - 3.0 * up - 20.0 * vp) * q;
+    const double x = coloured ? colouredX : 0.0;
+    const double z = coloured ? colouredZ : 0.0;
+    const double linear[3] = {3.240479 * x - 1.537150 * aY - 0.498535 * z, -0.969256 * x + 1.875992 * aY + 0.041556 * z,
+                              0.055648 * x - 0.204043 * aY + 1.057311 * z};
+    // Minimum and maximum rather than a clamp: no branch for the many colours clipped at 0 or 1.
+    for (int c = 0; c < 3; ++c)
+        aPlaces[c] = int(std::min(std::max(linear[c], 0.0), 1.0) * kLuvEncodeSteps + 0.5);
+}
+
+// The sRGB bytes of L*u*v* bytes.
 inline void rgbOfLuv(const LuvTables& aTables, int anL, int aU, int aV, uchar* anOut)
 {
-    const double y = aTables.theYOfL[size_t(anL)];
-    const double inv13L = aTables.theInv13L[size_t(anL)];
-    const double up = aTables.theUOfU[size_t(aU)] * inv13L + kLuvUn;
-    const double vp = aTables.theVOfV[size_t(aV)] * inv13L + kLuvVn;
-    double x = 0.0, z = 0.0;
-    // A v' at or below 0 has no colour; only its lightness is kept.
-    if (vp > 1e-9) {
-        const double q = y / (4.0 * vp);
-        x = 9.0 * up * q;
-        z = (12.0 - 3.0 * up - 20.0 * vp) * q;
-    }
-    anOut[0] = luvEncode(aTables, 3.240479 * x - 1.537150 * y - 0.498535 * z);
-    anOut[1] = luvEncode(aTables, -0.969256 * x + 1.875992 * y + 0.041556 * z);
-    anOut[2] = luvEncode(aTables, 0.055648 * x - 0.204043 * y + 1.057311 * z);
+    int places[3];
+    rgbPlacesOf(aTables.theYOfL[size_t(anL)], aTables.theInv13L[size_t(anL)], aTables.theUOfU[size_t(aU)],
+                aTables.theVOfV[size_t(aV)], places);
+    for (int c = 0; c < 3; ++c)
+        anOut[c] = aTables.theEncode[size_t(places[c])];
 }
 
-// Converts the colour channels of every pixel with aPixel(c0, c1, c2, out); a fourth channel is
-// carried.
-template <typename PixelWork> int luvConvert(VnImage* anImage, VnImage* aTarget, PixelWork aPixel)
+// The sRGB bytes of a block of at most kLuvBlock L*u*v* colours into channels 0 .. 2 of anOut. The
+// table values are gathered first, so that the arithmetic runs over plain arrays.
+void rgbBlock(const LuvTables& aTables, const int* anL, const int* aU, const int* aV, int aCount, uchar* anOut,
+              int aChannels)
+{
+    alignas(32) double ys[kLuvBlock], inverses[kLuvBlock], us[kLuvBlock], vs[kLuvBlock];
+    alignas(32) int places[3][kLuvBlock];
+    for (int i = 0; i < aCount; ++i) {
+        ys[i] = aTables.theYOfL[size_t(anL[i])];
+        inverses[i] = aTables.theInv13L[size_t(anL[i])];
+        us[i] = aTables.theUOfU[size_t(aU[i])];
+        vs[i] = aTables.theVOfV[size_t(aV[i])];
+    }
+    for (int i = 0; i < aCount; ++i) {
+        int at[3];
+        rgbPlacesOf(ys[i], inverses[i], us[i], vs[i], at);
+        places[0][i] = at[0];
+        places[1][i] = at[1];
+        places[2][i] = at[2];
+    }
+    for (int i = 0; i < aCount; ++i, anOut += aChannels) {
+        anOut[0] = aTables.theEncode[size_t(places[0][i])];
+        anOut[1] = aTables.theEncode[size_t(places[1][i])];
+        anOut[2] = aTables.theEncode[size_t(places[2][i])];
+    }
+}
+
+// Runs aBlock(in, out, pixels, L, u, v) over the blocks of a row of aCount pixels, with room for
+// the block's L*u*v* values, then carries a fourth channel. Each block reads all its pixels before
+// it writes any, so anIn and anOut may be the same pixels.
+template <typename BlockWork>
+void luvBlocks(const uchar* anIn, uchar* anOut, int aCount, int aChannels, BlockWork aBlock)
+{
+    alignas(32) int ls[kLuvBlock], us[kLuvBlock], vs[kLuvBlock];
+    for (int start = 0; start < aCount; start += kLuvBlock) {
+        const int count = std::min(kLuvBlock, aCount - start);
+        const uchar* in = anIn + std::ptrdiff_t(start) * aChannels;
+        uchar* out = anOut + std::ptrdiff_t(start) * aChannels;
+        aBlock(in, out, count, ls, us, vs);
+        if (aChannels == 4 && in != out) {
+            for (int i = 0; i < count; ++i)
+                out[4 * i + 3] = in[4 * i + 3];
+        }
+    }
+}
+
+// Converts the colour channels of every pixel, a row of blocks at a time, with
+// aBlock(tables, in, out, pixels, channels, L, u, v); a fourth channel is carried.
+template <typename BlockWork> int luvConvert(VnImage* anImage, VnImage* aTarget, BlockWork aBlock)
 {
     VnImage* output = outputOf(anImage, aTarget);
     if (const int status = checkPair(anImage, output, true))
         return status;
     if (!colourChannels(anImage))
         return VnRastrel::StsChannelMismatch;
+    const LuvTables& tables = luvTables();
     const cv::Mat source = roiMat(*anImage);
     cv::Mat target = roiMat(*output);
     const int channels = source.channels();
     rastrel::forRows(source, [&](int aFirst, int anEnd) {
         for (int row = aFirst; row < anEnd; ++row) {
-            const uchar* in = source.ptr<uchar>(row);
-            uchar* out = target.ptr<uchar>(row);
-            for (int x = 0; x < source.cols; ++x, in += channels, out += channels) {
-                uchar result[3];
-                aPixel(in[0], in[1], in[2], result);
-                std::memcpy(out, result, 3);
-                if (channels == 4)
-                    out[3] = in[3];
-            }
+            luvBlocks(source.ptr<uchar>(row), target.ptr<uchar>(row), source.cols, channels,
+                      [&](const uchar* anIn, uchar* anOut, int aCount, int* anL, int* aU, int* aV) {
+                          aBlock(tables, anIn, anOut, aCount, channels, anL, aU, aV);
+                      });
         }
     });
     return VnRastrel::StsOk;
@@ -246,7 +328,7 @@ int VnRastrel::calcLUV(int aRed, int aGreen, int aBlue, uchar& anL, uchar& aU, u
     if (aRed < 0 || aRed > 255 || aGreen < 0 || aGreen > 255 || aBlue < 0 || aBlue > 255)
         return failed(StsBadArgument, "calcLUV()");
     uchar luv[3];
-    luvOf(luvTables(), aRed, aGreen, aBlue, luv, false);
+    luvOf(luvTables(), aRed, aGreen, aBlue, luv);
     anL = luv[0];
     aU = luv[1];
     aV = luv[2];
@@ -267,21 +349,46 @@ int VnRastrel::calcRGB(int anL, int aU, int aV, uchar& aRed, uchar& aGreen, ucha
 
 int VnRastrel::RGBtoLUV(VnImage* anImage, VnImage* aTarget) const
 {
-    const LuvTables& tables = luvTables();
-    return failed(luvConvert(anImage, aTarget,
-                             [&tables](int aRed, int aGreen, int aBlue, uchar* anOut) {
-                                 luvOf(tables, aRed, aGreen, aBlue, anOut, true);
-                             }),
-                  "RGBtoLUV()");
+    const auto toLuv = [](const LuvTables& aTables, const uchar* anIn, uchar* anOut, int aCount, int aChannels,
+                          int* anL, int* aU, int* aV) {
+        luvBlock(aTables, anIn, aCount, aChannels, anL, aU, aV);
+        for (int i = 0; i < aCount; ++i, anOut += aChannels) {
+            anOut[0] = uchar(anL[i]);
+            anOut[1] = uchar(aU[i]);
+            anOut[2] = uchar(aV[i]);
+        }
+    };
+    return failed(luvConvert(anImage, aTarget, toLuv), "RGBtoLUV()");
 }
 
 int VnRastrel::LUVtoRGB(VnImage* anImage, VnImage* aTarget) const
 {
-    const LuvTables& tables = luvTables();
-    return failed(
-        luvConvert(anImage, aTarget,
-                   [&tables](int anL, int aU, int aV, uchar* anOut) { rgbOfLuv(tables, anL, aU, aV, anOut); }),
-        "LUVtoRGB()");
+    const auto toRgb = [](const LuvTables& aTables, const uchar* anIn, uchar* anOut, int aCount, int aChannels,
+                          int* anL, int* aU, int* aV) {
+        for (int i = 0; i < aCount; ++i, anIn += aChannels) {
+            anL[i] = anIn[0];
+            aU[i] = anIn[1];
+            aV[i] = anIn[2];
+        }
+        rgbBlock(aTables, anL, aU, aV, aCount, anOut, aChannels);
+    };
+    return failed(luvConvert(anImage, aTarget, toRgb), "LUVtoRGB()");
+}
+
+int VnRastrel::shiftLUV(VnImage* anImage, int aU, int aV, VnImage* aTarget) const
+{
+    // A shift beyond the byte range saturates every value alike.
+    const int shiftU = std::clamp(aU, -255, 255), shiftV = std::clamp(aV, -255, 255);
+    const auto shifted = [shiftU, shiftV](const LuvTables& aTables, const uchar* anIn, uchar* anOut, int aCount,
+                                          int aChannels, int* anL, int* aU, int* aV) {
+        luvBlock(aTables, anIn, aCount, aChannels, anL, aU, aV);
+        for (int i = 0; i < aCount; ++i) {
+            aU[i] = std::clamp(aU[i] + shiftU, 0, 255);
+            aV[i] = std::clamp(aV[i] + shiftV, 0, 255);
+        }
+        rgbBlock(aTables, anL, aU, aV, aCount, anOut, aChannels);
+    };
+    return failed(luvConvert(anImage, aTarget, shifted), "shiftLUV()");
 }
 
 int VnRastrel::colorTwist(VnImage* anImage, const float aTwist[3][4], VnImage* aTarget) const

@@ -53,10 +53,7 @@ VnImage* SfImageFilterColor::process(VnImage* anImage, const VnParamKeyframeVect
     const int dU = int(u) - int(whiteU);
     const int dV = int(v) - int(whiteV);
     if (dU != 0 || dV != 0) {
-        const float twist[3][4] = {{1, 0, 0, 0}, {0, 1, 0, float(dU)}, {0, 0, 1, float(dV)}};
-        r->RGBtoLUV(anImage, nullptr);
-        r->colorTwist(anImage, twist, nullptr);
-        r->LUVtoRGB(anImage, nullptr);
+        r->shiftLUV(anImage, dU, dV, nullptr);
     }
 
     const bool gammaDue = colorGammaDue(vGamma) || colorGammaDue(sGamma);

@@ -248,6 +248,8 @@ TEST(VnRastrelChecks, MismatchedImagesAreRefusedAndLeftAlone)
              uchar l, u, v;
              return r->calcLUV(256, 0, 0, l, u, v);
          }},
+        {"shiftLUV: grey", [&] { return r->shiftLUV(&grey, 3, -3); }},
+        {"shiftLUV: result size", [&] { return r->shiftLUV(&rgb, 3, -3, &rgbSmall); }},
         {"RGBtoGrayscale: grey", [&] { return r->RGBtoGrayscale(&grey); }},
         {"RGBtoGrayscale: result channels", [&] { return r->RGBtoGrayscale(&rgb, &rgba); }},
         {"RGBtoGrayscale: result size", [&] { return r->RGBtoGrayscale(&rgb, &greySmall); }},
@@ -631,6 +633,40 @@ TEST(VnRastrelColour, MinMaxAndContrastStretch)
     EXPECT_EQ(high[2], 20);
     ASSERT_EQ(rastrel()->contrast(&rgba, low, high), 0);
     EXPECT_EQ(bytesOf(rgba), (Bytes{0, 0, 0, 0, 255, 255, 255, 255}));
+}
+
+TEST(VnRastrelColour, MinMaxFindsExtremesAnywhereInWideRows)
+{
+    // Rows long enough to be read in blocks with some pixels left over; the extremes sit once in a
+    // block and once among the pixels left over, in the second row of a region, and alpha holds
+    // values beyond both.
+    for (const int channels : {1, 3, 4}) {
+        SCOPED_TRACE(channels);
+        const int width = 62, height = 3;
+        std::mt19937 random(5);
+        Bytes pixels(size_t(width * height * channels));
+        for (uchar& value : pixels)
+            value = uchar(40 + random() % 160);
+        const auto at = [&](int x, int y, int c) -> uchar& { return pixels[size_t((y * width + x) * channels + c)]; };
+        const int used = std::min(channels, 3);
+        for (int c = 0; c < used; ++c) {
+            at(1 + 5 * c, 2, c) = uchar(10 + c);
+            at(width - 1 - c, 2, c) = uchar(250 + c);
+        }
+        if (channels == 4) {
+            at(3, 2, 3) = 0;
+            at(width - 5, 2, 3) = 255;
+        }
+        at(30, 0, 0) = 0; // outside the region
+        VnImage image = makeImage(width, height, channels, pixels);
+        image.setQRoi(QRect(1, 1, width - 1, height - 1));
+        int low[3] = {-1, -1, -1}, high[3] = {-1, -1, -1};
+        ASSERT_EQ(rastrel()->minMax(&image, low, high), 0);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(low[c], 10 + std::min(c, used - 1));
+            EXPECT_EQ(high[c], 250 + std::min(c, used - 1));
+        }
+    }
 }
 
 // --- Painting ------------------------------------------------------------------------------------

@@ -162,6 +162,41 @@ TEST(VnRastrelLuv, AlphaIsCarriedAndGreyAndBadArgumentsRefused)
     EXPECT_EQ(luvRastrel()->calcRGB(0, -1, 0, r, g, b), VnRastrel::StsBadArgument);
 }
 
+TEST(VnRastrelLuv, ShiftLUVGivesTheBytesOfItsThreeSteps)
+{
+    const Bytes colours = cubeSample(17, 3000);
+    const struct Case
+    {
+        int u, v;
+    } cases[] = {{9, -6}, {0, 0}, {-40, 25}, {200, -200}, {-300, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.u).arg(c.v).toStdString());
+        VnImage stepwise = blockImage(colours);
+        const float twist[3][4] = {
+            {1, 0, 0, 0}, {0, 1, 0, float(std::clamp(c.u, -255, 255))}, {0, 0, 1, float(std::clamp(c.v, -255, 255))}};
+        ASSERT_EQ(luvRastrel()->RGBtoLUV(&stepwise), 0);
+        ASSERT_EQ(luvRastrel()->colorTwist(&stepwise, twist), 0);
+        ASSERT_EQ(luvRastrel()->LUVtoRGB(&stepwise), 0);
+        VnImage shifted = blockImage(colours);
+        ASSERT_EQ(luvRastrel()->shiftLUV(&shifted, c.u, c.v), 0);
+        EXPECT_EQ(bytesOf(shifted), bytesOf(stepwise));
+    }
+
+    // Into another image, in the regions only, a fourth channel carried.
+    VnImage four = makeImage(3, 1, 4, {200, 100, 50, 1, 10, 20, 30, 2, 255, 255, 255, 3});
+    four.setQRoi(QRect(1, 0, 2, 1));
+    VnImage target = filledImage(3, 1, 4, 7);
+    target.setQRoi(QRect(0, 0, 2, 1));
+    ASSERT_EQ(luvRastrel()->shiftLUV(&four, 9, -6, &target), 0);
+    EXPECT_EQ(bytesOf(four), Bytes({200, 100, 50, 1, 10, 20, 30, 2, 255, 255, 255, 3})) << "the source";
+    const float twist[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 9}, {0, 0, 1, -6}};
+    ASSERT_EQ(luvRastrel()->RGBtoLUV(&four), 0);
+    ASSERT_EQ(luvRastrel()->colorTwist(&four, twist), 0);
+    ASSERT_EQ(luvRastrel()->LUVtoRGB(&four), 0);
+    EXPECT_EQ(bytesOf(target, QRect(0, 0, 2, 1)), bytesOf(four, QRect(1, 0, 2, 1)));
+    EXPECT_EQ(bytesOf(target, QRect(2, 0, 1, 1)), Bytes(4, 7)) << "outside the target region";
+}
+
 TEST(VnRastrelLuv, ColorTwistAddsRoundsAndSaturatesInTheRegion)
 {
     const float shift[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 20}, {0, 0, 1, -30}};
