@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
-#include <QMetaMethod>
 
 #include <algorithm>
 #include <cmath>
@@ -23,26 +22,6 @@ namespace {
 const QString DS2_MODULE = QStringLiteral("Nikon DS-U2 camera driver");
 // Device lists longer than this are not believed.
 constexpr qint32 Ds2MaxDevices = 256;
-
-// A picture on its way to the driver's own event handling. The listeners of the transfer signal
-// own the image; when nobody listened, the event frees it.
-class Ds2PictureEvent : public TransferCompleteEvent
-{
-public:
-    explicit Ds2PictureEvent(VnImage* anImage)
-        : TransferCompleteEvent(new TransferData(reinterpret_cast<unsigned char*>(anImage), 0), true)
-    {
-    }
-    ~Ds2PictureEvent() override
-    {
-        if (!theTaken && data())
-            delete reinterpret_cast<VnImage*>(data()->data);
-    }
-    void setTaken() { theTaken = true; }
-
-private:
-    bool theTaken = false;
-};
 
 int ds2Stride(int aWidth, int aChannels)
 {
@@ -502,111 +481,6 @@ int VnDs2Device::getDevicePossibilities(int)
     return theResolutionChangesAllowed ? 0x841 : 0x801;
 }
 
-bool VnDs2Device::setFlashMode(int, int)
-{
-    return false;
-}
-
-int VnDs2Device::getFlashMode(int)
-{
-    return -1;
-}
-
-bool VnDs2Device::setFocusMode(int, int)
-{
-    return false;
-}
-
-int VnDs2Device::getFocusMode(int)
-{
-    return -1;
-}
-
-bool VnDs2Device::setISO(int, int)
-{
-    return false;
-}
-
-int VnDs2Device::getISO(int)
-{
-    return -1;
-}
-
-bool VnDs2Device::setQualityMode(int, int)
-{
-    return false;
-}
-
-int VnDs2Device::getQualityMode(int)
-{
-    return -1;
-}
-
-int VnDs2Device::getBatteryStatus(int)
-{
-    return -1;
-}
-
-bool VnDs2Device::setZoom(int, int)
-{
-    return false;
-}
-
-int VnDs2Device::getZoom(int)
-{
-    return 10;
-}
-
-int VnDs2Device::getZoomRange(int)
-{
-    return 10;
-}
-
-QMap<QString, int> VnDs2Device::getFlashModes(int)
-{
-    return {};
-}
-
-QMap<QString, int> VnDs2Device::getFocusModes(int)
-{
-    return {};
-}
-
-QMap<QString, int> VnDs2Device::getISOValues(int)
-{
-    return {};
-}
-
-QMap<QString, int> VnDs2Device::getQualityModes(int)
-{
-    return {};
-}
-
-bool VnDs2Device::switchLCD(int, bool)
-{
-    return false;
-}
-
-bool VnDs2Device::switchVideo(int, bool)
-{
-    return false;
-}
-
-bool VnDs2Device::isLCDOn(int)
-{
-    return false;
-}
-
-bool VnDs2Device::execCrossbarPropertyDialog(int, QWidget*)
-{
-    return false;
-}
-
-bool VnDs2Device::isVideoDevice(int)
-{
-    return true;
-}
-
 bool VnDs2Device::isError(QString& aText)
 {
     if (theLastResult == 0)
@@ -617,15 +491,7 @@ bool VnDs2Device::isError(QString& aText)
 
 void VnDs2Device::customEvent(QEvent* anEvent)
 {
-    if (anEvent->type() != TransferCompleteEvent::EventType)
-        return;
-    static const QMetaMethod transfer =
-        QMetaMethod::fromSignal(&VnPhotoDeviceDriver::signalPhotoDeviceTransferComplete);
-    const bool listened = isSignalConnected(transfer);
-    VnPhotoDeviceDriver::customEvent(anEvent);
-    if (listened)
-        if (auto* own = dynamic_cast<Ds2PictureEvent*>(anEvent))
-            own->setTaken();
+    deliverPicture(anEvent);
 }
 
 // --- Frames ---------------------------------------------------------------------------------------
@@ -840,7 +706,7 @@ void VnDs2Device::slotResizeTimerTimeout()
 void VnDs2Device::postPicture(VnImage* anImage)
 {
     thePictureInTransit = true;
-    QCoreApplication::postEvent(this, new Ds2PictureEvent(anImage));
+    QCoreApplication::postEvent(this, new PictureEvent(anImage));
     thePictureInTransit = false;
 }
 

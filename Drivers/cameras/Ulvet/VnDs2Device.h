@@ -2,7 +2,7 @@
 
 #include "U2Controller.h"
 #include "VnAppError.h"
-#include "VnPhotoDeviceDriver.h"
+#include "VnMicroscopeCameraDriver.h"
 #include "VnViewClock.h"
 
 #include <QMap>
@@ -28,7 +28,7 @@ class VnImage;
 // The controller's lock is held while live view runs (and while it records); every other
 // operation that changes the acquisition takes it for as long as it works and leaves it as it
 // found it.
-class VnDs2Device : public VnPhotoDeviceDriver
+class VnDs2Device : public VnMicroscopeCameraDriver
 {
     Q_OBJECT
 
@@ -47,40 +47,19 @@ public:
     bool setRenderFile(const QString& aFile, const VnVideoCompressor& aCompressor) override;
     bool activateDevice(int anIndex, bool on) override;
     int getDevicePossibilities(int anIndex) override;
-    bool setFlashMode(int anIndex, int aMode) override;
-    int getFlashMode(int anIndex) override;
-    bool setFocusMode(int anIndex, int aMode) override;
-    int getFocusMode(int anIndex) override;
-    bool setISO(int anIndex, int anIso) override;
-    int getISO(int anIndex) override;
     bool setExpTime(int anIndex, double aTime) override;
     double getExpTime(int anIndex) override;
-    bool setQualityMode(int anIndex, int aMode) override;
-    int getQualityMode(int anIndex) override;
-    int getBatteryStatus(int anIndex) override;
-    bool setZoom(int anIndex, int aZoom) override;
-    int getZoom(int anIndex) override;
-    int getZoomRange(int anIndex) override;
     bool setResolution(int anIndex, int aPosition) override;
     int getResolution(int anIndex) override;
     QSize getImageSize(int anIndex) override;
     QMap<QString, int> getResolutionTypes(int anIndex) override;
-    QMap<QString, int> getFlashModes(int anIndex) override;
-    QMap<QString, int> getFocusModes(int anIndex) override;
-    QMap<QString, int> getISOValues(int anIndex) override;
-    QMap<QString, int> getQualityModes(int anIndex) override;
     bool takePicture(int anIndex, bool aStoreOnCard) override;
     bool setLiveVideo(int anIndex, bool on, QWidget* aReceiver, QWidget* aCanvas) override;
     bool holdLiveVideo(int anIndex, bool aHold) override;
     bool startVideoRecording(int anIndex) override;
-    bool switchLCD(int anIndex, bool on) override;
-    bool switchVideo(int anIndex, bool on) override;
-    bool isLCDOn(int anIndex) override;
-    bool execCrossbarPropertyDialog(int anIndex, QWidget* aParent) override;
     bool execFilterPropertyDialog(int anIndex, QWidget* aParent) override;
     bool execCapturePropertyDialog(int anIndex, QWidget* aParent) override;
     bool isError(QString& aText) override;
-    bool isVideoDevice(int anIndex) override;
     void canvasWindowResized(int aWidth, int aHeight) override;
 
     // The settings element "Nikon_Instruments" / "DSU2" of "ScCameras.ini" ("CanRes", "MJPEG").
