@@ -483,14 +483,21 @@ PrResult PR_ConnectCamera(PrCameraHandle aCamera)
 PrResult PR_DisconnectCamera(PrCameraHandle aCamera)
 {
     PrLibrary& library = prLibrary();
-    std::lock_guard guard(library.lock);
     std::shared_ptr<PrObject> object;
-    if (const PrResult result = library.find(aCamera, false, object); result != Ok)
-        return result;
-    if (prFault("DisconnectCamera", object->camera->name))
-        return GeneralError;
-    object->connected = false;
-    object->releaseControl = false;
+    bool viewFinder = false;
+    {
+        std::lock_guard guard(library.lock);
+        if (const PrResult result = library.find(aCamera, false, object); result != Ok)
+            return result;
+        if (prFault("DisconnectCamera", object->camera->name))
+            return GeneralError;
+        object->connected = false;
+        object->releaseControl = false;
+        viewFinder = object->viewFinder;
+    }
+    // A camera that is not connected sends no frames.
+    if (viewFinder)
+        prStopViewFinder(object);
     return Ok;
 }
 

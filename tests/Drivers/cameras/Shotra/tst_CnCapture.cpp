@@ -78,6 +78,10 @@ TEST_F(CnCapture, TheMonitorRunsTheViewfinderBeforeLiveViewDoes)
     ASSERT_TRUE(driver().switchLCD(0, false));
     EXPECT_EQ(written(0xD036), (QList<quint32>{1, 2, 3}));
     EXPECT_TRUE(PrsdkSimulation::viewFinderRunning(kCamera)) << "the monitor off leaves the viewfinder running";
+    ASSERT_TRUE(driver().activateDevice(0, false));
+    EXPECT_FALSE(PrsdkSimulation::viewFinderRunning(kCamera)) << "a disconnected camera sends no frames";
+    ASSERT_TRUE(driver().activateDevice(0, true));
+    ASSERT_TRUE(driver().setLiveVideo(0, true, &receiver, nullptr)) << "live view again after an activation";
 }
 
 TEST_F(CnCapture, LiveViewAndTheMonitorNeedAnActivatedCameraTheVideoOutputAsksTheCamera)

@@ -1,6 +1,7 @@
 #include "CnPictureAssembly.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <memory>
 
