@@ -165,8 +165,10 @@ public:
         return nullptr;
     }
 
-    // The object of a handle, checked the way each call needs it. Needs the lock.
-    PrResult find(PrCameraHandle aHandle, bool aConnected, std::shared_ptr<PrObject>& anObject)
+    // The object of a handle, checked the way each call needs it, and the call's injected fault
+    // (aCall, for every camera or for this one). Needs the lock.
+    PrResult find(PrCameraHandle aHandle, bool aConnected, std::shared_ptr<PrObject>& anObject,
+                  const char* aCall = nullptr)
     {
         anObject.reset();
         if (!started)
@@ -178,6 +180,8 @@ public:
             return DeviceOffline;
         if (aConnected && !found->second->connected)
             return NotConnected;
+        if (aCall && prFault(aCall, found->second->camera->name))
+            return GeneralError;
         anObject = found->second;
         return Ok;
     }
@@ -472,10 +476,8 @@ PrResult PR_ConnectCamera(PrCameraHandle aCamera)
     PrLibrary& library = prLibrary();
     std::lock_guard guard(library.lock);
     std::shared_ptr<PrObject> object;
-    if (const PrResult result = library.find(aCamera, false, object); result != Ok)
+    if (const PrResult result = library.find(aCamera, false, object, "ConnectCamera"); result != Ok)
         return result;
-    if (prFault("ConnectCamera", object->camera->name))
-        return GeneralError;
     object->connected = true;
     return Ok;
 }
@@ -487,10 +489,8 @@ PrResult PR_DisconnectCamera(PrCameraHandle aCamera)
     bool viewFinder = false;
     {
         std::lock_guard guard(library.lock);
-        if (const PrResult result = library.find(aCamera, false, object); result != Ok)
+        if (const PrResult result = library.find(aCamera, false, object, "DisconnectCamera"); result != Ok)
             return result;
-        if (prFault("DisconnectCamera", object->camera->name))
-            return GeneralError;
         object->connected = false;
         object->releaseControl = false;
         viewFinder = object->viewFinder;
@@ -508,10 +508,8 @@ PrResult PR_GetDeviceInfo(PrCameraHandle aCamera, quint32* aSize, uchar* aBuffer
     PrLibrary& library = prLibrary();
     std::lock_guard guard(library.lock);
     std::shared_ptr<PrObject> object;
-    if (const PrResult result = library.find(aCamera, true, object); result != Ok)
+    if (const PrResult result = library.find(aCamera, true, object, "GetDeviceInfo"); result != Ok)
         return result;
-    if (prFault("GetDeviceInfo", object->camera->name))
-        return GeneralError;
     return prCopyOut(prDeviceInfo(*object->camera), aSize, aBuffer) ? Ok : BufferTooSmall;
 }
 
@@ -520,12 +518,10 @@ PrResult PR_SetEventCallBack(PrCameraHandle aCamera, void* aContext, PrEventCall
     PrLibrary& library = prLibrary();
     std::lock_guard guard(library.lock);
     std::shared_ptr<PrObject> object;
-    if (const PrResult result = library.find(aCamera, false, object); result != Ok)
+    if (const PrResult result = library.find(aCamera, false, object, "SetEventCallBack"); result != Ok)
         return result;
     if (!aCallback)
         return InvalidParameter;
-    if (prFault("SetEventCallBack", object->camera->name))
-        return GeneralError;
     object->eventCallback = aCallback;
     object->eventContext = aContext;
     return Ok;
@@ -550,10 +546,10 @@ PrResult prReleaseControl(PrCameraHandle aCamera, bool on)
     PrLibrary& library = prLibrary();
     std::lock_guard guard(library.lock);
     std::shared_ptr<PrObject> object;
-    if (const PrResult result = library.find(aCamera, true, object); result != Ok)
+    if (const PrResult result =
+            library.find(aCamera, true, object, on ? "InitiateReleaseControl" : "TerminateReleaseControl");
+        result != Ok)
         return result;
-    if (prFault(on ? "InitiateReleaseControl" : "TerminateReleaseControl", object->camera->name))
-        return GeneralError;
     object->releaseControl = on;
     return Ok;
 }
@@ -576,12 +572,10 @@ PrResult PR_RC_StartViewFinder(PrCameraHandle aCamera, void* aContext, PrViewFin
     std::shared_ptr<PrObject> object;
     {
         std::lock_guard guard(library.lock);
-        if (const PrResult result = library.find(aCamera, true, object); result != Ok)
+        if (const PrResult result = library.find(aCamera, true, object, "RC_StartViewFinder"); result != Ok)
             return result;
         if (!aCallback || !object->releaseControl)
             return InvalidParameter;
-        if (prFault("RC_StartViewFinder", object->camera->name))
-            return GeneralError;
         if (object->viewFinder)
             return GeneralError; // one viewfinder per camera: terminate it first
         object->viewFinderCallback = aCallback;
@@ -616,10 +610,8 @@ PrResult PR_RC_TermViewFinder(PrCameraHandle aCamera)
     bool viewFinder = false;
     {
         std::lock_guard guard(library.lock);
-        if (const PrResult result = library.find(aCamera, true, object); result != Ok)
+        if (const PrResult result = library.find(aCamera, true, object, "RC_TermViewFinder"); result != Ok)
             return result;
-        if (prFault("RC_TermViewFinder", object->camera->name))
-            return GeneralError;
         viewFinder = object->viewFinder;
     }
     if (viewFinder)
@@ -634,10 +626,8 @@ PrResult PR_GetDevicePropValue(PrCameraHandle aCamera, quint16 aCode, quint32* a
     PrLibrary& library = prLibrary();
     std::lock_guard guard(library.lock);
     std::shared_ptr<PrObject> object;
-    if (const PrResult result = library.find(aCamera, true, object); result != Ok)
+    if (const PrResult result = library.find(aCamera, true, object, "GetDevicePropValue"); result != Ok)
         return result;
-    if (prFault("GetDevicePropValue", object->camera->name))
-        return GeneralError;
     const auto found = object->camera->properties.constFind(aCode);
     if (found == object->camera->properties.constEnd())
         return NotSupported;
@@ -652,10 +642,8 @@ PrResult PR_SetDevicePropValue(PrCameraHandle aCamera, quint16 aCode, quint32 aS
     PrLibrary& library = prLibrary();
     std::lock_guard guard(library.lock);
     std::shared_ptr<PrObject> object;
-    if (const PrResult result = library.find(aCamera, true, object); result != Ok)
+    if (const PrResult result = library.find(aCamera, true, object, "SetDevicePropValue"); result != Ok)
         return result;
-    if (prFault("SetDevicePropValue", object->camera->name))
-        return GeneralError;
     const auto found = object->camera->properties.find(aCode);
     if (found == object->camera->properties.end())
         return NotSupported;
@@ -674,10 +662,8 @@ PrResult PR_GetDevicePropDesc(PrCameraHandle aCamera, quint16 aCode, quint32* aS
     PrLibrary& library = prLibrary();
     std::lock_guard guard(library.lock);
     std::shared_ptr<PrObject> object;
-    if (const PrResult result = library.find(aCamera, true, object); result != Ok)
+    if (const PrResult result = library.find(aCamera, true, object, "GetDevicePropDesc"); result != Ok)
         return result;
-    if (prFault("GetDevicePropDesc", object->camera->name))
-        return GeneralError;
     const auto found = object->camera->properties.constFind(aCode);
     if (found == object->camera->properties.constEnd())
         return NotSupported;
@@ -691,12 +677,10 @@ PrResult PR_RC_Release(PrCameraHandle aCamera)
     quint32 imageSize = 0;
     {
         std::lock_guard guard(library.lock);
-        if (const PrResult result = library.find(aCamera, true, object); result != Ok)
+        if (const PrResult result = library.find(aCamera, true, object, "RC_Release"); result != Ok)
             return result;
         if (!object->releaseControl)
             return NotConnected;
-        if (prFault("RC_Release", object->camera->name))
-            return GeneralError;
         imageSize = object->camera->properties.value(0xD008).current;
     }
     if (prFault("noreleased", object->camera->name))
@@ -727,10 +711,8 @@ PrResult PR_RC_GetReleasedData(PrCameraHandle aCamera, PrObjectHandle anObject, 
     QByteArray picture;
     {
         std::lock_guard guard(library.lock);
-        if (const PrResult result = library.find(aCamera, true, object); result != Ok)
+        if (const PrResult result = library.find(aCamera, true, object, "RC_GetReleasedData"); result != Ok)
             return result;
-        if (prFault("RC_GetReleasedData", object->camera->name))
-            return GeneralError;
         const auto found = object->camera->pictures.constFind(anObject);
         if (found == object->camera->pictures.constEnd())
             return NoSuchObject;
