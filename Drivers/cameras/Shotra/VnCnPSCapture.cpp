@@ -8,11 +8,6 @@
 
 #include <cstring>
 
-bool VnCnPSDevice::isTransferRunning() const
-{
-    return theTransferThread && theTransferThread->isRunning();
-}
-
 bool VnCnPSDevice::setLiveVideo(int anIndex, bool on, QWidget* aReceiver, QWidget*)
 {
     static const QString where = QStringLiteral("setLiveVideo()");

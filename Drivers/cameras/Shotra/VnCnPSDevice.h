@@ -84,13 +84,10 @@ public:
     static PrResult viewFinderCallback(PrCameraHandle aCamera, void* aContext, quint32 aSize, const void* aData);
     static PrResult idleViewFinderCallback(PrCameraHandle aCamera, void* aContext, quint32 aSize, const void* aData);
 
-    // For tests and the camera panel's facade.
+    // What the tests look at.
     double getZoomFactor() const { return theZoomFactor; }
     double getZoomStep() const { return theZoomStep; }
     bool isPreviewProcessing() const { return previewIsProcessing.load(); }
-    bool isViewFinderRunning() const { return theViewFinderRunning; }
-    bool isTransferRunning() const;
-    PrResult getLastResult() const { return theLastResult; }
 
 protected:
     void customEvent(QEvent* anEvent) override;
