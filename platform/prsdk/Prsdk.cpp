@@ -15,11 +15,15 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
 
 using namespace PrsdkResult;
+
+// Set on the thread that delivers events: a callback may clear callbacks without waiting for itself.
+thread_local bool prDelivering = false;
 
 VnDeviceWorld& prWorld()
 {
@@ -193,10 +197,13 @@ public:
         container.put32(16).put16(4).put16(aCode).put32(0).put32(aParameter);
         {
             std::lock_guard guard(lock);
+            const auto found = objects.find(aHandle);
+            if (found == objects.end() || !found->second->eventCallback)
+                return; // nobody listens
             theEvents.emplace_back(aHandle, container.bytes());
             if (!theThread.joinable()) {
-                theStop = false;
-                theThread = std::thread([this] { deliver(); });
+                const quint64 generation = ++theGeneration;
+                theThread = std::thread([this, generation] { deliver(generation); });
             }
         }
         changed.notify_all();
@@ -207,16 +214,16 @@ public:
     {
         anObject.eventCallback = nullptr;
         anObject.eventContext = nullptr;
-        if (std::this_thread::get_id() == theThreadId)
+        if (prDelivering)
             return;
-        changed.wait(aGuard, [&] { return theRunning != anObject.handle; });
+        changed.wait(aGuard, [&] { return theRunning.count(anObject.handle) == 0; });
         // The thread ends with the last callback, so that nothing of the library runs on idle.
         for (const auto& [handle, object] : objects)
             if (object->eventCallback)
                 return;
         if (!theThread.joinable())
             return;
-        theStop = true;
+        ++theGeneration; // the thread ends; one that a later event starts has a generation of its own
         theEvents.clear();
         std::thread ending = std::move(theThread);
         aGuard.unlock();
@@ -264,16 +271,14 @@ private:
         });
     }
 
-    void deliver()
+    void deliver(quint64 aGeneration)
     {
+        prDelivering = true;
         std::unique_lock guard(lock);
-        theThreadId = std::this_thread::get_id();
         for (;;) {
-            changed.wait(guard, [this] { return theStop || !theEvents.empty(); });
-            if (theStop) {
-                theThreadId = {};
+            changed.wait(guard, [&] { return theGeneration != aGeneration || !theEvents.empty(); });
+            if (theGeneration != aGeneration)
                 return;
-            }
             const auto [handle, container] = theEvents.front();
             theEvents.pop_front();
             const auto found = objects.find(handle);
@@ -281,20 +286,19 @@ private:
                 continue;
             const PrEventCallback callback = found->second->eventCallback;
             void* context = found->second->eventContext;
-            theRunning = handle;
+            const auto running = theRunning.insert(handle);
             guard.unlock();
             callback(handle, context, container.constData());
             guard.lock();
-            theRunning = 0;
+            theRunning.erase(running);
             changed.notify_all();
         }
     }
 
     std::deque<std::pair<PrCameraHandle, QByteArray>> theEvents;
     std::thread theThread;
-    std::thread::id theThreadId;
-    bool theStop = false;
-    PrCameraHandle theRunning = 0;
+    quint64 theGeneration = 0;
+    std::multiset<PrCameraHandle> theRunning; // callbacks being called now
 };
 
 PrLibrary& prLibrary()
