@@ -1,6 +1,7 @@
 #include "VnPtpService.h"
 
 #include "VnDeviceWorld.h"
+#include "VnPtpData.h"
 #include "VnPtpSimulation.h"
 
 #include <QBuffer>
@@ -46,37 +47,22 @@ QString ptpOpName(quint16 anOperation)
 
 void ptpPut16(QByteArray& aBytes, quint16 aValue)
 {
-    aBytes.append(char(aValue & 0xFF)).append(char(aValue >> 8));
+    aBytes.append(VnPtpData::Writer().put16(aValue).bytes());
 }
 
 void ptpPut32(QByteArray& aBytes, quint32 aValue)
 {
-    for (int i = 0; i < 4; ++i)
-        aBytes.append(char((aValue >> (8 * i)) & 0xFF));
+    aBytes.append(VnPtpData::Writer().put32(aValue).bytes());
 }
 
 QByteArray ptpNumber(quint32 aValue, int aWidth)
 {
-    QByteArray bytes;
-    for (int i = 0; i < aWidth; ++i)
-        bytes.append(char((aValue >> (8 * i)) & 0xFF));
-    return bytes;
+    return VnPtpData::Writer().putNumber(aValue, aWidth).bytes();
 }
 
-// A PTP string: a count byte (characters with the closing zero), the UTF-16 characters, a zero.
 QByteArray ptpString(const QString& aText)
 {
-    QByteArray bytes;
-    const QString text = aText.left(254);
-    if (text.isEmpty()) {
-        bytes.append(char(0));
-        return bytes;
-    }
-    bytes.append(char(text.size() + 1));
-    for (QChar c : text)
-        ptpPut16(bytes, c.unicode());
-    ptpPut16(bytes, 0);
-    return bytes;
+    return VnPtpData::Writer().putString(aText).bytes();
 }
 
 QString ptpStringText(const QByteArray& aBytes)
@@ -96,19 +82,7 @@ QString ptpStringText(const QByteArray& aBytes)
 
 int ptpWidthOf(quint16 aType)
 {
-    switch (aType) {
-    case 1:
-    case 2:
-        return 1;
-    case 3:
-    case 4:
-        return 2;
-    case 5:
-    case 6:
-        return 4;
-    default:
-        return 0;
-    }
+    return VnPtpData::widthOf(aType);
 }
 
 struct PtpProperty
