@@ -62,6 +62,20 @@ public:
         AlphaAtop = 3
     };
 
+    // Match methods of findPattern. Only the normalised correlation is offered so far.
+    enum MatchMethod
+    {
+        MatchZeroMeanNormed = 2 // zero-mean normalised cross-correlation, scores -1 .. 1
+    };
+
+    // Directions of paintGradient.
+    enum GradientDirection
+    {
+        GradientDown = 0,  // along y, from the top edge
+        GradientRight = 1, // along x, from the left edge
+        GradientCorner = 2 // from a corner: the smaller progress of the two edge ramps
+    };
+
     // The singleton. A non-null aLog receives a line for every failed operation.
     static VnRastrel* getInstance(void (*aLog)(const QString&) = nullptr);
 
@@ -217,6 +231,25 @@ public:
     // anOut[0] = aCount * |c|, and a cosine of amplitude a at bin k (0 < k < aCount / 2) gives
     // aCount * a / 2 there. anIn and anOut may be the same buffer.
     int dft(const double* anIn, double* anOut, int aCount) const;
+
+    // --- Composition ---------------------------------------------------------------------
+
+    // The best place of aPattern's region inside anImage's region (both one channel, the pattern
+    // no larger): aPosition receives the match's top-left corner relative to anImage's region,
+    // aScore the zero-mean normalised correlation there, -1 .. 1. A flat pattern, or a flat
+    // window of the image, carries no shape to compare and scores 0. Ties go to the first
+    // position in rows from the top.
+    int findPattern(const VnImage* anImage, const VnImage* aPattern, int aMethod, QPoint& aPosition,
+                    float& aScore) const;
+    // Paints a ramp from aFrom to aTo over the region, into every channel (GradientDirection).
+    // Along a side of n pixels the value at i is aFrom + (aTo - aFrom) * i / (n - 1), rounded, so
+    // the two edges hold aFrom and aTo exactly (one pixel holds the middle value). With aFromRight
+    // ramps along x start at the right edge. The corner ramp starts at the top-left corner (the
+    // top-right with aFromRight) and takes the smaller progress of its two edge ramps: it meets
+    // bands ramped along x and y on its inner sides without a step. aSecondDirection is accepted for callers that name
+    // the corner's other side; the corner is fully given by aFromRight.
+    int paintGradient(VnImage* anImage, uchar aFrom, uchar aTo, int aDirection, bool aFromRight,
+                      int aSecondDirection) const;
 
     // --- Contours ------------------------------------------------------------------------
     // Contours are traced around objects of a grey image: pixels of 128 or more (below 128 with

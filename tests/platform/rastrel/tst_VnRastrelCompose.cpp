@@ -1,0 +1,210 @@
+// Pattern search and seam ramps on small images whose answer is known by construction.
+#include "RastrelTestImages.h"
+#include "VnRastrel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+using namespace RastrelTest;
+
+namespace RastrelComposeTest {
+
+VnRastrel* lib()
+{
+    return VnRastrel::getInstance(nullptr);
+}
+
+VnImage noiseImage(int aWidth, int aHeight, unsigned aSeed)
+{
+    std::mt19937 random(aSeed);
+    Bytes px(size_t(aWidth) * size_t(aHeight));
+    for (uchar& b : px)
+        b = uchar(random());
+    return makeImage(aWidth, aHeight, 1, px);
+}
+
+VnImage cropOf(const VnImage& anImage, QRect aRect, bool anInverted = false)
+{
+    Bytes px = bytesOf(anImage, aRect);
+    if (anInverted)
+        for (uchar& b : px)
+            b = uchar(255 - b);
+    return makeImage(aRect.width(), aRect.height(), anImage.getChannelNum(), px);
+}
+
+// A ramp along x: every window that is not flat rises to the right.
+VnImage xRamp(int aWidth, int aHeight)
+{
+    Bytes px;
+    for (int y = 0; y < aHeight; ++y)
+        for (int x = 0; x < aWidth; ++x)
+            px.push_back(uchar(x * 9));
+    return makeImage(aWidth, aHeight, 1, px);
+}
+
+TEST(RastrelFindPattern, FindsACutOutPatchAtItsOffsetAlsoInsideARegion)
+{
+    const VnImage image = noiseImage(24, 18, 7);
+    const VnImage patch = cropOf(image, QRect(7, 9, 6, 5));
+    struct Case
+    {
+        QRect roi;
+        QPoint expected;
+    } cases[] = {{QRect(), QPoint(7, 9)}, {QRect(3, 2, 18, 14), QPoint(4, 7)}, {QRect(7, 9, 6, 5), QPoint(0, 0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "roi " << c.roi.x() << "," << c.roi.y() << " " << c.roi.width());
+        VnImage searched = image;
+        if (!c.roi.isNull())
+            searched.setQRoi(c.roi);
+        QPoint at(-1, -1);
+        float score = -2.0f;
+        ASSERT_EQ(lib()->findPattern(&searched, &patch, VnRastrel::MatchZeroMeanNormed, at, score), 0);
+        EXPECT_EQ(at, c.expected);
+        EXPECT_GE(score, 0.99f);
+        EXPECT_LE(score, 1.0f);
+    }
+}
+
+TEST(RastrelFindPattern, AnInvertedOrFlatPatternFindsNoLikeness)
+{
+    const VnImage ramp = xRamp(20, 6);
+    const VnImage inverted = cropOf(ramp, QRect(5, 1, 6, 4), true);
+    const VnImage flatPatch = filledImage(5, 4, 1, 90);
+    const VnImage flatImage = filledImage(20, 6, 1, 90);
+    const VnImage texture = noiseImage(5, 4, 3);
+    struct Case
+    {
+        const char* name;
+        const VnImage* image;
+        const VnImage* pattern;
+        float low, high;
+    } cases[] = {
+        {"inverted ramp", &ramp, &inverted, -1.0f, 0.0f},
+        {"flat pattern", &ramp, &flatPatch, 0.0f, 0.0f},
+        {"flat image", &flatImage, &texture, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPoint at;
+        float score = 5.0f;
+        ASSERT_EQ(lib()->findPattern(c.image, c.pattern, VnRastrel::MatchZeroMeanNormed, at, score), 0);
+        EXPECT_GE(score, c.low);
+        EXPECT_LE(score, c.high);
+    }
+}
+
+TEST(RastrelFindPattern, RefusesWhatItCannotCompare)
+{
+    const VnImage grey = noiseImage(10, 8, 1);
+    const VnImage small = noiseImage(4, 3, 2);
+    const VnImage colour = filledImage(10, 8, 3, 5);
+    const VnImage empty;
+    struct Case
+    {
+        const char* name;
+        const VnImage* image;
+        const VnImage* pattern;
+        int method;
+        int status;
+    } cases[] = {
+        {"other method", &grey, &small, 0, VnRastrel::StsUnsupported},
+        {"colour image", &colour, &small, 2, VnRastrel::StsChannelMismatch},
+        {"pattern larger", &small, &grey, 2, VnRastrel::StsSizeMismatch},
+        {"no pixels", &empty, &small, 2, VnRastrel::StsNullImage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPoint at(3, 4);
+        float score = 0.5f;
+        EXPECT_EQ(lib()->findPattern(c.image, c.pattern, c.method, at, score), c.status);
+        EXPECT_EQ(at, QPoint(3, 4));
+        EXPECT_EQ(score, 0.5f);
+    }
+}
+
+TEST(RastrelPaintGradient, RampsRunFromEdgeToEdge)
+{
+    struct Case
+    {
+        const char* name;
+        int w, h, direction;
+        bool fromRight;
+        uchar from, to;
+        Bytes expected;
+    } cases[] = {
+        {"along x", 5, 1, VnRastrel::GradientRight, false, 0, 255, {0, 64, 128, 191, 255}},
+        {"along x from the right", 5, 1, VnRastrel::GradientRight, true, 0, 255, {255, 191, 128, 64, 0}},
+        {"falling along y", 1, 4, VnRastrel::GradientDown, false, 255, 0, {255, 170, 85, 0}},
+        {"one pixel", 1, 1, VnRastrel::GradientRight, false, 0, 255, {128}},
+        {"corner", 3, 3, VnRastrel::GradientCorner, false, 0, 200, {0, 0, 0, 0, 100, 100, 0, 100, 200}},
+        {"corner from the right", 3, 2, VnRastrel::GradientCorner, true, 0, 200, {0, 0, 0, 200, 100, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VnImage image = filledImage(c.w, c.h, 1, 7);
+        ASSERT_EQ(lib()->paintGradient(&image, c.from, c.to, c.direction, c.fromRight, 0), 0);
+        EXPECT_EQ(bytesOf(image), c.expected);
+    }
+}
+
+// The seam mask of a tile of w x h whose bands overlap neighbours: flags 4 left band, 8 right
+// band, 1 top band, painted in the order the scan composes them (the corner last).
+VnImage seamMask(int aW, int aH, int aFlags, int aBandW, int aBandH)
+{
+    VnImage mask = filledImage(aW, aH, 1, 255);
+    auto paint = [&](QRect aRegion, uchar aFrom, uchar aTo, int aDirection, bool aFromRight, int aSecond) {
+        mask.setInnerRoi(aRegion.x(), aRegion.y(), aRegion.width(), aRegion.height());
+        EXPECT_EQ(lib()->paintGradient(&mask, aFrom, aTo, aDirection, aFromRight, aSecond), 0);
+    };
+    if (aFlags & 4)
+        paint(QRect(0, 0, aBandW, aH), 0, 255, 1, false, 2);
+    if (aFlags & 8)
+        paint(QRect(aW - aBandW, 0, aBandW, aH), 255, 0, 1, false, 2);
+    if (aFlags & 1)
+        paint(QRect(0, 0, aW, aBandH), 0, 255, 0, false, 2);
+    if (aFlags == 5)
+        paint(QRect(0, 0, aBandW, aBandH), 0, 255, 2, false, 2);
+    if (aFlags == 9)
+        paint(QRect(aW - aBandW, 0, aBandW, aBandH), 0, 255, 2, true, 0);
+    mask.setQRoi(QRect(0, 0, aW, aH));
+    return mask;
+}
+
+TEST(RastrelPaintGradient, SeamBandsAreZeroOutsideFullInsideAndMeetWithoutAStep)
+{
+    const int w = 12, h = 9, bandW = 4, bandH = 4;
+    for (const int flags : {4, 8, 1, 5, 9}) {
+        SCOPED_TRACE(testing::Message() << "flags " << flags);
+        const VnImage mask = seamMask(w, h, flags, bandW, bandH);
+        auto at = [&](int x, int y) { return int(mask.getData()[y * mask.getStep() + x]); };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool outer = ((flags & 4) && x == 0) || ((flags & 8) && x == w - 1) || ((flags & 1) && y == 0);
+                const bool inBand =
+                    ((flags & 4) && x < bandW) || ((flags & 8) && x >= w - bandW) || ((flags & 1) && y < bandH);
+                if (outer)
+                    EXPECT_EQ(at(x, y), 0) << x << "," << y;
+                else if (!inBand)
+                    EXPECT_EQ(at(x, y), 255) << x << "," << y;
+                // One ramp step is 85 here; a seam drawn twice or a corner out of line shows as more.
+                if (x + 1 < w)
+                    EXPECT_LE(std::abs(at(x + 1, y) - at(x, y)), 85) << x << "," << y;
+                if (y + 1 < h)
+                    EXPECT_LE(std::abs(at(x, y + 1) - at(x, y)), 85) << x << "," << y;
+            }
+    }
+}
+
+TEST(RastrelBlur, KeepsAConstantImageConstant)
+{
+    for (const int size : {2, 3, 5}) {
+        SCOPED_TRACE(size);
+        VnImage image = filledImage(7, 5, 3, 131);
+        ASSERT_EQ(lib()->blur(&image, size), 0);
+        EXPECT_EQ(bytesOf(image), Bytes(7 * 5 * 3, 131));
+    }
+}
+
+} // namespace RastrelComposeTest
