@@ -68,6 +68,14 @@ public:
         MatchZeroMeanNormed = 2 // zero-mean normalised cross-correlation, scores -1 .. 1
     };
 
+    // Sides of findStitchPoint: the band of the current tile that overlaps the previous one.
+    enum StitchSide
+    {
+        StitchTop = 1,  // the current tile lies below the previous one
+        StitchLeft = 4, // it lies to the right
+        StitchRight = 8 // it lies to the left
+    };
+
     // Directions of paintGradient.
     enum GradientDirection
     {
@@ -241,6 +249,13 @@ public:
     // position in rows from the top.
     int findPattern(const VnImage* anImage, const VnImage* aPattern, int aMethod, QPoint& aPosition,
                     float& aScore) const;
+    // Where aCurrent's top-left corner lies in aPrevious's coordinates when aCurrent overlaps
+    // aPrevious on aSide (StitchSide) by about anOverlapPercent of its width (sides 4 and 8) or
+    // height (side 1). Both regions have one size; colour is compared as grey. The overlap is
+    // searched within the nominal one plus a margin of a third of it (at least 2 pixels), and
+    // across by the same margin, by the correlation of findPattern on the overlapping bands.
+    int findStitchPoint(const VnImage* aPrevious, const VnImage* aCurrent, int aSide, int anOverlapPercent,
+                        QPoint& aPoint) const;
     // Paints a ramp from aFrom to aTo over the region, into every channel (GradientDirection).
     // Along a side of n pixels the value at i is aFrom + (aTo - aFrom) * i / (n - 1), rounded, so
     // the two edges hold aFrom and aTo exactly (one pixel holds the middle value). With aFromRight

@@ -85,6 +85,84 @@ int VnRastrel::findPattern(const VnImage* anImage, const VnImage* aPattern, int 
                   "findPattern()");
 }
 
+namespace {
+
+// A grey view of an image's region: itself when it has one channel, else a grey copy in aStore.
+const VnImage* greyOf(const VnRastrel& aLib, const VnImage* anImage, VnImage& aStore, int& aStatus)
+{
+    aStatus = VnRastrel::StsOk;
+    if (anImage->getChannelNum() == 1)
+        return anImage;
+    const QSize size = anImage->getRoiSize();
+    VnImage region(size.width(), size.height(), anImage->getChannelNum(), nullptr, 4);
+    if ((aStatus = aLib.copy(anImage, &region)) != VnRastrel::StsOk)
+        return nullptr;
+    aStore.setImage(size.width(), size.height(), 1, nullptr, 4);
+    aStatus = aLib.convertChannelNum(&region, 1, &aStore);
+    return aStatus == VnRastrel::StsOk ? &aStore : nullptr;
+}
+
+} // namespace
+
+int VnRastrel::findStitchPoint(const VnImage* aPrevious, const VnImage* aCurrent, int aSide, int anOverlapPercent,
+                               QPoint& aPoint) const
+{
+    if (const int status = checkPair(aPrevious, aCurrent, true))
+        return failed(status, "findStitchPoint()");
+    if ((aSide != StitchTop && aSide != StitchLeft && aSide != StitchRight) || anOverlapPercent < 1 ||
+        anOverlapPercent > 99)
+        return failed(StsBadArgument, "findStitchPoint()");
+    const QSize size = aPrevious->getRoiSize();
+    const bool vertical = aSide == StitchTop;
+    const int along = vertical ? size.height() : size.width(); // the side the overlap is measured on
+    const int across = vertical ? size.width() : size.height();
+    const int nominal = std::clamp(int(std::lround(along * anOverlapPercent / 100.0)), 1, along);
+    const int margin = std::max(2, nominal / 3);
+    const int bandLength = nominal - margin; // the overlap is at least this much: the template's depth
+    const int bandWidth = across - 2 * margin;
+    if (bandLength < 1 || bandWidth < 1)
+        return failed(StsBadArgument, "findStitchPoint()");
+    const int searchDepth = std::min(along, nominal + margin);
+
+    int status = StsOk;
+    VnImage previousGrey, currentGrey;
+    const VnImage* previous = greyOf(*this, aPrevious, previousGrey, status);
+    if (!previous)
+        return failed(status, "findStitchPoint()");
+    const VnImage* current = greyOf(*this, aCurrent, currentGrey, status);
+    if (!current)
+        return failed(status, "findStitchPoint()");
+
+    // The band of the current tile that surely overlaps, short of the margin across, and the band
+    // of the previous tile it may lie in (in region coordinates of each).
+    QRect pattern, searched;
+    switch (aSide) {
+    case StitchLeft:
+        pattern = QRect(0, margin, bandLength, bandWidth);
+        searched = QRect(along - searchDepth, 0, searchDepth, across);
+        break;
+    case StitchRight:
+        pattern = QRect(along - bandLength, margin, bandLength, bandWidth);
+        searched = QRect(0, 0, searchDepth, across);
+        break;
+    default:
+        pattern = QRect(margin, 0, bandWidth, bandLength);
+        searched = QRect(0, along - searchDepth, across, searchDepth);
+        break;
+    }
+    VnImage currentBand = *current, previousBand = *previous;
+    const QPoint currentOrigin = current->getQRoi().topLeft(), previousOrigin = previous->getQRoi().topLeft();
+    currentBand.setQRoi(pattern.translated(currentOrigin));
+    previousBand.setQRoi(searched.translated(previousOrigin));
+    QPoint found;
+    float score = 0.0f;
+    if ((status = findPattern(&previousBand, &currentBand, MatchZeroMeanNormed, found, score)) != StsOk)
+        return failed(status, "findStitchPoint()");
+    // The pattern's corner found in the previous tile, less where the pattern sits in the current.
+    aPoint = searched.topLeft() + found - pattern.topLeft();
+    return StsOk;
+}
+
 int VnRastrel::paintGradient(VnImage* anImage, uchar aFrom, uchar aTo, int aDirection, bool aFromRight, int) const
 {
     if (!hasPixels(anImage))

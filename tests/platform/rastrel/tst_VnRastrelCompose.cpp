@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <random>
 
@@ -121,6 +122,61 @@ TEST(RastrelFindPattern, RefusesWhatItCannotCompare)
         EXPECT_EQ(lib()->findPattern(c.image, c.pattern, c.method, at, score), c.status);
         EXPECT_EQ(at, QPoint(3, 4));
         EXPECT_EQ(score, 0.5f);
+    }
+}
+
+TEST(RastrelFindStitchPoint, RecoversTheShiftOfOverlappingTiles)
+{
+    // Tiles of 80 x 60 cut from one textured scene, the second moved off its nominal place by one
+    // pixel along and one across, as a stage that does not quite reach its target.
+    const int w = 80, h = 60;
+    const VnImage scene = noiseImage(3 * w, 3 * h, 11);
+    const QPoint previousAt(w, h);
+    for (const int side : {VnRastrel::StitchTop, VnRastrel::StitchLeft, VnRastrel::StitchRight})
+        for (const int percent : {5, 10, 20, 40}) {
+            SCOPED_TRACE(testing::Message() << "side " << side << ", overlap " << percent << " %");
+            QPoint expected;
+            if (side == VnRastrel::StitchTop)
+                expected = QPoint(1, h - int(std::lround(h * percent / 100.0)) - 1);
+            else if (side == VnRastrel::StitchLeft)
+                expected = QPoint(w - int(std::lround(w * percent / 100.0)) - 1, -1);
+            else
+                expected = QPoint(-(w - int(std::lround(w * percent / 100.0))) + 1, 1);
+            const VnImage previous = cropOf(scene, QRect(previousAt, QSize(w, h)));
+            const VnImage current = cropOf(scene, QRect(previousAt + expected, QSize(w, h)));
+            QPoint point(-999, -999);
+            ASSERT_EQ(lib()->findStitchPoint(&previous, &current, side, percent, point), 0);
+            EXPECT_EQ(point, expected);
+        }
+}
+
+TEST(RastrelFindStitchPoint, ComparesColourTilesAsGreyAndRefusesBadArguments)
+{
+    const VnImage scene = noiseImage(70, 30, 5);
+    VnImage previous = cropOf(scene, QRect(0, 0, 40, 30)), current = cropOf(scene, QRect(30, 0, 40, 30));
+    lib()->convertChannelNum(&previous, 3);
+    lib()->convertChannelNum(&current, 3);
+    QPoint point;
+    ASSERT_EQ(lib()->findStitchPoint(&previous, &current, VnRastrel::StitchLeft, 25, point), 0);
+    EXPECT_EQ(point, QPoint(30, 0));
+
+    const VnImage other = noiseImage(30, 30, 6);
+    struct Case
+    {
+        const char* name;
+        const VnImage* current;
+        int side, percent, status;
+    } cases[] = {
+        {"other size", &other, 4, 25, VnRastrel::StsSizeMismatch},
+        {"unknown side", &current, 2, 25, VnRastrel::StsBadArgument},
+        {"no overlap", &current, 4, 0, VnRastrel::StsBadArgument},
+        {"whole tile", &current, 4, 100, VnRastrel::StsBadArgument},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPoint untouched(7, 7);
+        EXPECT_EQ(lib()->findStitchPoint(&previous, c.current, c.side, c.percent, untouched), c.status);
+        EXPECT_EQ(untouched, QPoint(7, 7));
     }
 }
 
