@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <vector>
 
 // The image processing object, one per process, used from any thread (it holds no state
 // but the log hook).
@@ -256,6 +257,23 @@ public:
     // across by the same margin, by the correlation of findPattern on the overlapping bands.
     int findStitchPoint(const VnImage* aPrevious, const VnImage* aCurrent, int aSide, int anOverlapPercent,
                         QPoint& aPoint) const;
+    // The camera response the exposures are read through: a value v of 0 .. 255 records the
+    // relative radiance E x t (t the exposure's time factor) as v = 255 (E t)^(1 / 2.2), clipped.
+    static constexpr float kResponseGamma = 2.2f;
+    // Merges three 3-channel exposures of one scene (regions of one size, any order) into
+    // radiance: they are ranked by mean value and read as times 1/4, 1 and 4 through the response,
+    // each value weighted by its distance from the clipped ends. A value clipped in all three
+    // takes the darkest exposure's reading when it is bright, the brightest's when it is dark.
+    // aRadiance receives w x h x 3 floats, channels interleaved, in the middle exposure's scale.
+    int mergeRadiance(const VnImage* aFirst, const VnImage* aSecond, const VnImage* aThird,
+                      std::vector<float>& aRadiance) const;
+    // A new 3-channel image of aFirst's region size, owned by the caller: the merged radiance
+    // times 2^anExposure, through the global tone curve Y / (1 + Y) on the channels' mean (the
+    // channels keep their ratios), gamma 1 / aGamma, and the distance of each channel from the
+    // pixel's mean scaled by aSaturation / 4 (4 keeps the colour). Null when an exposure is
+    // missing, not of 3 channels, or not of aFirst's size, or aGamma is not positive.
+    VnImage* applyToneMapping(const VnImage* aFirst, const VnImage* aSecond, const VnImage* aThird, float aSaturation,
+                              float aGamma, float anExposure) const;
     // Paints a ramp from aFrom to aTo over the region, into every channel (GradientDirection).
     // Along a side of n pixels the value at i is aFrom + (aTo - aFrom) * i / (n - 1), rounded, so
     // the two edges hold aFrom and aTo exactly (one pixel holds the middle value). With aFromRight

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace rastrel;
 
@@ -185,4 +186,141 @@ int VnRastrel::paintGradient(VnImage* anImage, uchar aFrom, uchar aTo, int aDire
         }
     }
     return StsOk;
+}
+
+namespace {
+
+constexpr int kClipLow = 2, kClipHigh = 253; // values at or beyond these carry no reading
+
+// Per value: the relative radiance E t it records, and how far it is from the clipped ends.
+struct ResponseTables
+{
+    float linear[256];
+    float weight[256];
+    ResponseTables()
+    {
+        for (int v = 0; v < 256; ++v) {
+            linear[v] = std::pow(float(v) / 255.0f, VnRastrel::kResponseGamma);
+            weight[v] = (v <= kClipLow || v >= kClipHigh) ? 0.0f : float(std::min(v, 255 - v)) / 127.5f;
+        }
+    }
+};
+
+const ResponseTables& responseTables()
+{
+    static const ResponseTables tables;
+    return tables;
+}
+
+bool isExposure(const VnImage* anImage, QSize aSize)
+{
+    return hasPixels(anImage) && anImage->getChannelNum() == 3 && anImage->getRoiSize() == aSize;
+}
+
+double meanValue(const VnImage& anImage)
+{
+    const cv::Scalar mean = cv::mean(roiMat(anImage));
+    return mean[0] + mean[1] + mean[2];
+}
+
+} // namespace
+
+int VnRastrel::mergeRadiance(const VnImage* aFirst, const VnImage* aSecond, const VnImage* aThird,
+                             std::vector<float>& aRadiance) const
+{
+    if (!hasPixels(aFirst))
+        return failed(StsNullImage, "mergeRadiance()");
+    const QSize size = aFirst->getRoiSize();
+    if (!isExposure(aFirst, size) || !isExposure(aSecond, size) || !isExposure(aThird, size))
+        return failed(StsSizeMismatch, "mergeRadiance()");
+    return failed(
+        guarded([&] {
+            // Ranked darkest first, so the result does not depend on the callers' order.
+            const VnImage* ranked[3] = {aFirst, aSecond, aThird};
+            double means[3] = {meanValue(*aFirst), meanValue(*aSecond), meanValue(*aThird)};
+            for (int i = 0; i < 3; ++i)
+                for (int j = i + 1; j < 3; ++j)
+                    if (means[j] < means[i]) {
+                        std::swap(means[i], means[j]);
+                        std::swap(ranked[i], ranked[j]);
+                    }
+            const float times[3] = {0.25f, 1.0f, 4.0f};
+            const ResponseTables& tables = responseTables();
+            const cv::Mat planes[3] = {roiMat(*ranked[0]), roiMat(*ranked[1]), roiMat(*ranked[2])};
+            const int w = size.width(), h = size.height();
+            aRadiance.assign(size_t(w) * size_t(h) * 3, 0.0f);
+            float* out = aRadiance.data();
+            cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& aRows) {
+                for (int y = aRows.start; y < aRows.end; ++y) {
+                    const uchar* rows[3] = {planes[0].ptr<uchar>(y), planes[1].ptr<uchar>(y), planes[2].ptr<uchar>(y)};
+                    float* radiance = out + size_t(y) * size_t(w) * 3;
+                    for (int i = 0; i < w * 3; ++i) {
+                        float sum = 0.0f, weights = 0.0f;
+                        for (int k = 0; k < 3; ++k) {
+                            const uchar v = rows[k][i];
+                            sum += tables.weight[v] * tables.linear[v] / times[k];
+                            weights += tables.weight[v];
+                        }
+                        if (weights > 0.0f)
+                            radiance[i] = sum / weights;
+                        else if (rows[0][i] >= kClipHigh) // bright even in the darkest
+                            radiance[i] = tables.linear[rows[0][i]] / times[0];
+                        else // dark even in the brightest, or no reading anywhere
+                            radiance[i] = tables.linear[rows[2][i]] / times[2];
+                    }
+                }
+            });
+            return int(StsOk);
+        }),
+        "mergeRadiance()");
+}
+
+VnImage* VnRastrel::applyToneMapping(const VnImage* aFirst, const VnImage* aSecond, const VnImage* aThird,
+                                     float aSaturation, float aGamma, float anExposure) const
+{
+    if (!(aGamma > 0.0f) || !std::isfinite(aGamma) || !std::isfinite(anExposure) || !std::isfinite(aSaturation)) {
+        failed(StsBadArgument, "applyToneMapping()");
+        return nullptr;
+    }
+    std::vector<float> radiance;
+    if (mergeRadiance(aFirst, aSecond, aThird, radiance) != StsOk)
+        return nullptr;
+    const QSize size = aFirst->getRoiSize();
+    VnImage* result = nullptr;
+    const int status = guarded([&] {
+        auto image = std::make_unique<VnImage>(size.width(), size.height(), 3, nullptr, 4);
+        if (image->isNull())
+            return int(StsNoMemory);
+        // Gamma through a table over the tone curve's output, which lies in 0 .. 1.
+        constexpr int kSteps = 4096;
+        std::vector<float> gamma(kSteps + 1);
+        for (int i = 0; i <= kSteps; ++i)
+            gamma[size_t(i)] = std::pow(float(i) / kSteps, 1.0f / aGamma);
+        const float scale = std::exp2(anExposure);
+        const float chroma = aSaturation / 4.0f;
+        cv::Mat out = wholeMat(*image);
+        const int w = size.width();
+        cv::parallel_for_(cv::Range(0, size.height()), [&](const cv::Range& aRows) {
+            for (int y = aRows.start; y < aRows.end; ++y) {
+                const float* e = radiance.data() + size_t(y) * size_t(w) * 3;
+                uchar* row = out.ptr<uchar>(y);
+                for (int x = 0; x < w; ++x, e += 3, row += 3) {
+                    const float lum = (e[0] + e[1] + e[2]) * scale / 3.0f;
+                    const float ratio = lum > 0.0f ? scale / (1.0f + lum) : 0.0f;
+                    float d[3];
+                    for (int c = 0; c < 3; ++c) {
+                        const float mapped = std::clamp(e[c] * ratio, 0.0f, 1.0f);
+                        d[c] = gamma[size_t(std::lround(mapped * kSteps))];
+                    }
+                    const float mean = (d[0] + d[1] + d[2]) / 3.0f;
+                    for (int c = 0; c < 3; ++c)
+                        row[c] = uchar(std::lround(std::clamp(mean + (d[c] - mean) * chroma, 0.0f, 1.0f) * 255.0f));
+                }
+            }
+        });
+        result = image.release();
+        return int(StsOk);
+    });
+    failed(status, "applyToneMapping()");
+    return result;
 }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <random>
 
 using namespace RastrelTest;
@@ -260,6 +262,119 @@ TEST(RastrelBlur, KeepsAConstantImageConstant)
         VnImage image = filledImage(7, 5, 3, 131);
         ASSERT_EQ(lib()->blur(&image, size), 0);
         EXPECT_EQ(bytesOf(image), Bytes(7 * 5 * 3, 131));
+    }
+}
+
+// A bracket of a known scene: radiance per pixel and channel, recorded at times 1/4, 1 and 4
+// through the library's response with 8-bit clipping.
+struct Bracket
+{
+    int w, h;
+    std::vector<float> radiance;
+    VnImage exposures[3];
+};
+
+Bracket renderBracket(int aWidth, int aHeight, unsigned aSeed)
+{
+    Bracket b{aWidth, aHeight, {}, {}};
+    std::mt19937 random(aSeed);
+    // Four decades of radiance, as a lit specimen beside dark background shows.
+    std::uniform_real_distribution<float> decades(-3.0f, 1.0f);
+    for (int i = 0; i < aWidth * aHeight * 3; ++i)
+        b.radiance.push_back(std::pow(10.0f, decades(random)));
+    const float times[3] = {0.25f, 1.0f, 4.0f};
+    for (int k = 0; k < 3; ++k) {
+        Bytes px;
+        for (const float e : b.radiance)
+            px.push_back(
+                uchar(std::lround(255.0f * std::pow(std::min(1.0f, e * times[k]), 1.0f / VnRastrel::kResponseGamma))));
+        b.exposures[k] = makeImage(aWidth, aHeight, 3, px);
+    }
+    return b;
+}
+
+float quantile(std::vector<float> aValues, double aQ)
+{
+    std::sort(aValues.begin(), aValues.end());
+    return aValues[size_t(aQ * double(aValues.size() - 1))];
+}
+
+TEST(RastrelToneMapping, MergesABracketBackToItsRadiance)
+{
+    const Bracket b = renderBracket(40, 30, 21);
+    std::vector<float> merged;
+    ASSERT_EQ(lib()->mergeRadiance(&b.exposures[0], &b.exposures[1], &b.exposures[2], merged), 0);
+    ASSERT_EQ(merged.size(), b.radiance.size());
+    std::vector<float> errors;
+    for (size_t i = 0; i < merged.size(); ++i) {
+        const float e = b.radiance[i];
+        const bool clippedInAll = e * 0.25f >= 1.0f || std::lround(255.0f * std::pow(e * 4.0f, 1.0f / 2.2f)) <= 2;
+        if (!clippedInAll)
+            errors.push_back(std::abs(merged[i] - e) / e);
+    }
+    ASSERT_GT(errors.size(), merged.size() / 2);
+    EXPECT_LE(quantile(errors, 0.5), 0.03f);
+    EXPECT_LE(quantile(errors, 0.95), 0.08f);
+}
+
+TEST(RastrelToneMapping, GivesOnePictureWhateverTheOrderOfTheBracket)
+{
+    const Bracket b = renderBracket(9, 5, 4);
+    const VnImage* e[3] = {&b.exposures[0], &b.exposures[1], &b.exposures[2]};
+    const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    std::unique_ptr<VnImage> first(lib()->applyToneMapping(e[0], e[1], e[2], 4.0f, 2.2f, 0.0f));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getWidth(), 9);
+    EXPECT_EQ(first->getHeight(), 5);
+    for (const auto& o : orders) {
+        SCOPED_TRACE(testing::Message() << o[0] << o[1] << o[2]);
+        std::unique_ptr<VnImage> result(lib()->applyToneMapping(e[o[0]], e[o[1]], e[o[2]], 4.0f, 2.2f, 0.0f));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(bytesOf(*result), bytesOf(*first));
+    }
+}
+
+TEST(RastrelToneMapping, APureRedBracketStaysRed)
+{
+    Bytes px[3];
+    const int values[3][4] = {{0, 10, 40, 90}, {20, 60, 150, 250}, {80, 170, 255, 255}};
+    for (int k = 0; k < 3; ++k)
+        for (const int v : values[k])
+            px[k].insert(px[k].end(), {uchar(v), 0, 0});
+    const VnImage e0 = makeImage(4, 1, 3, px[0]), e1 = makeImage(4, 1, 3, px[1]), e2 = makeImage(4, 1, 3, px[2]);
+    for (const float saturation : {2.0f, 4.0f, 6.0f}) {
+        SCOPED_TRACE(saturation);
+        std::unique_ptr<VnImage> result(lib()->applyToneMapping(&e2, &e0, &e1, saturation, 2.2f, 0.0f));
+        ASSERT_TRUE(result);
+        const Bytes out = bytesOf(*result);
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_GT(out[size_t(x * 3)], 2 * out[size_t(x * 3 + 1)]) << x;
+            EXPECT_EQ(out[size_t(x * 3 + 1)], out[size_t(x * 3 + 2)]) << x;
+        }
+    }
+}
+
+TEST(RastrelToneMapping, GivesNothingForAnIncompleteOrMismatchedBracket)
+{
+    const VnImage good = filledImage(6, 4, 3, 100), grey = filledImage(6, 4, 1, 100);
+    const VnImage smaller = filledImage(5, 4, 3, 100), empty;
+    struct Case
+    {
+        const char* name;
+        const VnImage *a, *b, *c;
+        float gamma;
+    } cases[] = {
+        {"missing", &good, nullptr, &good, 2.2f},
+        {"no pixels", &empty, &good, &good, 2.2f},
+        {"grey", &good, &grey, &good, 2.2f},
+        {"first smaller", &smaller, &good, &good, 2.2f},
+        {"last smaller", &good, &good, &smaller, 2.2f},
+        {"gamma 0", &good, &good, &good, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<VnImage> result(lib()->applyToneMapping(c.a, c.b, c.c, 4.0f, c.gamma, 0.0f));
+        EXPECT_FALSE(result);
     }
 }
 
