@@ -14,11 +14,15 @@
 SfPreviewMaker::SfPreviewMaker(QObject* aReceiver, QMutex* aShared, Loader aLoader)
     : theLoadLock(aShared), theReceiver(aReceiver), theLoader(std::move(aLoader))
 {
-    if (!theLoader) {
-        // Taken here, on the owner's thread: the document object is not to be made on this one.
-        VnPhotoEditor* editor = VnPhotoEditor::getInstance();
-        theLoader = [editor](const QString& aPath, VnAppError& anError) { return editor->loadPhoto(aPath, anError); };
-    }
+    if (!theLoader)
+        theLoader = documentLoader();
+}
+
+SfPreviewMaker::Loader SfPreviewMaker::documentLoader()
+{
+    // Taken here, on the owner's thread: the document object is not to be made on a worker.
+    VnPhotoEditor* editor = VnPhotoEditor::getInstance();
+    return [editor](const QString& aPath, VnAppError& anError) { return editor->loadPhoto(aPath, anError); };
 }
 
 SfPreviewMaker::~SfPreviewMaker() = default;

@@ -25,6 +25,9 @@ public:
     // shared load lock.
     using Loader = std::function<VnImage*(const QString& aPath, VnAppError& anError)>;
 
+    // The document's loader, taken on the calling (GUI) thread.
+    static Loader documentLoader();
+
     // aShared is the lock the owner also gives its composition worker, so that only one of them
     // reads a file at a time. Without aLoader files load through the document's loader.
     SfPreviewMaker(QObject* aReceiver, QMutex* aShared, Loader aLoader = {});
