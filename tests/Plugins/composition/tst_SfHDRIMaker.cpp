@@ -3,6 +3,7 @@
 // whose brightness follows the name's first letter, "broken" does not load.
 #include "SfHDRIMaker.h"
 
+#include "CompositionTestSupport.h"
 #include "FrameData.h"
 #include "VnImage.h"
 #include "VnThreadHandOff.h"
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace HDRIMakerTest {
+
+using CompositionTest::waitFor;
 
 struct Parameters : SfHDRIParameters
 {
@@ -60,18 +63,6 @@ protected:
     }
 };
 
-bool waitFor(const std::function<bool()>& aDone)
-{
-    QDeadlineTimer limit(20000);
-    while (!aDone()) {
-        if (limit.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::yieldCurrentThread();
-    }
-    return true;
-}
-
 const std::vector<int> onePass = {-1, 1003, 0, 1, 2, -1};
 
 class HDRIMakerFixture : public testing::Test
@@ -85,13 +76,8 @@ protected:
     }
     void TearDown() override
     {
-        while (!maker->wait(1)) {
-            maker->stopMaker();
-            QCoreApplication::processEvents();
-        }
-        VnThreadHandOff::received(maker.get());
+        CompositionTest::stopAndJoin(*maker, receiver);
         maker.reset();
-        QCoreApplication::sendPostedEvents(&receiver);
     }
     VnImage* load(const QString& aPath)
     {

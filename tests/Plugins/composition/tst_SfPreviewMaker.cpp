@@ -4,6 +4,7 @@
 // can be held in progress without timing.
 #include "SfPreviewMaker.h"
 
+#include "CompositionTestSupport.h"
 #include "FrameData.h"
 #include "VnImage.h"
 #include "VnThreadHandOff.h"
@@ -21,6 +22,8 @@
 #include <vector>
 
 namespace PreviewMakerTest {
+
+using CompositionTest::waitFor;
 
 struct Delivered
 {
@@ -47,19 +50,6 @@ protected:
     }
 };
 
-// Runs the event loop until aDone holds (or a generous limit passes, which fails the test).
-bool waitFor(const std::function<bool()>& aDone)
-{
-    QDeadlineTimer limit(20000);
-    while (!aDone()) {
-        if (limit.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::yieldCurrentThread();
-    }
-    return true;
-}
-
 class PreviewMakerFixture : public testing::Test
 {
 protected:
@@ -72,13 +62,8 @@ protected:
     void TearDown() override
     {
         held.release(100);
-        while (!maker->wait(1)) {
-            maker->stopMaker();
-            QCoreApplication::processEvents();
-        }
-        VnThreadHandOff::received(maker.get());
+        CompositionTest::stopAndJoin(*maker, receiver);
         maker.reset();
-        QCoreApplication::sendPostedEvents(&receiver);
     }
 
     VnImage* load(const QString& aPath)
