@@ -1,6 +1,7 @@
 // Pattern search and seam ramps on small images whose answer is known by construction.
 #include "RastrelTestImages.h"
 #include "VnRastrel.h"
+#include "VnWorldSpecimen.h"
 
 #include <gtest/gtest.h>
 
@@ -274,14 +275,9 @@ struct Bracket
     VnImage exposures[3];
 };
 
-Bracket renderBracket(int aWidth, int aHeight, unsigned aSeed)
+Bracket bracketOf(int aWidth, int aHeight, std::vector<float> aRadiance)
 {
-    Bracket b{aWidth, aHeight, {}, {}};
-    std::mt19937 random(aSeed);
-    // Four decades of radiance, as a lit specimen beside dark background shows.
-    std::uniform_real_distribution<float> decades(-3.0f, 1.0f);
-    for (int i = 0; i < aWidth * aHeight * 3; ++i)
-        b.radiance.push_back(std::pow(10.0f, decades(random)));
+    Bracket b{aWidth, aHeight, std::move(aRadiance), {}};
     const float times[3] = {0.25f, 1.0f, 4.0f};
     for (int k = 0; k < 3; ++k) {
         Bytes px;
@@ -293,6 +289,31 @@ Bracket renderBracket(int aWidth, int aHeight, unsigned aSeed)
     return b;
 }
 
+// Four decades of radiance at random, as a lit specimen beside dark background shows.
+Bracket renderBracket(int aWidth, int aHeight, unsigned aSeed)
+{
+    std::mt19937 random(aSeed);
+    std::uniform_real_distribution<float> decades(-3.0f, 1.0f);
+    std::vector<float> radiance;
+    for (int i = 0; i < aWidth * aHeight * 3; ++i)
+        radiance.push_back(std::pow(10.0f, decades(random)));
+    return bracketOf(aWidth, aHeight, std::move(radiance));
+}
+
+// The device world's stained tissue under a lamp twice as bright as the middle exposure takes.
+Bracket specimenBracket(int aWidth, int aHeight)
+{
+    VnWorldField field;
+    field.width = aWidth;
+    field.height = aHeight;
+    std::vector<quint16> samples(size_t(aWidth) * size_t(aHeight) * 3);
+    VnWorldSpecimen().render(field, samples.data(), aWidth * 3);
+    std::vector<float> radiance;
+    for (const quint16 s : samples)
+        radiance.push_back(2.0f * float(s) / 65535.0f);
+    return bracketOf(aWidth, aHeight, std::move(radiance));
+}
+
 float quantile(std::vector<float> aValues, double aQ)
 {
     std::sort(aValues.begin(), aValues.end());
@@ -301,20 +322,28 @@ float quantile(std::vector<float> aValues, double aQ)
 
 TEST(RastrelToneMapping, MergesABracketBackToItsRadiance)
 {
-    const Bracket b = renderBracket(40, 30, 21);
-    std::vector<float> merged;
-    ASSERT_EQ(lib()->mergeRadiance(&b.exposures[0], &b.exposures[1], &b.exposures[2], merged), 0);
-    ASSERT_EQ(merged.size(), b.radiance.size());
-    std::vector<float> errors;
-    for (size_t i = 0; i < merged.size(); ++i) {
-        const float e = b.radiance[i];
-        const bool clippedInAll = e * 0.25f >= 1.0f || std::lround(255.0f * std::pow(e * 4.0f, 1.0f / 2.2f)) <= 2;
-        if (!clippedInAll)
-            errors.push_back(std::abs(merged[i] - e) / e);
+    struct Case
+    {
+        const char* name;
+        Bracket bracket;
+    } cases[] = {{"four decades", renderBracket(40, 30, 21)}, {"specimen", specimenBracket(48, 32)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bracket& b = c.bracket;
+        std::vector<float> merged;
+        ASSERT_EQ(lib()->mergeRadiance(&b.exposures[0], &b.exposures[1], &b.exposures[2], merged), 0);
+        ASSERT_EQ(merged.size(), b.radiance.size());
+        std::vector<float> errors;
+        for (size_t i = 0; i < merged.size(); ++i) {
+            const float e = b.radiance[i];
+            const bool clippedInAll = e * 0.25f >= 1.0f || std::lround(255.0f * std::pow(e * 4.0f, 1.0f / 2.2f)) <= 2;
+            if (!clippedInAll)
+                errors.push_back(std::abs(merged[i] - e) / e);
+        }
+        ASSERT_GT(errors.size(), merged.size() / 2);
+        EXPECT_LE(quantile(errors, 0.5), 0.03f);
+        EXPECT_LE(quantile(errors, 0.95), 0.08f);
     }
-    ASSERT_GT(errors.size(), merged.size() / 2);
-    EXPECT_LE(quantile(errors, 0.5), 0.03f);
-    EXPECT_LE(quantile(errors, 0.95), 0.08f);
 }
 
 TEST(RastrelToneMapping, GivesOnePictureWhateverTheOrderOfTheBracket)
