@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,7 @@ protected:
     }
     void TearDown() override
     {
+        held.release(100);
         CompositionTest::stopAndJoin(*maker, receiver);
         maker.reset();
     }
@@ -83,6 +85,10 @@ protected:
     {
         ++loads;
         const QString name = QFileInfo(aPath).fileName();
+        if (name.startsWith("held")) {
+            holding = true;
+            held.acquire();
+        }
         const QRegularExpressionMatch m = QRegularExpression("(\\d+)x(\\d+)$").match(name);
         if (!m.hasMatch())
             return nullptr;
@@ -103,6 +109,8 @@ protected:
     Parameters parameters;
     QMutex loadLock;
     std::atomic<int> loads{0};
+    QSemaphore held;
+    std::atomic<bool> holding{false};
     std::unique_ptr<SfHDRIMaker> maker;
 };
 
@@ -148,6 +156,22 @@ TEST_F(HDRIMakerFixture, AFullSizePassOfMixedSizesPostsNothingAndABreakWhileIdle
     EXPECT_EQ(receiver.frames.size(), 1u);
     EXPECT_FALSE(maker->getHDRIImage());
     EXPECT_EQ(receiver.busy, receiver.idle);
+}
+
+TEST_F(HDRIMakerFixture, ARequestReleasesTheLastResultAndABreakDuringLoadingSkipsTheToneMapping)
+{
+    runRequest({"/x/a 40x30", "/x/b 40x30", "/x/c 40x30"}, QSize(0, 0), false, 6);
+    ASSERT_EQ(receiver.frames.size(), 1u);
+    maker->putFilesForHDRI({"/x/held a 40x30", "/x/b 40x30", "/x/c 40x30"}, QSize(0, 0), false);
+    ASSERT_TRUE(waitFor([&] { return holding.load(); }));
+    EXPECT_TRUE(maker->isProcessing());
+    EXPECT_FALSE(maker->getHDRIImage());
+    maker->breakMaker();
+    held.release();
+    ASSERT_TRUE(waitFor([&] { return receiver.progress.size() >= 12 && !maker->isProcessing(); }));
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_EQ(receiver.frames.size(), 1u);
+    EXPECT_FALSE(maker->getHDRIImage());
 }
 
 } // namespace HDRIMakerTest
