@@ -106,8 +106,9 @@ void SfHDRIMaker::run()
             theWakeCondition.wait(&theMakerLock);
         if (theStop)
             break;
-        theRequested = false;
+        // Processing is raised before the request is taken, so hasWork() never falls between them.
         theProcessing = true;
+        theRequested = false;
         if (theFiles.size() == 3) {
             const bool prepared = thePassSize.width() != 0 && thePassSize.height() != 0;
             resetProgress();

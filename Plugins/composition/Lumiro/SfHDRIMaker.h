@@ -51,6 +51,10 @@ public:
     // A copy of the last result (the caller's), or null.
     VnImage* getHDRIImage();
     bool isProcessing() const { return theProcessing.load(); }
+    // True from a request of three files until its pass has ended: unlike isProcessing(), also
+    // while the request waits for the worker to take it up, so a caller waiting for a pass to end
+    // cannot miss a pass that has not begun or was over before it looked.
+    bool hasWork() const { return theRequested.load() || theProcessing.load(); }
     void breakMaker();
     void stopMaker();
     void clear();
@@ -75,7 +79,8 @@ private:
     std::atomic<bool> theBreak{false};
     std::atomic<bool> theProcessing{false};
     std::atomic<bool> theReuseImages{false};
-    bool theRequested = false; // a request came since the last pass (under theMakerLock)
+    // A request came since the last pass (changed under theMakerLock).
+    std::atomic<bool> theRequested{false};
     QObject* theReceiver;
     const SfHDRIParameters* theParameters;
     QSize thePassSize{-1, -1};
