@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTest>
 #include <QTimer>
@@ -28,13 +27,8 @@
 
 namespace HDRIDialogTest {
 
+using CompositionTest::standInLevel;
 using CompositionTest::waitFor;
-
-// The red of a stand-in file (its green and blue are 3/4 and 1/2 of it).
-int levelOf(const QString& aPath)
-{
-    return (QFileInfo(aPath).fileName().at(0).unicode() * 37) % 250 + 3;
-}
 
 // Also answers the multiple-file chooser: the next scripted list (cancelled when none is left).
 class HDRIPrompt : public KernelFixtures::ScriptedPrompt
@@ -88,20 +82,9 @@ protected:
             ++holding;
             held.acquire();
         }
-        const QRegularExpressionMatch m = QRegularExpression("(\\d+)x(\\d+)$").match(name);
-        if (!m.hasMatch())
-            return nullptr;
-        auto* image = new VnImage(m.captured(1).toInt(), m.captured(2).toInt(), 3, nullptr, 4);
-        const int level = levelOf(aPath);
-        for (int y = 0; y < image->getHeight(); ++y) {
-            uchar* pixel = image->getData() + y * image->getStep();
-            for (int x = 0; x < image->getWidth(); ++x, pixel += 3) {
-                pixel[0] = uchar(level / 2); // blue, green, red
-                pixel[1] = uchar(level * 3 / 4);
-                pixel[2] = uchar(level);
-            }
-        }
-        return image;
+        // Brown, its red the file's level: saturation has a colour to work on.
+        const int level = standInLevel(aPath);
+        return CompositionTest::standInImage(aPath, level / 2, level * 3 / 4, level);
     }
 
     // Adds aFiles through the Add button and the scripted chooser.
@@ -135,6 +118,8 @@ protected:
             return listSize() == 3 && thumbnailLevel(0) != 0 && thumbnailLevel(1) != 0 && thumbnailLevel(2) != 0 &&
                    showsPicture() && !dialog->hdriMaker()->hasWork();
         }));
+        // What the pass posted after its picture (the cursor's return) arrives too.
+        QCoreApplication::sendPostedEvents(dialog.get());
     }
     static int progressDialogs()
     {
@@ -163,7 +148,7 @@ TEST_F(HDRIDialogFixture, AddedFilesGetTheirOwnThumbnailsAndOneToneMappedPreview
         SCOPED_TRACE(i);
         EXPECT_EQ(item(i)->text(0), QFileInfo(bracket.at(i)).fileName());
         EXPECT_EQ(item(i)->theId, i);
-        EXPECT_EQ(thumbnailLevel(i), levelOf(bracket.at(i)));
+        EXPECT_EQ(thumbnailLevel(i), standInLevel(bracket.at(i)));
     }
     EXPECT_EQ(loads.load(), 6); // three thumbnails, three reduced copies
     EXPECT_TRUE(prompt.theAsked.isEmpty());
@@ -210,7 +195,7 @@ TEST_F(HDRIDialogFixture, AFourthFileIsWarnedAboutAndTheShownPreviewStays)
     const QImage shown = preview();
     add({"/x/c 640x480"});
     EXPECT_EQ(prompt.theAsked, QStringList{threeFileWarning});
-    ASSERT_TRUE(waitFor([&] { return thumbnailLevel(3) == levelOf("c"); }));
+    ASSERT_TRUE(waitFor([&] { return thumbnailLevel(3) == standInLevel("c"); }));
     EXPECT_EQ(preview(), shown);
 }
 
@@ -232,10 +217,10 @@ TEST_F(HDRIDialogFixture, AThumbnailArrivingForARemovedFileIsDropped)
     // thumbnail has been delivered.
     dialog->theChBPreviewHDRI->setChecked(false);
     dialog->theLvImages->setCurrentItem(item(1));
-    ASSERT_TRUE(waitFor([&] { return qRed(preview().pixel(160, 200)) == levelOf("c"); }));
+    ASSERT_TRUE(waitFor([&] { return qRed(preview().pixel(160, 200)) == standInLevel("c"); }));
     EXPECT_EQ(item(0)->theId, 1);
-    EXPECT_EQ(thumbnailLevel(0), levelOf("b"));
-    EXPECT_EQ(thumbnailLevel(1), levelOf("c"));
+    EXPECT_EQ(thumbnailLevel(0), standInLevel("b"));
+    EXPECT_EQ(thumbnailLevel(1), standInLevel("c"));
 }
 
 TEST_F(HDRIDialogFixture, TheSingleFilePreviewShowsWhileTheToneMappedOneIsSwitchedOff)
@@ -246,7 +231,7 @@ TEST_F(HDRIDialogFixture, TheSingleFilePreviewShowsWhileTheToneMappedOneIsSwitch
     EXPECT_EQ(preview(), composed); // selecting does nothing while the tone-mapped preview shows
 
     dialog->theChBPreviewHDRI->setChecked(false);
-    const int level = levelOf(bracket.at(1));
+    const int level = standInLevel(bracket.at(1));
     ASSERT_TRUE(waitFor([&] { return preview().pixel(160, 200) == qRgb(level, level * 3 / 4, level / 2); }));
     EXPECT_EQ(preview().size(), QSize(320, 240)); // 640 x 480 reduced to fit
 

@@ -11,12 +11,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSemaphore>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -89,13 +87,8 @@ protected:
             holding = true;
             held.acquire();
         }
-        const QRegularExpressionMatch m = QRegularExpression("(\\d+)x(\\d+)$").match(name);
-        if (!m.hasMatch())
-            return nullptr;
-        auto* image = new VnImage(m.captured(1).toInt(), m.captured(2).toInt(), 3, nullptr, 4);
-        std::memset(image->getData(), (name.at(0).unicode() * 37) % 250 + 3,
-                    size_t(image->getStep()) * size_t(image->getHeight()));
-        return image;
+        const int level = CompositionTest::standInLevel(aPath);
+        return CompositionTest::standInImage(aPath, level, level, level);
     }
     // Runs one request and waits for the progress of its pass (or none) to arrive.
     void runRequest(const QStringList& aFiles, QSize aSize, bool aReuse, size_t aProgressAfter)

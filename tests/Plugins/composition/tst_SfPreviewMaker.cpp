@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QRegularExpression>
 #include <QSemaphore>
 
 #include <gtest/gtest.h>
@@ -74,10 +73,7 @@ protected:
             holding = true;
             held.acquire();
         }
-        const QRegularExpressionMatch m = QRegularExpression("(\\d+)x(\\d+)$").match(name);
-        if (!m.hasMatch())
-            return nullptr;
-        return new VnImage(m.captured(1).toInt(), m.captured(2).toInt(), 3, nullptr, 4);
+        return CompositionTest::standInImage(aPath, 0, 0, 0);
     }
 
     void request(const QString& aName, QSize aSize, int aFrame, int aTag, bool aReplace = false)
