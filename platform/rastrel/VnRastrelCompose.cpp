@@ -247,11 +247,11 @@ int VnRastrel::mergeRadiance(const VnImage* aFirst, const VnImage* aSecond, cons
             const float times[3] = {0.25f, 1.0f, 4.0f};
             const ResponseTables& tables = responseTables();
             const cv::Mat planes[3] = {roiMat(*ranked[0]), roiMat(*ranked[1]), roiMat(*ranked[2])};
-            const int w = size.width(), h = size.height();
-            aRadiance.assign(size_t(w) * size_t(h) * 3, 0.0f);
+            const int w = size.width();
+            aRadiance.assign(size_t(w) * size_t(size.height()) * 3, 0.0f);
             float* out = aRadiance.data();
-            cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& aRows) {
-                for (int y = aRows.start; y < aRows.end; ++y) {
+            forRows(planes[0], [&](int aFirst, int anEnd) {
+                for (int y = aFirst; y < anEnd; ++y) {
                     const uchar* rows[3] = {planes[0].ptr<uchar>(y), planes[1].ptr<uchar>(y), planes[2].ptr<uchar>(y)};
                     float* radiance = out + size_t(y) * size_t(w) * 3;
                     for (int i = 0; i < w * 3; ++i) {
@@ -300,8 +300,8 @@ VnImage* VnRastrel::applyToneMapping(const VnImage* aFirst, const VnImage* aSeco
         const float chroma = aSaturation / 4.0f;
         cv::Mat out = wholeMat(*image);
         const int w = size.width();
-        cv::parallel_for_(cv::Range(0, size.height()), [&](const cv::Range& aRows) {
-            for (int y = aRows.start; y < aRows.end; ++y) {
+        forRows(out, [&](int aFirst, int anEnd) {
+            for (int y = aFirst; y < anEnd; ++y) {
                 const float* e = radiance.data() + size_t(y) * size_t(w) * 3;
                 uchar* row = out.ptr<uchar>(y);
                 for (int x = 0; x < w; ++x, e += 3, row += 3) {

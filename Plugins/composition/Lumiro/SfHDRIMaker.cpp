@@ -56,12 +56,12 @@ void SfHDRIMaker::putFilesForHDRI(const QStringList& aFiles, const QSize& aSize,
 {
     theReuseImages = aReuseImages;
     if (aFiles.size() != 3) {
-        QMutexLocker lock(&theMakerLock);
+        std::lock_guard lock(theMakerLock);
         releasePrepared();
         return;
     }
     {
-        QMutexLocker lock(&theMakerLock);
+        std::lock_guard lock(theMakerLock);
         {
             QMutexLocker result(&theResultLock);
             delete theResult;
@@ -93,17 +93,16 @@ void SfHDRIMaker::putFilesForHDRI(const QStringList& aFiles, const QSize& aSize,
         }
         theRequested = true;
     }
-    theWakeCondition.wakeAll();
+    theWakeCondition.notify_all();
 }
 
 void SfHDRIMaker::run()
 {
     theStop = false;
     while (!theStop) {
-        QMutexLocker lock(&theMakerLock);
+        std::unique_lock lock(theMakerLock);
         // A request placed while the previous pass ran is served at once, not lost.
-        while (!theRequested && !theStop)
-            theWakeCondition.wait(&theMakerLock);
+        theWakeCondition.wait(lock, [this] { return theRequested || theStop; });
         if (theStop)
             break;
         // Processing is raised before the request is taken, so hasWork() never falls between them.
@@ -173,9 +172,9 @@ void SfHDRIMaker::breakMaker()
 void SfHDRIMaker::stopMaker()
 {
     // Under the maker lock, so the stop cannot fall between the worker's look at it and its wait.
-    QMutexLocker lock(&theMakerLock);
+    std::lock_guard lock(theMakerLock);
     theStop = true;
-    theWakeCondition.wakeAll();
+    theWakeCondition.notify_all();
 }
 
 void SfHDRIMaker::clear()
@@ -185,7 +184,7 @@ void SfHDRIMaker::clear()
         delete theResult;
         theResult = nullptr;
     }
-    QMutexLocker lock(&theMakerLock);
+    std::lock_guard lock(theMakerLock);
     releasePrepared();
 }
 

@@ -7,9 +7,10 @@
 #include <QSize>
 #include <QStringList>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 class VnImage;
 
@@ -70,10 +71,12 @@ private:
     void releasePrepared();
     void post(QEvent* anEvent);
 
-    QMutex theMakerLock;
+    // The worker waits on the maker lock through the standard library, whose waits the thread
+    // checker sees: a wait inside Qt's library would look to it as if the lock were still held.
+    std::mutex theMakerLock;
     QMutex theResultLock;
     QMutex* theLoadLock;
-    QWaitCondition theWakeCondition;
+    std::condition_variable theWakeCondition;
     QStringList theFiles;
     std::atomic<bool> theStop{false};
     std::atomic<bool> theBreak{false};

@@ -279,9 +279,9 @@ TEST_F(HDRIDialogFixture, OkPutsTheFullSizeCompositionIntoTheDocumentUnlessTheUs
         VnImage* const imageBefore = kernel->getImage();
         const QString nameBefore = kernel->getMediaInfo().getMediaName();
         QTest::mouseClick(dialog->thePbOk, Qt::LeftButton);
-        EXPECT_EQ(prompt.theAsked.size(), c.saved ? 0 : 1);
-        if (!c.saved)
-            EXPECT_EQ(prompt.theAsked.first(), "Warning|Current image hasn't been saved. Create new anyway?");
+        const QStringList asked =
+            c.saved ? QStringList() : QStringList{"Warning|Current image hasn't been saved. Create new anyway?"};
+        EXPECT_EQ(prompt.theAsked, asked);
         if (c.composed) {
             ASSERT_TRUE(kernel->getImage());
             EXPECT_EQ(kernel->getImage()->getWidth(), 640); // from the files at full size
