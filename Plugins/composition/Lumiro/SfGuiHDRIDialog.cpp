@@ -314,6 +314,10 @@ void SfGuiHDRIDialog::emptyDialog()
 
 void SfGuiHDRIDialog::accept()
 {
+    // The menu entry can show the dialog again while a full-size run waits in its event loop; a
+    // second OK would start a run inside the first and take its progress dialog away from it.
+    if (theProgressDialog)
+        return;
     // The maker makes nothing of another number of files, so there would be nothing to wait for:
     // the user is told and the dialog stays open.
     if (theLvImages->topLevelItemCount() != 3) {

@@ -355,6 +355,22 @@ TEST_F(HDRIDialogFixture, CancellingTheFullSizeRunHandsNothingToTheDocument)
     EXPECT_EQ(listSize(), 0);
 }
 
+TEST_F(HDRIDialogFixture, ASecondOkWhileTheFullSizeRunWaitsIsIgnored)
+{
+    addBracket();
+    const int loadsBefore = loads;
+    QTimer::singleShot(0, [&] {
+        dialog->show(); // the menu entry, chosen again during the run
+        QTest::mouseClick(dialog->thePbOk, Qt::LeftButton);
+        EXPECT_EQ(progressDialogs(), 1);
+    });
+    QTest::mouseClick(dialog->thePbOk, Qt::LeftButton);
+    EXPECT_EQ(loads - loadsBefore, 3); // one full-size run
+    EXPECT_EQ(VnSFKernelData::getInstance()->getMediaInfo().getMediaName(), "HDRI composition");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(progressDialogs(), 0);
+}
+
 TEST_F(HDRIDialogFixture, IdsGoOnCountingAfterOkAndCancel)
 {
     add({"/x/a 64x48", "/x/b 64x48"});
