@@ -26,7 +26,18 @@ using CompositionTest::waitFor;
 struct Parameters : SfHDRIParameters
 {
     std::atomic<double> gamma{2.2}, exposure{0.0}, saturation{0.0};
-    double getGamma() const override { return gamma; }
+    // When set, reading gamma (the start of a tone mapping) waits until the test lets it go.
+    std::atomic<bool> holdGamma{false};
+    mutable std::atomic<bool> inGamma{false};
+    mutable QSemaphore gammaGate;
+    double getGamma() const override
+    {
+        if (holdGamma) {
+            inGamma = true;
+            gammaGate.acquire();
+        }
+        return gamma;
+    }
     double getExposure() const override { return exposure; }
     double getSaturation() const override { return saturation; }
 };
@@ -76,6 +87,8 @@ protected:
     void TearDown() override
     {
         held.release(100);
+        parameters.holdGamma = false;
+        parameters.gammaGate.release(10);
         CompositionTest::stopAndJoin(*maker, receiver);
         maker.reset();
     }
@@ -165,6 +178,22 @@ TEST_F(HDRIMakerFixture, ARequestReleasesTheLastResultAndABreakDuringLoadingSkip
     QCoreApplication::sendPostedEvents(&receiver);
     EXPECT_EQ(receiver.frames.size(), 1u);
     EXPECT_FALSE(maker->getHDRIImage());
+}
+
+TEST_F(HDRIMakerFixture, ABreakSeenAfterTheToneMappingBeganKeepsTheResultButPostsNothing)
+{
+    parameters.holdGamma = true;
+    maker->putFilesForHDRI({"/x/a 40x30", "/x/b 40x30", "/x/c 40x30"}, QSize(0, 0), false);
+    ASSERT_TRUE(waitFor([&] { return parameters.inGamma.load(); }));
+    maker->breakMaker();
+    parameters.holdGamma = false;
+    parameters.gammaGate.release();
+    ASSERT_TRUE(waitFor([&] { return receiver.progress.size() >= 6 && !maker->isProcessing(); }));
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_TRUE(receiver.frames.empty());
+    const std::unique_ptr<VnImage> kept(maker->getHDRIImage());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->getWidth(), 40);
 }
 
 } // namespace HDRIMakerTest
