@@ -243,15 +243,18 @@ TEST(RastrelPaintGradient, SeamBandsAreZeroOutsideFullInsideAndMeetWithoutAStep)
                 const bool outer = ((flags & 4) && x == 0) || ((flags & 8) && x == w - 1) || ((flags & 1) && y == 0);
                 const bool inBand =
                     ((flags & 4) && x < bandW) || ((flags & 8) && x >= w - bandW) || ((flags & 1) && y < bandH);
-                if (outer)
+                if (outer) {
                     EXPECT_EQ(at(x, y), 0) << x << "," << y;
-                else if (!inBand)
+                } else if (!inBand) {
                     EXPECT_EQ(at(x, y), 255) << x << "," << y;
+                }
                 // One ramp step is 85 here; a seam drawn twice or a corner out of line shows as more.
-                if (x + 1 < w)
+                if (x + 1 < w) {
                     EXPECT_LE(std::abs(at(x + 1, y) - at(x, y)), 85) << x << "," << y;
-                if (y + 1 < h)
+                }
+                if (y + 1 < h) {
                     EXPECT_LE(std::abs(at(x, y + 1) - at(x, y)), 85) << x << "," << y;
+                }
             }
     }
 }
