@@ -1,7 +1,8 @@
 // Rastrel's merge and tone mapping of a three-exposure bracket beside OpenCV's exposure fusion
 // (Mertens) on the same 8-bit bracket, per megapixel: the pair's ratio is what to read (aim: at
-// most 0.5). Both sides use OpenCV's thread pool with the same settings. Frames: 1 megapixel and
-// a 5-megapixel microscope camera (2560 x 1920).
+// most 0.5). Both sides run on one thread, so the ratio compares the work and not how many cores
+// a shared machine lends each side. Frames: 1 megapixel and a 5-megapixel microscope camera
+// (2560 x 1920).
 #include "VnImage.h"
 #include "VnRastrel.h"
 
@@ -99,4 +100,11 @@ void hdrFrameSizes(benchmark::internal::Benchmark* aBenchmark)
 BENCHMARK(BM_ToneMapping_Rastrel)->Apply(hdrFrameSizes);
 BENCHMARK(BM_ToneMapping_MergeMertens)->Apply(hdrFrameSizes);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    cv::setNumThreads(0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -190,25 +190,32 @@ int VnRastrel::paintGradient(VnImage* anImage, uchar aFrom, uchar aTo, int aDire
 
 namespace {
 
-constexpr int kClipLow = 2, kClipHigh = 253; // values at or beyond these carry no reading
+constexpr int kClipLow = 2, kClipHigh = 253;    // values at or beyond these carry no reading
+const float kHdrTimes[3] = {0.25f, 1.0f, 4.0f}; // of the darkest, middle and brightest exposure
 
-// Per value: the relative radiance E t it records, and how far it is from the clipped ends.
-struct ResponseTables
+// Per value and exposure: the weight of its reading (its distance from the clipped ends), the
+// weighted radiance E = (E t) / t it reads, and the radiance read from a clipped value.
+struct HdrResponseTables
 {
-    float linear[256];
     float weight[256];
-    ResponseTables()
+    float weighted[3][256];
+    float radiance[3][256];
+    HdrResponseTables()
     {
         for (int v = 0; v < 256; ++v) {
-            linear[v] = std::pow(float(v) / 255.0f, VnRastrel::kResponseGamma);
+            const float linear = std::pow(float(v) / 255.0f, VnRastrel::kResponseGamma);
             weight[v] = (v <= kClipLow || v >= kClipHigh) ? 0.0f : float(std::min(v, 255 - v)) / 127.5f;
+            for (int k = 0; k < 3; ++k) {
+                radiance[k][v] = linear / kHdrTimes[k];
+                weighted[k][v] = weight[v] * radiance[k][v];
+            }
         }
     }
 };
 
-const ResponseTables& responseTables()
+const HdrResponseTables& hdrResponseTables()
 {
-    static const ResponseTables tables;
+    static const HdrResponseTables tables;
     return tables;
 }
 
@@ -223,56 +230,66 @@ double meanValue(const VnImage& anImage)
     return mean[0] + mean[1] + mean[2];
 }
 
+// The three exposures as planes, darkest first, so that the result does not depend on the
+// callers' order. Checks them first: StsOk, or the status to answer.
+int hdrRankExposures(const VnImage* aFirst, const VnImage* aSecond, const VnImage* aThird, cv::Mat aRanked[3])
+{
+    if (!hasPixels(aFirst))
+        return VnRastrel::StsNullImage;
+    const QSize size = aFirst->getRoiSize();
+    if (!isExposure(aFirst, size) || !isExposure(aSecond, size) || !isExposure(aThird, size))
+        return VnRastrel::StsSizeMismatch;
+    const VnImage* ranked[3] = {aFirst, aSecond, aThird};
+    double means[3] = {meanValue(*aFirst), meanValue(*aSecond), meanValue(*aThird)};
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j)
+            if (means[j] < means[i]) {
+                std::swap(means[i], means[j]);
+                std::swap(ranked[i], ranked[j]);
+            }
+    for (int k = 0; k < 3; ++k)
+        aRanked[k] = roiMat(*ranked[k]);
+    return VnRastrel::StsOk;
+}
+
+// Merges row y of the ranked planes into aCount radiance values (3 per pixel).
+void hdrMergeRow(const cv::Mat aRanked[3], int y, int aCount, float* aRadiance)
+{
+    const HdrResponseTables& tables = hdrResponseTables();
+    const uchar* dark = aRanked[0].ptr<uchar>(y);
+    const uchar* middle = aRanked[1].ptr<uchar>(y);
+    const uchar* bright = aRanked[2].ptr<uchar>(y);
+    for (int i = 0; i < aCount; ++i) {
+        const uchar d = dark[i], m = middle[i], b = bright[i];
+        const float weights = tables.weight[d] + tables.weight[m] + tables.weight[b];
+        if (weights > 0.0f)
+            aRadiance[i] = (tables.weighted[0][d] + tables.weighted[1][m] + tables.weighted[2][b]) / weights;
+        else if (d >= kClipHigh) // bright even in the darkest
+            aRadiance[i] = tables.radiance[0][d];
+        else // dark even in the brightest, or no reading anywhere
+            aRadiance[i] = tables.radiance[2][b];
+    }
+}
+
 } // namespace
 
 int VnRastrel::mergeRadiance(const VnImage* aFirst, const VnImage* aSecond, const VnImage* aThird,
                              std::vector<float>& aRadiance) const
 {
-    if (!hasPixels(aFirst))
-        return failed(StsNullImage, "mergeRadiance()");
-    const QSize size = aFirst->getRoiSize();
-    if (!isExposure(aFirst, size) || !isExposure(aSecond, size) || !isExposure(aThird, size))
-        return failed(StsSizeMismatch, "mergeRadiance()");
-    return failed(
-        guarded([&] {
-            // Ranked darkest first, so the result does not depend on the callers' order.
-            const VnImage* ranked[3] = {aFirst, aSecond, aThird};
-            double means[3] = {meanValue(*aFirst), meanValue(*aSecond), meanValue(*aThird)};
-            for (int i = 0; i < 3; ++i)
-                for (int j = i + 1; j < 3; ++j)
-                    if (means[j] < means[i]) {
-                        std::swap(means[i], means[j]);
-                        std::swap(ranked[i], ranked[j]);
-                    }
-            const float times[3] = {0.25f, 1.0f, 4.0f};
-            const ResponseTables& tables = responseTables();
-            const cv::Mat planes[3] = {roiMat(*ranked[0]), roiMat(*ranked[1]), roiMat(*ranked[2])};
-            const int w = size.width();
-            aRadiance.assign(size_t(w) * size_t(size.height()) * 3, 0.0f);
-            float* out = aRadiance.data();
-            forRows(planes[0], [&](int aFirst, int anEnd) {
-                for (int y = aFirst; y < anEnd; ++y) {
-                    const uchar* rows[3] = {planes[0].ptr<uchar>(y), planes[1].ptr<uchar>(y), planes[2].ptr<uchar>(y)};
-                    float* radiance = out + size_t(y) * size_t(w) * 3;
-                    for (int i = 0; i < w * 3; ++i) {
-                        float sum = 0.0f, weights = 0.0f;
-                        for (int k = 0; k < 3; ++k) {
-                            const uchar v = rows[k][i];
-                            sum += tables.weight[v] * tables.linear[v] / times[k];
-                            weights += tables.weight[v];
-                        }
-                        if (weights > 0.0f)
-                            radiance[i] = sum / weights;
-                        else if (rows[0][i] >= kClipHigh) // bright even in the darkest
-                            radiance[i] = tables.linear[rows[0][i]] / times[0];
-                        else // dark even in the brightest, or no reading anywhere
-                            radiance[i] = tables.linear[rows[2][i]] / times[2];
-                    }
-                }
-            });
-            return int(StsOk);
-        }),
-        "mergeRadiance()");
+    return failed(guarded([&] {
+                      cv::Mat ranked[3];
+                      const int status = hdrRankExposures(aFirst, aSecond, aThird, ranked);
+                      if (status != StsOk)
+                          return status;
+                      const int count = ranked[0].cols * 3;
+                      aRadiance.resize(size_t(count) * size_t(ranked[0].rows));
+                      forRows(ranked[0], [&](int aFirstRow, int anEnd) {
+                          for (int y = aFirstRow; y < anEnd; ++y)
+                              hdrMergeRow(ranked, y, count, aRadiance.data() + size_t(y) * size_t(count));
+                      });
+                      return int(StsOk);
+                  }),
+                  "mergeRadiance()");
 }
 
 VnImage* VnRastrel::applyToneMapping(const VnImage* aFirst, const VnImage* aSecond, const VnImage* aThird,
@@ -282,13 +299,14 @@ VnImage* VnRastrel::applyToneMapping(const VnImage* aFirst, const VnImage* aSeco
         failed(StsBadArgument, "applyToneMapping()");
         return nullptr;
     }
-    std::vector<float> radiance;
-    if (mergeRadiance(aFirst, aSecond, aThird, radiance) != StsOk)
-        return nullptr;
-    const QSize size = aFirst->getRoiSize();
     VnImage* result = nullptr;
     const int status = guarded([&] {
-        auto image = std::make_unique<VnImage>(size.width(), size.height(), 3, nullptr, 4);
+        cv::Mat ranked[3];
+        const int checked = hdrRankExposures(aFirst, aSecond, aThird, ranked);
+        if (checked != StsOk)
+            return checked;
+        const int w = ranked[0].cols;
+        auto image = std::make_unique<VnImage>(w, ranked[0].rows, 3, nullptr, 4);
         if (image->isNull())
             return int(StsNoMemory);
         // Gamma through a table over the tone curve's output, which lies in 0 .. 1.
@@ -299,10 +317,12 @@ VnImage* VnRastrel::applyToneMapping(const VnImage* aFirst, const VnImage* aSeco
         const float scale = std::exp2(anExposure);
         const float chroma = aSaturation / 4.0f;
         cv::Mat out = wholeMat(*image);
-        const int w = size.width();
-        forRows(out, [&](int aFirst, int anEnd) {
-            for (int y = aFirst; y < anEnd; ++y) {
-                const float* e = radiance.data() + size_t(y) * size_t(w) * 3;
+        // Merged a row at a time: a full-size picture needs no radiance plane of its own.
+        forRows(out, [&](int aFirstRow, int anEnd) {
+            std::vector<float> radiance(size_t(w) * 3);
+            for (int y = aFirstRow; y < anEnd; ++y) {
+                hdrMergeRow(ranked, y, w * 3, radiance.data());
+                const float* e = radiance.data();
                 uchar* row = out.ptr<uchar>(y);
                 for (int x = 0; x < w; ++x, e += 3, row += 3) {
                     const float lum = (e[0] + e[1] + e[2]) * scale / 3.0f;
