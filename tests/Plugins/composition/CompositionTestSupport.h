@@ -8,8 +8,10 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 
 namespace CompositionTest {
@@ -18,6 +20,18 @@ namespace CompositionTest {
 inline int standInLevel(const QString& aPath)
 {
     return (QFileInfo(aPath).fileName().at(0).unicode() * 37) % 250 + 3;
+}
+
+// The start of a stand-in load: counts it in aLoads and, for a file whose name starts "held",
+// raises aHolding and waits on aHeld until the test lets it go, so a load can be held in progress
+// without timing.
+inline void enterLoad(const QString& aPath, std::atomic<int>& aLoads, std::atomic<bool>& aHolding, QSemaphore& aHeld)
+{
+    ++aLoads;
+    if (QFileInfo(aPath).fileName().startsWith(QLatin1String("held"))) {
+        aHolding = true;
+        aHeld.acquire();
+    }
 }
 
 // Loads a stand-in file: a name ending "WxH" is a W x H picture of one colour (blue, green, red

@@ -94,12 +94,7 @@ protected:
     }
     VnImage* load(const QString& aPath)
     {
-        ++loads;
-        const QString name = QFileInfo(aPath).fileName();
-        if (name.startsWith("held")) {
-            holding = true;
-            held.acquire();
-        }
+        CompositionTest::enterLoad(aPath, loads, holding, held);
         const int level = CompositionTest::standInLevel(aPath);
         return CompositionTest::standInImage(aPath, level, level, level);
     }

@@ -67,12 +67,7 @@ protected:
 
     VnImage* load(const QString& aPath)
     {
-        ++loads;
-        const QString name = QFileInfo(aPath).fileName();
-        if (name.startsWith("held")) {
-            holding = true;
-            held.acquire();
-        }
+        CompositionTest::enterLoad(aPath, loads, holding, held);
         return CompositionTest::standInImage(aPath, 0, 0, 0);
     }
 
