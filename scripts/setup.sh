@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6opengl6-dev qt6-pdf-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-l10n-tools qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6 libgl-dev
   libfreeimage-dev libopencv-core-dev libopencv-imgproc-dev
+  # libopencv-photo-dev: the tone-mapping benchmark measures against its exposure fusion (bench only)
+  libopencv-photo-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavdevice-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev libfuzzer-14-dev mold

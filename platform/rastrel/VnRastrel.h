@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <vector>
 
 // The image processing object, one per process, used from any thread (it holds no state
 // but the log hook).
@@ -60,6 +61,28 @@ public:
     {
         AlphaOver = 0,
         AlphaAtop = 3
+    };
+
+    // Match methods of findPattern. Only the normalised correlation is offered so far.
+    enum MatchMethod
+    {
+        MatchZeroMeanNormed = 2 // zero-mean normalised cross-correlation, scores -1 .. 1
+    };
+
+    // Sides of findStitchPoint: the band of the current tile that overlaps the previous one.
+    enum StitchSide
+    {
+        StitchTop = 1,  // the current tile lies below the previous one
+        StitchLeft = 4, // it lies to the right
+        StitchRight = 8 // it lies to the left
+    };
+
+    // Directions of paintGradient.
+    enum GradientDirection
+    {
+        GradientDown = 0,  // along y, from the top edge
+        GradientRight = 1, // along x, from the left edge
+        GradientCorner = 2 // from a corner: the smaller progress of the two edge ramps
     };
 
     // The singleton. A non-null aLog receives a line for every failed operation.
@@ -217,6 +240,49 @@ public:
     // anOut[0] = aCount * |c|, and a cosine of amplitude a at bin k (0 < k < aCount / 2) gives
     // aCount * a / 2 there. anIn and anOut may be the same buffer.
     int dft(const double* anIn, double* anOut, int aCount) const;
+
+    // --- Composition ---------------------------------------------------------------------
+
+    // The best place of aPattern's region inside anImage's region (both one channel, the pattern
+    // no larger): aPosition receives the match's top-left corner relative to anImage's region,
+    // aScore the zero-mean normalised correlation there, -1 .. 1. A flat pattern, or a flat
+    // window of the image, carries no shape to compare and scores 0. Ties go to the first
+    // position in rows from the top.
+    int findPattern(const VnImage* anImage, const VnImage* aPattern, int aMethod, QPoint& aPosition,
+                    float& aScore) const;
+    // Where aCurrent's top-left corner lies in aPrevious's coordinates when aCurrent overlaps
+    // aPrevious on aSide (StitchSide) by about anOverlapPercent of its width (sides 4 and 8) or
+    // height (side 1). Both regions have one size; colour is compared as grey. The overlap is
+    // searched within the nominal one plus a margin of a third of it (at least 2 pixels), and
+    // across by the same margin, by the correlation of findPattern on the overlapping bands.
+    int findStitchPoint(const VnImage* aPrevious, const VnImage* aCurrent, int aSide, int anOverlapPercent,
+                        QPoint& aPoint) const;
+    // The camera response the exposures are read through: a value v of 0 .. 255 records the
+    // relative radiance E x t (t the exposure's time factor) as v = 255 (E t)^(1 / 2.2), clipped.
+    static constexpr float kResponseGamma = 2.2f;
+    // Merges three 3-channel exposures of one scene (regions of one size, any order) into
+    // radiance: they are ranked by mean value and read as times 1/4, 1 and 4 through the response,
+    // each value weighted by its distance from the clipped ends. A value clipped in all three
+    // takes the darkest exposure's reading when it is bright, the brightest's when it is dark.
+    // aRadiance receives w x h x 3 floats, channels interleaved, in the middle exposure's scale.
+    int mergeRadiance(const VnImage* aFirst, const VnImage* aSecond, const VnImage* aThird,
+                      std::vector<float>& aRadiance) const;
+    // A new 3-channel image of aFirst's region size, owned by the caller: the merged radiance
+    // times 2^anExposure, through the global tone curve Y / (1 + Y) on the channels' mean (the
+    // channels keep their ratios), gamma 1 / aGamma, and the distance of each channel from the
+    // pixel's mean scaled by aSaturation / 4 (4 keeps the colour). Null when an exposure is
+    // missing, not of 3 channels, or not of aFirst's size, or aGamma is not positive.
+    VnImage* applyToneMapping(const VnImage* aFirst, const VnImage* aSecond, const VnImage* aThird, float aSaturation,
+                              float aGamma, float anExposure) const;
+    // Paints a ramp from aFrom to aTo over the region, into every channel (GradientDirection).
+    // Along a side of n pixels the value at i is aFrom + (aTo - aFrom) * i / (n - 1), rounded, so
+    // the two edges hold aFrom and aTo exactly (one pixel holds the middle value). With aFromRight
+    // ramps along x start at the right edge. The corner ramp starts at the top-left corner (the
+    // top-right with aFromRight) and takes the smaller progress of its two edge ramps: it meets
+    // bands ramped along x and y on its inner sides without a step. aSecondDirection is accepted for callers that name
+    // the corner's other side; the corner is fully given by aFromRight.
+    int paintGradient(VnImage* anImage, uchar aFrom, uchar aTo, int aDirection, bool aFromRight,
+                      int aSecondDirection) const;
 
     // --- Contours ------------------------------------------------------------------------
     // Contours are traced around objects of a grey image: pixels of 128 or more (below 128 with

@@ -2,10 +2,9 @@
 
 #include "SfGuiMainWindow.h"
 #include "SfGuiReportSelector.h"
+#include "SfToolsMenu.h"
 
 #include <QAction>
-#include <QMenu>
-#include <QMenuBar>
 
 namespace {
 const QString reportFeature = QStringLiteral("Report");
@@ -30,13 +29,6 @@ bool SfDossiel::addFeatures(const QString& aFeature, SfGuiMainWindow* aMainWindo
     auto* selector = new SfGuiReportSelector(aMainWindow, "report selector", true);
     selector->setPhotoEditor(aPhotoEditor);
     connect(action, &QAction::triggered, selector, &SfGuiReportSelector::exec);
-    if (!*aToolsMenu) {
-        auto* menu = new QMenu(tr("Tools"), aMainWindow);
-        *aToolsMenu = menu;
-        QMenuBar* bar = aMainWindow->menuBar();
-        const QList<QAction*> places = bar->actions();
-        bar->insertMenu(places.size() > 3 ? places.at(3) : nullptr, menu);
-    }
-    (*aToolsMenu)->addAction(action);
+    SfToolsMenu::addAction(aMainWindow, aToolsMenu, action);
     return true;
 }
