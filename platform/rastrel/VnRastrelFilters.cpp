@@ -294,3 +294,105 @@ int VnRastrel::adaptTreshold(VnImage* anImage, VnImage* aTarget, int aSize, doub
                   }),
                   "adaptTreshold()");
 }
+
+int VnRastrel::RGBtoHSV(VnImage* anImage, VnImage* aTarget) const
+{
+    VnImage* target = outputOf(anImage, aTarget);
+    if (const int status = checkPair(anImage, target, true))
+        return failed(status, "RGBtoHSV()");
+    if (!colourChannels(anImage))
+        return failed(StsChannelMismatch, "RGBtoHSV()");
+    return failed(guarded([&] { return convertHls(anImage, target, cv::COLOR_RGB2HSV_FULL); }), "RGBtoHSV()");
+}
+
+int VnRastrel::treshold(VnImage* anImage, const int* aLow, const int* aHigh, VnImage* aTarget) const
+{
+    VnImage* target = outputOf(anImage, aTarget);
+    if (const int status = checkPair(anImage, target, true))
+        return failed(status, "treshold()");
+    if (!aLow || !aHigh)
+        return failed(StsBadArgument, "treshold()");
+    const int channels = anImage->getChannelNum();
+    // One table for all channels: a byte per channel and value, alpha mapped to itself.
+    cv::Mat table(1, 256, CV_8UC(channels));
+    for (int v = 0; v < 256; ++v) {
+        uchar* entry = table.ptr<uchar>(0) + std::ptrdiff_t(v) * channels;
+        for (int c = 0; c < channels; ++c)
+            entry[c] = c == 3 ? uchar(v) : (aLow[c] <= v && v <= aHigh[c] ? 255 : 0);
+    }
+    return failed(guarded([&] {
+                      cv::Mat out = roiMat(*target);
+                      const uchar* before = out.data;
+                      cv::LUT(roiMat(*anImage), table, out);
+                      return keptInPlace(out, before);
+                  }),
+                  "treshold()");
+}
+
+int VnRastrel::tresholdAuto(VnImage* anImage, int* aLevels, VnImage* aTarget) const
+{
+    VnImage* target = outputOf(anImage, aTarget);
+    if (const int status = checkPair(anImage, target, true))
+        return failed(status, "tresholdAuto()");
+    const int channels = anImage->getChannelNum();
+    const int used = std::min(channels, 3);
+    int levels[3] = {0, 0, 0};
+    const int status = guarded([&] {
+        const cv::Mat source = roiMat(*anImage);
+        cv::Mat out = roiMat(*target);
+        cv::Mat plane(source.size(), CV_8UC1);
+        for (int c = 0; c < used; ++c) {
+            cv::extractChannel(source, plane, c);
+            levels[c] = int(cv::threshold(plane, plane, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU));
+            const int pair[] = {0, c};
+            cv::mixChannels(&plane, 1, &out, 1, pair, 1);
+        }
+        if (channels == 4 && anImage != target) {
+            const int alpha[] = {3, 3};
+            cv::mixChannels(&source, 1, &out, 1, alpha, 1);
+        }
+        return int(StsOk);
+    });
+    if (status != StsOk)
+        return failed(status, "tresholdAuto()");
+    if (aLevels) {
+        for (int c = 0; c < 3; ++c)
+            aLevels[c] = levels[c < used ? c : 0];
+    }
+    return StsOk;
+}
+
+namespace {
+
+// Both logic operations: the result goes to aTarget, or replaces the second operand.
+template <typename Operation>
+int logicOf(const VnImage* aFirst, VnImage* aSecond, VnImage* aTarget, Operation anOperation)
+{
+    VnImage* target = outputOf(aSecond, aTarget);
+    if (const int status = checkPair(aFirst, aSecond, true))
+        return status;
+    if (const int status = checkPair(aSecond, target, true))
+        return status;
+    return guarded([&] {
+        cv::Mat out = roiMat(*target);
+        const uchar* before = out.data;
+        anOperation(roiMat(*aFirst), roiMat(*aSecond), out);
+        return keptInPlace(out, before);
+    });
+}
+
+} // namespace
+
+int VnRastrel::orLgc(const VnImage* aFirst, VnImage* aSecond, VnImage* aTarget) const
+{
+    return failed(logicOf(aFirst, aSecond, aTarget,
+                          [](const cv::Mat& a, const cv::Mat& b, cv::Mat& out) { cv::bitwise_or(a, b, out); }),
+                  "orLgc()");
+}
+
+int VnRastrel::andLgc(const VnImage* aFirst, VnImage* aSecond, VnImage* aTarget) const
+{
+    return failed(logicOf(aFirst, aSecond, aTarget,
+                          [](const cv::Mat& a, const cv::Mat& b, cv::Mat& out) { cv::bitwise_and(a, b, out); }),
+                  "andLgc()");
+}
