@@ -189,6 +189,34 @@ TEST(TintaraThresholdFilter, FramesComeBackAsTheMaskOrOverlayOfTheirRange)
              thresholdRastrel()->copyChannel(&bytes, 0, &mask, 0);
              return overlaid(grey, mask, white, nullptr);
          }},
+        {"both white without background: white over the frame",
+         &colour,
+         {{"BkgrColor", white}, {"UseBkgr", false}},
+         [&] {
+             VnImage g = colour;
+             thresholdRastrel()->RGBtoGrayscale(&g);
+             thresholdRastrel()->tresholdAuto(&g, nullptr);
+             return overlaid(colour, g, white, nullptr);
+         }},
+        {"Smooth 1 blurs the mask with size 3, Open 1 opens it",
+         &colour,
+         {{"Smooth", 1}, {"Open", 1}},
+         [&] {
+             return greyMask(colour, [](VnImage* g) {
+                 thresholdRastrel()->tresholdAuto(g, nullptr);
+                 thresholdRastrel()->open(g, 1);
+                 thresholdRastrel()->blur(g, 3);
+             });
+         }},
+        {"Open -1 closes the mask, a negative Smooth blurs nothing",
+         &colour,
+         {{"Smooth", -2}, {"Open", -1}},
+         [&] {
+             return greyMask(colour, [](VnImage* g) {
+                 thresholdRastrel()->tresholdAuto(g, nullptr);
+                 thresholdRastrel()->close(g, 1);
+             });
+         }},
         {"a model from damaged data passes the frame", &colour, {{"Model", 3}}, [&] { return colour; }},
     };
     for (const Case& c : cases) {
