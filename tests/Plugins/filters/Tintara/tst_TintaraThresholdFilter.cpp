@@ -92,6 +92,15 @@ VnImage joined(const VnImage& aConverted, const int* aLow, const int* aHigh, std
     return mask;
 }
 
+// The same with each channel split at its automatic level.
+VnImage joinedAuto(const VnImage& aConverted, std::initializer_list<int> aChannels)
+{
+    VnImage bytes = aConverted;
+    thresholdRastrel()->tresholdAuto(&bytes, nullptr);
+    const int top[3] = {255, 255, 255};
+    return joined(bytes, top, top, aChannels);
+}
+
 } // namespace
 
 TEST(TintaraThresholdFilter, FramesComeBackAsTheMaskOrOverlayOfTheirRange)
@@ -217,6 +226,32 @@ TEST(TintaraThresholdFilter, FramesComeBackAsTheMaskOrOverlayOfTheirRange)
                  thresholdRastrel()->close(g, 1);
              });
          }},
+        {"both black with background: filled black",
+         &colour,
+         {{"DestColor", black}},
+         [&] {
+             VnImage out = colour;
+             out.fillColor(0, 0, 0, false);
+             return out;
+         }},
+        {"both black without background: black over the frame",
+         &colour,
+         {{"DestColor", black}, {"UseBkgr", false}},
+         [&] {
+             const VnImage g = greyMask(colour, [](VnImage* m) { thresholdRastrel()->tresholdAuto(m, nullptr); });
+             return overlaid(colour, g, black, nullptr);
+         }},
+        {"white on black in RGB: automatic levels of all three channels",
+         &colour,
+         {{"Model", 1}},
+         [&] {
+             const QColor bk(0, 0, 0);
+             return overlaid(colour, joinedAuto(colour, {0, 2, 1}), white, &bk);
+         }},
+        {"black on white in HSL: the automatic value alone",
+         &colour,
+         {{"Model", 2}, {"DestColor", black}, {"BkgrColor", white}},
+         [&] { return overlaid(colour, joinedAuto(hsv, {2}), black, &white); }},
         {"a model from damaged data passes the frame", &colour, {{"Model", 3}}, [&] { return colour; }},
     };
     for (const Case& c : cases) {
