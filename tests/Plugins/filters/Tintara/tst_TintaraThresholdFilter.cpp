@@ -92,6 +92,14 @@ VnImage joined(const VnImage& aConverted, const int* aLow, const int* aHigh, std
     return mask;
 }
 
+// The frame filled with one grey value, as the uniform result gives it.
+VnImage filled(const VnImage& aFrame, int aValue)
+{
+    VnImage out = aFrame;
+    out.fillColor(aValue, aValue, aValue, false);
+    return out;
+}
+
 // The same with each channel split at its automatic level.
 VnImage joinedAuto(const VnImage& aConverted, std::initializer_list<int> aChannels)
 {
@@ -144,11 +152,7 @@ TEST(TintaraThresholdFilter, FramesComeBackAsTheMaskOrOverlayOfTheirRange)
         {"both white with background: filled white",
          &colour,
          {{"BkgrColor", white}},
-         [&] {
-             VnImage out = colour;
-             out.fillColor(255, 255, 255, false);
-             return out;
-         }},
+         [&] { return filled(colour, 255); }},
         {"HSL hue up to a full turn keeps the reds at its end",
          &colour,
          {{"AThr", false},
@@ -229,11 +233,7 @@ TEST(TintaraThresholdFilter, FramesComeBackAsTheMaskOrOverlayOfTheirRange)
         {"both black with background: filled black",
          &colour,
          {{"DestColor", black}},
-         [&] {
-             VnImage out = colour;
-             out.fillColor(0, 0, 0, false);
-             return out;
-         }},
+         [&] { return filled(colour, 0); }},
         {"both black without background: black over the frame",
          &colour,
          {{"DestColor", black}, {"UseBkgr", false}},
