@@ -1,6 +1,7 @@
 #include "TintaraFilters.h"
 
 #include "SfFilterManipColor.h"
+#include "SfFilterManipColorSelect.h"
 
 #include <QColor>
 #include <QtGlobal>
@@ -111,8 +112,7 @@ const QList<SfFilterFeature>& features()
 {
     static const QList<SfFilterFeature> list{
         {"Color correction", &makeTintara<SfFilterManipColor>},
-        // The colour threshold comes with its own panel; until then its key makes nothing.
-        {"Color selector", nullptr},
+        {"Color selector", &makeTintara<SfFilterManipColorSelect>},
     };
     initResources();
     return list;
