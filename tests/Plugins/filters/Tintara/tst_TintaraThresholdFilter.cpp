@@ -3,10 +3,12 @@
 #include "RastrelTestImages.h"
 #include "SfFilterManipBase.h"
 #include "SfImageFilterColorSelect.h"
+#include "TintaraTestSupport.h"
 #include "TintaraFilters.h"
 #include "VnKernelObjectDataDescr.h"
 #include "VnParamKeyframeVector.h"
 #include "VnRastrel.h"
+#include "VnSFKernelData.h"
 
 #include <QColor>
 
@@ -264,4 +266,31 @@ TEST(TintaraThresholdFilter, FramesComeBackAsTheMaskOrOverlayOfTheirRange)
         EXPECT_EQ(out->getChannelNum(), expected.getChannelNum());
         EXPECT_EQ(bytesOf(*out), bytesOf(expected));
     }
+}
+
+// Through the kernel, as a worker runs it: without its object or switched off the frame passes as
+// it is, and only a null frame gives null.
+TEST_F(TintaraFixture, ThresholdPassesFramesItDoesNotProcess)
+{
+    const VnImage colour = makeImage(5, 3, 3, kThresholdColours);
+    const int index = addThreshold();
+    VnImageFilter* filter = thresholdFilter(index);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->processImage(nullptr, 0), nullptr);
+
+    // On, with the defaults: the frame becomes the one-channel mask.
+    std::unique_ptr<VnImage> frame(new VnImage(colour));
+    EXPECT_EQ(filter->processImage(frame.get(), 0), frame.get());
+    EXPECT_EQ(frame->getChannelNum(), 1);
+
+    setThresholdValues(index, {{"Enabled", 0}});
+    frame.reset(new VnImage(colour));
+    EXPECT_EQ(filter->processImage(frame.get(), 0), frame.get());
+    EXPECT_EQ(bytesOf(*frame), bytesOf(colour));
+
+    // A filter whose object is gone (an image filter a worker still holds).
+    SfImageFilterColorSelect orphan(index + 100);
+    frame.reset(new VnImage(colour));
+    EXPECT_EQ(orphan.processImage(frame.get(), 0), frame.get());
+    EXPECT_EQ(bytesOf(*frame), bytesOf(colour));
 }
