@@ -340,6 +340,12 @@ int VnRastrel::tresholdAuto(VnImage* anImage, int* aLevels, VnImage* aTarget) co
     const int status = guarded([&] {
         const cv::Mat source = roiMat(*anImage);
         cv::Mat out = roiMat(*target);
+        if (channels == 1) {
+            // A grey image is its own plane: no copies out and back.
+            const uchar* before = out.data;
+            levels[0] = int(cv::threshold(source, out, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU));
+            return keptInPlace(out, before);
+        }
         cv::Mat plane(source.size(), CV_8UC1);
         for (int c = 0; c < used; ++c) {
             cv::extractChannel(source, plane, c);

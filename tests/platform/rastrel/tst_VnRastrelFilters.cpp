@@ -233,6 +233,15 @@ TEST(VnRastrelFilters, AutomaticThresholdSplitsEachChannelAtOtsusLevel)
     ASSERT_EQ(lib()->tresholdAuto(const_cast<VnImage*>(&rgba), nullptr, &out), 0);
     EXPECT_EQ(bytesOf(out), (Bytes{0, 0, 0, 7, 255, 255, 255, 9}));
     EXPECT_EQ(bytesOf(rgba), (Bytes{10, 10, 10, 7, 200, 200, 200, 9}));
+
+    // Grey, in place: only the region is split, at its own level, reported for every channel.
+    VnImage grey = makeImage(4, 2, 1, {100, 10, 200, 100, 100, 12, 210, 100});
+    grey.setQRoi(QRect(1, 0, 2, 2));
+    ASSERT_EQ(lib()->tresholdAuto(&grey, levels), 0);
+    EXPECT_EQ(bytesOf(grey), (Bytes{100, 0, 255, 100, 100, 0, 255, 100}));
+    EXPECT_TRUE(levels[0] >= 12 && levels[0] < 200) << levels[0];
+    EXPECT_EQ(levels[1], levels[0]);
+    EXPECT_EQ(levels[2], levels[0]);
 }
 
 TEST(VnRastrelFilters, LogicResultReplacesTheSecondOperand)
