@@ -111,6 +111,41 @@ void greyRow(const uchar* anIn, uchar* anOut, int aWidth, int aChannels)
         anOut[x] = uchar(rastrel::greyOf(in[0], in[1], in[2]));
 }
 
+// One row of a range threshold: 255 where aLow[c] <= value <= aHigh[c] in each of the first
+// (up to three) channels, 0 elsewhere; a fourth channel is copied. An empty range has low 1 and
+// high 0. Sixteen pixels at a time where the processor allows; anIn may be anOut.
+void tresholdRow(const uchar* anIn, uchar* anOut, int aWidth, int aChannels, const uchar* aLow, const uchar* aHigh)
+{
+    int x = 0;
+#if CV_SIMD128
+    using namespace cv;
+    const auto inside = [&](const v_uint8x16& aValues, int aChannel) {
+        return (aValues >= v_setall_u8(aLow[aChannel])) & (aValues <= v_setall_u8(aHigh[aChannel]));
+    };
+    for (; x <= aWidth - 16; x += 16) {
+        if (aChannels == 1) {
+            v_store(anOut + x, inside(v_load(anIn + x), 0));
+        } else if (aChannels == 3) {
+            v_uint8x16 a, b, c;
+            v_load_deinterleave(anIn + x * 3, a, b, c);
+            v_store_interleave(anOut + x * 3, inside(a, 0), inside(b, 1), inside(c, 2));
+        } else if (aChannels == 4) {
+            v_uint8x16 a, b, c, d;
+            v_load_deinterleave(anIn + x * 4, a, b, c, d);
+            v_store_interleave(anOut + x * 4, inside(a, 0), inside(b, 1), inside(c, 2), d);
+        } else {
+            break;
+        }
+    }
+#endif
+    for (; x < aWidth; ++x) {
+        for (int c = 0; c < aChannels; ++c) {
+            const uchar v = anIn[x * aChannels + c];
+            anOut[x * aChannels + c] = c == 3 ? v : (aLow[c] <= v && v <= aHigh[c] ? 255 : 0);
+        }
+    }
+}
+
 // aCount passes of anOperation from the region of anImage into aTarget's, then (unless aThen is
 // -1) aCount passes of aThen over the result; the status.
 int morphSequence(const VnImage* anImage, VnImage* aTarget, int aCount, int anOperation, int aThen = -1)
@@ -313,18 +348,20 @@ int VnRastrel::treshold(VnImage* anImage, const int* aLow, const int* aHigh, VnI
     if (!aLow || !aHigh)
         return failed(StsBadArgument, "treshold()");
     const int channels = anImage->getChannelNum();
-    // One table for all channels: a byte per channel and value, alpha mapped to itself.
-    cv::Mat table(1, 256, CV_8UC(channels));
-    for (int v = 0; v < 256; ++v) {
-        uchar* entry = table.ptr<uchar>(0) + std::ptrdiff_t(v) * channels;
-        for (int c = 0; c < channels; ++c)
-            entry[c] = c == 3 ? uchar(v) : (aLow[c] <= v && v <= aHigh[c] ? 255 : 0);
+    // Bounds in bytes; a range that holds no byte becomes the empty range 1 .. 0.
+    uchar low[4] = {1, 1, 1, 1}, high[4] = {0, 0, 0, 0};
+    for (int c = 0; c < std::min(channels, 3); ++c) {
+        if (aLow[c] <= aHigh[c] && aLow[c] <= 255 && aHigh[c] >= 0) {
+            low[c] = uchar(std::max(aLow[c], 0));
+            high[c] = uchar(std::min(aHigh[c], 255));
+        }
     }
     return failed(guarded([&] {
+                      const cv::Mat source = roiMat(*anImage);
                       cv::Mat out = roiMat(*target);
-                      const uchar* before = out.data;
-                      cv::LUT(roiMat(*anImage), table, out);
-                      return keptInPlace(out, before);
+                      for (int y = 0; y < source.rows; ++y)
+                          tresholdRow(source.ptr<uchar>(y), out.ptr<uchar>(y), source.cols, channels, low, high);
+                      return int(StsOk);
                   }),
                   "treshold()");
 }

@@ -216,6 +216,37 @@ TEST(VnRastrelFilters, ThresholdKeepsBothBoundsPerChannel)
     EXPECT_EQ(bytesOf(image), (Bytes{1, 2}));
 }
 
+TEST(VnRastrelFilters, ThresholdOfLongRowsMatchesSinglePixels)
+{
+    // Rows long enough to be worked in blocks, with a remainder, into another image's region;
+    // bounds beyond a byte are clamped, and a range wholly above the bytes selects nothing.
+    const int low[] = {-5, 40, 300};
+    const int high[] = {70, 400, 400};
+    for (int channels : {1, 3, 4}) {
+        SCOPED_TRACE(channels);
+        Bytes in;
+        for (int i = 0; i < 35 * channels; ++i)
+            in.push_back(uchar(i * 37 % 256));
+        const VnImage source = makeImage(35, 1, channels, in);
+        VnImage target = makeImage(37, 2, channels, Bytes(size_t(37 * 2 * channels), 9));
+        target.setQRoi(QRect(2, 1, 35, 1));
+        ASSERT_EQ(lib()->treshold(const_cast<VnImage*>(&source), low, high, &target), 0);
+        Bytes expected;
+        for (int x = 0; x < 35; ++x) {
+            VnImage pixel =
+                makeImage(1, 1, channels, Bytes(in.begin() + x * channels, in.begin() + (x + 1) * channels));
+            ASSERT_EQ(lib()->treshold(&pixel, low, high), 0);
+            const Bytes one = bytesOf(pixel);
+            expected.insert(expected.end(), one.begin(), one.end());
+            if (channels >= 3)
+                EXPECT_EQ(one[2], 0) << "a range above every byte";
+        }
+        EXPECT_EQ(bytesOf(target, QRect(2, 1, 35, 1)), expected);
+        EXPECT_EQ(bytesOf(target, QRect(0, 0, 37, 1)), Bytes(size_t(37 * channels), 9)) << "outside the region";
+        EXPECT_EQ(bytesOf(target, QRect(0, 1, 2, 1)), Bytes(size_t(2 * channels), 9)) << "outside the region";
+    }
+}
+
 TEST(VnRastrelFilters, AutomaticThresholdSplitsEachChannelAtOtsusLevel)
 {
     // Two clusters per channel, the second channel's the other way round.
