@@ -238,8 +238,9 @@ TEST(VnRastrelFilters, ThresholdOfLongRowsMatchesSinglePixels)
             ASSERT_EQ(lib()->treshold(&pixel, low, high), 0);
             const Bytes one = bytesOf(pixel);
             expected.insert(expected.end(), one.begin(), one.end());
-            if (channels >= 3)
+            if (channels >= 3) {
                 EXPECT_EQ(one[2], 0) << "a range above every byte";
+            }
         }
         EXPECT_EQ(bytesOf(target, QRect(2, 1, 35, 1)), expected);
         EXPECT_EQ(bytesOf(target, QRect(0, 0, 37, 1)), Bytes(size_t(37 * channels), 9)) << "outside the region";

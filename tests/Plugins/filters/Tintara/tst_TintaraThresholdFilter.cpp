@@ -3,8 +3,8 @@
 #include "RastrelTestImages.h"
 #include "SfFilterManipBase.h"
 #include "SfImageFilterColorSelect.h"
-#include "TintaraTestSupport.h"
 #include "TintaraFilters.h"
+#include "TintaraTestSupport.h"
 #include "VnKernelObjectDataDescr.h"
 #include "VnParamKeyframeVector.h"
 #include "VnRastrel.h"
@@ -19,6 +19,7 @@
 
 using namespace RastrelTest;
 using namespace Tintara;
+using namespace TintaraTest;
 
 namespace {
 
