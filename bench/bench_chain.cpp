@@ -11,6 +11,7 @@
 // The locked sections are timed on their own, on this thread, before the run: a deconvolution
 // filter given the grey frame of the size it sees does nothing but its locked deconvolution, and
 // the object separation's locked part is its run less the Rastrel steps it takes outside the lock.
+#include "BenchPipelineFeed.h"
 #include "SfFilterTypes.h"
 #include "SfImageFilterDegauss.h"
 #include "SfImageFilterDistance.h"
@@ -166,9 +167,8 @@ void runChainLoop(benchmark::State& aState, const std::vector<int>& aTypes, int 
     aState.SetItemsProcessed(aState.iterations() * aFrames);
 }
 
-// aFrames frames per round pushed as the document pushes them, without pacing; the round ends when
-// every ticket is gone (a frame finishing far behind a slow one is dropped by design). The frames
-// delivered per second of wall time.
+// aFrames frames per round pushed as the document pushes them; the frames delivered per second of
+// wall time.
 double runChainPipeline(benchmark::State& aState, const std::vector<int>& aTypes, int aFrames)
 {
     VnImageFilterPipe pipe;
@@ -186,15 +186,7 @@ double runChainPipeline(benchmark::State& aState, const std::vector<int>& aTypes
     for (auto _ : aState) {
         const ChainClock::time_point start = ChainClock::now();
         delivered = 0;
-        for (int f = 0; f < aFrames; ++f) {
-            auto* frame = new VnImage(chainSource());
-            while (!pipe.pushImageToInput(frame, number, true))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            ++number;
-        }
-        while (!pipe.getTicketStates().isEmpty())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QCoreApplication::processEvents();
+        feedAndDrain(pipe, aFrames, number, [] { return new VnImage(chainSource()); });
         total += delivered;
         elapsed += ChainClock::now() - start;
     }
