@@ -122,6 +122,15 @@ TEST(TintaraThresholdFilter, FramesComeBackAsTheMaskOrOverlayOfTheirRange)
     VnImage hsv = colour;
     thresholdRastrel()->RGBtoHSV(&hsv);
 
+    // The reds at the top of the hue line, in red over the frame, up to hue bound aHigh.
+    const auto hueEnd = [&](int aHigh) -> QList<QPair<const char*, QVariant>> {
+        return {{"AThr", false}, {"Model", 2},   {"HLo", 88000},     {"HHi", aHigh},
+                {"SHi", 65535},  {"LHi", 65535}, {"DestColor", red}, {"UseBkgr", false}};
+    };
+    const std::function<VnImage()> redsAtTheHueEnd = [&] {
+        const int lo[3] = {244, 0, 0}, hi[3] = {255, 255, 255};
+        return overlaid(colour, joined(hsv, lo, hi, {2, 0, 1}), red, nullptr);
+    };
     const struct Case
     {
         const char* name;
@@ -156,34 +165,8 @@ TEST(TintaraThresholdFilter, FramesComeBackAsTheMaskOrOverlayOfTheirRange)
          &colour,
          {{"BkgrColor", white}},
          [&] { return filled(colour, 255); }},
-        {"HSL hue up to a full turn keeps the reds at its end",
-         &colour,
-         {{"AThr", false},
-          {"Model", 2},
-          {"HLo", 88000},
-          {"HHi", 92160},
-          {"SHi", 65535},
-          {"LHi", 65535},
-          {"DestColor", red},
-          {"UseBkgr", false}},
-         [&] {
-             const int lo[3] = {244, 0, 0}, hi[3] = {255, 255, 255};
-             return overlaid(colour, joined(hsv, lo, hi, {2, 0, 1}), red, nullptr);
-         }},
-        {"HSL hue bound 92159 is the same",
-         &colour,
-         {{"AThr", false},
-          {"Model", 2},
-          {"HLo", 88000},
-          {"HHi", 92159},
-          {"SHi", 65535},
-          {"LHi", 65535},
-          {"DestColor", red},
-          {"UseBkgr", false}},
-         [&] {
-             const int lo[3] = {244, 0, 0}, hi[3] = {255, 255, 255};
-             return overlaid(colour, joined(hsv, lo, hi, {2, 0, 1}), red, nullptr);
-         }},
+        {"HSL hue up to a full turn keeps the reds at its end", &colour, hueEnd(92160), redsAtTheHueEnd},
+        {"HSL hue bound 92159 is the same", &colour, hueEnd(92159), redsAtTheHueEnd},
         {"RGB needs all three channels in range",
          &colour,
          {{"AThr", false}, {"Model", 1}, {"RLo", 51200}, {"GLo", 0}, {"GHi", 12800}, {"BLo", 0}, {"BHi", 12800}},
