@@ -430,6 +430,15 @@ TEST_F(ThresholdPanel, DestinationEyedropperTakesTheColourUnderThePointer)
     EXPECT_EQ(view.viewport()->cursor().shape(), Qt::CrossCursor);
     EXPECT_EQ(undoStack()->count(), count + 1);
     EXPECT_EQ(thresholdValue(index, "DestColor").value<QColor>(), QColor(90, 90, 90));
+
+    // A region wholly outside the image shows the image from its own origin.
+    VnImage* document = panelDocument();
+    document->setQRoi(QRect(20, 20, 5, 5));
+    VnSFKernelData::getInstance()->setImage(document);
+    p->theTbDestEye->setChecked(true);
+    sendMouse(view.viewport(), QEvent::MouseButtonPress, over(QPoint(1, 2)));
+    EXPECT_EQ(p->theCpDestColor->currentColor(), QColor(200, 100, 50));
+    p->theTbDestEye->setChecked(false);
 }
 
 TEST_F(ThresholdPanel, PanelDestroyedWhileSamplingLeavesNoTrace)
