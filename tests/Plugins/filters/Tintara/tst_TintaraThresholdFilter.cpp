@@ -239,6 +239,15 @@ TEST(TintaraThresholdFilter, FramesComeBackAsTheMaskOrOverlayOfTheirRange)
          {{"Model", 2}, {"DestColor", black}, {"BkgrColor", white}},
          [&] { return overlaid(colour, joinedAuto(hsv, {2}), black, &white); }},
         {"a model from damaged data passes the frame", &colour, {{"Model", 3}}, [&] { return colour; }},
+        {"a pure red destination arrives red: red first, as frames are",
+         &grey,
+         {{"AThr", false}, {"Model", 1}, {"RLo", 0}, {"GLo", 0}, {"BLo", 0}, {"DestColor", red}, {"UseBkgr", false}},
+         [&] {
+             Bytes reds;
+             for (int i = 0; i < 15; ++i)
+                 reds.insert(reds.end(), {255, 0, 0});
+             return makeImage(5, 3, 3, reds);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
