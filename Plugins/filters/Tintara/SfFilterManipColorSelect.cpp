@@ -72,8 +72,8 @@ void SfFilterManipColorSelect::showValues(QWidget* aControls, const VnParamKeyfr
     if (!controls)
         return;
     for (const VnGuiColorSelect::RangeLine& line : controls->rangeLines())
-        VnGuiColorSelect::showRange(line, selectShownInt(aValues, line.theSource), selectShownInt(aValues, line.theLow),
-                                    selectShownInt(aValues, line.theHigh));
+        controls->showRange(line, selectShownInt(aValues, line.theSource), selectShownInt(aValues, line.theLow),
+                            selectShownInt(aValues, line.theHigh));
     // The source colour is shown in HSV whatever the model.
     controls->theCpSourceColor->setCurrentColor(QtwColor(selectShownInt(aValues, SelectHSource),
                                                          selectShownInt(aValues, SelectSSource),

@@ -90,6 +90,7 @@ VnGuiColorSelect::VnGuiColorSelect(QWidget* aParent, const char* aName, Qt::Wind
         connect(look.theLine, &QtwColorPicker::signalColorChanged, this, &VnGuiColorSelect::slotSourceColorLineChanged);
         connect(look.theLine, &QtwColorPicker::signalStopInteraction, this,
                 &VnGuiColorSelect::slotSourceColorLineReleased);
+        look.theLine->installEventFilter(this);
     }
 
     connect(theCpSourceColor, &QtwColorButton::colorChanged, this, &VnGuiColorSelect::slotSourceColorPickerChanged);
@@ -136,6 +137,7 @@ QList<VnGuiColorSelect::RangeLine> VnGuiColorSelect::rangeLines() const
 
 void VnGuiColorSelect::showRange(const RangeLine& aLine, int aSource, int aLow, int aHigh)
 {
+    theKeptRanges.insert(aLine.theLine, {aSource, aLow, aHigh});
     const QSignalBlocker block(aLine.theLine);
     QtwColor c = aLine.theLine->getColor();
     (c.*aLine.theSet)(aSource);
@@ -223,6 +225,7 @@ void VnGuiColorSelect::slotSourceColorPickerChanged(QColor aColor)
         (c.*line.theSet)((picked.*line.theGet)());
         line.theLine->slotColor(c);
     }
+    keepRangesOfLines();
     emit signalColorSelect();
 }
 
@@ -245,6 +248,7 @@ void VnGuiColorSelect::slotSourceColorLineChanged(QtwColor)
 
 void VnGuiColorSelect::slotSourceColorLineReleased()
 {
+    keepRangesOfLines();
     slotSourceColorLineChanged(QtwColor());
     emit signalColorSelect();
 }
@@ -315,8 +319,33 @@ void VnGuiColorSelect::endDestMode()
     theTbSourceEye->setEnabled(!theChbAutoThresh->isChecked());
 }
 
+void VnGuiColorSelect::keepRangesOfLines()
+{
+    for (const RangeLine& line : rangeLines())
+        theKeptRanges.insert(line.theLine,
+                             {(line.theLine->getColor().*line.theGet)(), (line.theLine->lowBoundColor().*line.theGet)(),
+                              (line.theLine->highBoundColor().*line.theGet)()});
+}
+
+void VnGuiColorSelect::showKeptRange(QtwColorLine* aLine)
+{
+    const auto kept = theKeptRanges.constFind(aLine);
+    if (kept == theKeptRanges.constEnd())
+        return;
+    const KeptRange range = *kept;
+    for (const RangeLine& line : rangeLines()) {
+        if (line.theLine == aLine)
+            showRange(line, range.theSource, range.theLow, range.theHigh);
+    }
+}
+
 bool VnGuiColorSelect::eventFilter(QObject* anObject, QEvent* anEvent)
 {
+    if (anEvent->type() == QEvent::Resize) {
+        if (auto* line = qobject_cast<QtwColorLine*>(anObject))
+            showKeptRange(line);
+        return QWidget::eventFilter(anObject, anEvent);
+    }
     if (!theEyedropper.isWatched(anObject))
         return QWidget::eventFilter(anObject, anEvent);
     switch (anEvent->type()) {

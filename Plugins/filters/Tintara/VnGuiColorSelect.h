@@ -5,6 +5,7 @@
 #include "VnScEditor.h"
 #include "ui_VnGuiColorSelectData.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -56,7 +57,7 @@ public:
     QList<RangeLine> rangeLines() const;
     // Sets aLine's colour to aSource in its component, then its bounds to aLow and aHigh, without
     // a signal: the bounds are placed relative to the colour, so the colour comes first.
-    static void showRange(const RangeLine& aLine, int aSource, int aLow, int aHigh);
+    void showRange(const RangeLine& aLine, int aSource, int aLow, int aHigh);
 
     // Shows the page of model aModel, and the range controls enabled unless anAuto, without a
     // signal: what the model buttons and the automatic box do, for values shown from the filter.
@@ -87,6 +88,11 @@ private:
     void endDestMode();
     // A press starts a new sample range at the colour; a move widens it.
     void sample(const QColor& aColor, bool aPress);
+    // The lines keep their ranges as gaps in pixels beside the marker, so a line that changes its
+    // length would read other bounds: each line's values are kept here, as last shown or as the
+    // user left them, and shown again at the new length.
+    void keepRangesOfLines();
+    void showKeptRange(QtwColorLine* aLine);
 
     QPointer<VnScEditor> theScEditor;
     TintaraEyedropper theEyedropper;
@@ -97,4 +103,11 @@ private:
     // mode, on QtwColor's scales.
     int theSampleMin[6];
     int theSampleMax[6];
+    struct KeptRange
+    {
+        int theSource;
+        int theLow;
+        int theHigh;
+    };
+    QHash<const QtwColorLine*, KeptRange> theKeptRanges;
 };

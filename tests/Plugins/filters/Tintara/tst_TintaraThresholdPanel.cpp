@@ -9,6 +9,7 @@
 #include "VnSFKernelData.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -173,6 +174,43 @@ TEST_F(ThresholdPanel, ValuesWrittenShownAndWrittenAgainStayTheSame)
         index, VnSFKernelData::getInstance()->getObject(ColorThresholdFilterType, index));
     thresholdManipulator()->applyGuiToData(index);
     EXPECT_EQ(thresholdValues(index), first);
+}
+
+TEST_F(ThresholdPanel, RangesStayWhenTheLinesChangeLength)
+{
+    int index = -1;
+    VnGuiColorSelect* p = addPanel(&index);
+    setThresholdValues(index, {{"AThr", false},
+                               {"Model", 2},
+                               {"LSource", 20000},
+                               {"LLo", 10000},
+                               {"LHi", 30000},
+                               {"HSource", 30000},
+                               {"HLo", 20000},
+                               {"HHi", 40000}});
+    QWidget* window = p->window();
+    window->show();
+    QCoreApplication::processEvents();
+    const int before = p->theClL->contentsRect().width();
+    // Narrower, as a pipe panel beside the view would hold it.
+    p->resize(p->width() / 2, p->height());
+    p->layout()->activate();
+    p->WStackPage2->layout()->activate();
+    ASSERT_NE(p->theClL->contentsRect().width(), before) << "the line must change its length";
+
+    thresholdManipulator()->applyGuiToData(index);
+    const struct
+    {
+        const char* theName;
+        int theValue;
+        QtwColorLine* theLine;
+    } expected[] = {{"LSource", 20000, p->theClL}, {"LLo", 10000, p->theClL}, {"LHi", 30000, p->theClL},
+                    {"HSource", 30000, p->theClH}, {"HLo", 20000, p->theClH}, {"HHi", 40000, p->theClH}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.theName);
+        EXPECT_NEAR(thresholdValue(index, e.theName).toInt(), e.theValue, lineStep(e.theLine));
+    }
+    window->hide();
 }
 
 TEST_F(ThresholdPanel, ResetGivesTheDarkRangesAndCommitsOnce)
