@@ -483,7 +483,7 @@ TEST_F(ThresholdPanel, PanelDestroyedWhileSamplingLeavesNoTrace)
 {
     VnImageFilterPipe* pipe = VnSFKernelData::getInstance()->getImageFilterPipe();
     showDocument();
-    for (QToolButton*(VnGuiColorSelect::*eye) : {&VnGuiColorSelect::theTbSourceEye, &VnGuiColorSelect::theTbDestEye}) {
+    for (QToolButton* VnGuiColorSelect::*eye : {&VnGuiColorSelect::theTbSourceEye, &VnGuiColorSelect::theTbDestEye}) {
         int index = -1;
         VnGuiColorSelect* p = addPanel(&index);
         setThresholdValues(index, {{"AThr", false}});
