@@ -2,6 +2,7 @@
 // frame: (a) the mask filter only, (b) a compute-bound chain of three 9x9 Gaussian blurs.
 // The ratio pipeline/loop is the figure; peak memory (maximum resident set) is reported too.
 
+#include "BenchPipelineFeed.h"
 #include "SfImageFilterMask.h"
 #include "VnImage.h"
 #include "VnImageFilter.h"
@@ -110,18 +111,11 @@ void runPipeline(benchmark::State& aState, int aBlurs, bool aMask)
     int total = 0;
     for (auto _ : aState) {
         delivered = 0;
-        for (int f = 0; f < FramesPerRound; ++f) {
+        feedAndDrain(pipe, FramesPerRound, number, [] {
             auto* frame = new VnImage(source());
             frame->swapRB();
-            while (!pipe.pushImageToInput(frame, number, true))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            ++number;
-        }
-        // A frame that finishes more than 20 tickets behind a slow one is dropped by design, so
-        // the round ends when every ticket is gone, not at a count.
-        while (!pipe.getTicketStates().isEmpty())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QCoreApplication::processEvents();
+            return frame;
+        });
         total += delivered;
     }
     aState.SetItemsProcessed(total);

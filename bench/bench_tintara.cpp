@@ -1,9 +1,14 @@
-// Tintara's colour correction on a full HD frame (1920 x 1080) beside the plain OpenCV sequence
-// doing the same conversions, in the same run: read the ratio of the pair (aim: at most 1.3).
-// The filter runs as the pipeline runs it: processImage with its values read from the kernel, a
-// non-white target, automatic contrast and both gammas.
+// Tintara's filters on a full HD frame (1920 x 1080) beside the plain OpenCV sequences doing the
+// same work, in the same run: read the ratio of each pair (aim: at most 1.3). The filters run as
+// the pipeline runs them: processImage with their values read from the kernel.
+//
+// Colour correction: a non-white target, automatic contrast and both gammas. Colour threshold: the
+// colour path (HSL ranges, opened twice, smoothed with size 5, a red overlay over the frame) and
+// the mask path (grey, automatic level, opened and smoothed alike).
 #include "SfFilterManipColor.h"
+#include "SfFilterManipColorSelect.h"
 #include "SfImageFilterColor.h"
+#include "SfImageFilterColorSelect.h"
 #include "TintaraFilters.h"
 #include "VnImage.h"
 #include "VnKernelObjectData.h"
@@ -12,6 +17,7 @@
 #include "VnSFKernelData.h"
 
 #include <QApplication>
+#include <QColor>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -112,10 +118,127 @@ void BM_ColorCorrection_OpenCV(benchmark::State& aState)
     }
 }
 
+// The colour threshold's object: the defaults, opened twice and smoothed with size 5, and aChanges.
+bool makeThresholdObject(benchmark::State& aState, const QList<QPair<const char*, QVariant>>& aChanges)
+{
+    static const bool registered = [] {
+        (new SfFilterManipColorSelect(qApp))->initManipulator(nullptr);
+        return true;
+    }();
+    (void)registered;
+    VnSFKernelData* kd = VnSFKernelData::getInstance();
+    const VnKernelObjectDataDescr* descr = kd->getDataDescriptor(ColorThresholdFilterType);
+    if (!descr) {
+        aState.SkipWithError("the filter type is not registered");
+        return false;
+    }
+    VnParamKeyframeVector values = descr->createKeyframeVector();
+    for (const SfFilterParam& param : Tintara::filterDescr(ColorThresholdFilterType).theParams)
+        descr->setValue(values, param.theName, param.theDefault);
+    descr->setValue(values, "Open", 2);
+    descr->setValue(values, "Smooth", 2);
+    for (const auto& [name, value] : aChanges)
+        descr->setValue(values, name, value);
+    if (kd->getObject(ColorThresholdFilterType, 1))
+        CmdRemoveObject(ColorThresholdFilterType, 1).redo();
+    CmdCreateObject(ColorThresholdFilterType, 1, new VnKernelObjectData(values, descr->getKeyframeTypes(), 0)).redo();
+    return true;
+}
+
+// The purples of the cells: hue 300 .. 340 degrees, saturation and value from about a fifth up.
+const cv::Scalar kThresholdLow(300 * 256 / 360, 50, 50);
+const cv::Scalar kThresholdHigh(340 * 256 / 360, 255, 255);
+
+void BM_ColorThresholdColour_Filter(benchmark::State& aState)
+{
+    if (!makeThresholdObject(aState, {{"AThr", false},
+                                      {"Model", 2},
+                                      {"UseBkgr", false},
+                                      {"DestColor", QColor(255, 0, 0)},
+                                      {"HLo", 300 * 256},
+                                      {"HHi", 340 * 256 + 359},
+                                      {"SLo", 50 * 256},
+                                      {"SHi", 65535},
+                                      {"LLo", 50 * 256},
+                                      {"LHi", 65535}}))
+        return;
+    SfImageFilterColorSelect filter(1);
+    VnImage frame(tintaraSource());
+    for (auto _ : aState) {
+        refill(frame);
+        benchmark::DoNotOptimize(filter.processImage(&frame, 0));
+    }
+}
+
+void BM_ColorThresholdColour_OpenCV(benchmark::State& aState)
+{
+    VnImage frame(tintaraSource());
+    cv::Mat pixels(frame.getHeight(), frame.getWidth(), CV_8UC3, frame.getData(), size_t(frame.getStep()));
+    cv::Mat hsv, mask;
+    const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+    for (auto _ : aState) {
+        refill(frame);
+        cv::cvtColor(pixels, hsv, cv::COLOR_RGB2HSV_FULL);
+        cv::inRange(hsv, kThresholdLow, kThresholdHigh, mask);
+        cv::morphologyEx(mask, mask, cv::MORPH_OPEN, kernel, cv::Point(-1, -1), 2);
+        cv::blur(mask, mask, cv::Size(5, 5));
+        // Red over the frame by the mask.
+        for (int y = 0; y < pixels.rows; ++y) {
+            uchar* row = pixels.ptr<uchar>(y);
+            const uchar* alpha = mask.ptr<uchar>(y);
+            for (int x = 0; x < pixels.cols; ++x) {
+                const int a = alpha[x];
+                uchar* p = row + 3 * x;
+                p[0] = uchar((255 * a + p[0] * (255 - a) + 127) / 255);
+                p[1] = uchar((p[1] * (255 - a) + 127) / 255);
+                p[2] = uchar((p[2] * (255 - a) + 127) / 255);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ColorThresholdMask_Filter(benchmark::State& aState)
+{
+    if (!makeThresholdObject(aState, {}))
+        return;
+    SfImageFilterColorSelect filter(1);
+    VnImage frame(tintaraSource());
+    for (auto _ : aState) {
+        // The mask path leaves a one-channel frame: every round starts from the colour frame.
+        VnImage* work = new VnImage(frame);
+        refill(*work);
+        delete filter.processImage(work, 0);
+    }
+}
+
+void BM_ColorThresholdMask_OpenCV(benchmark::State& aState)
+{
+    VnImage frame(tintaraSource());
+    const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+    for (auto _ : aState) {
+        auto* work = new VnImage(frame);
+        refill(*work);
+        cv::Mat pixels(work->getHeight(), work->getWidth(), CV_8UC3, work->getData(), size_t(work->getStep()));
+        cv::Mat grey;
+        cv::cvtColor(pixels, grey, cv::COLOR_RGB2GRAY);
+        cv::threshold(grey, grey, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+        cv::morphologyEx(grey, grey, cv::MORPH_OPEN, kernel, cv::Point(-1, -1), 2);
+        cv::blur(grey, grey, cv::Size(5, 5));
+        benchmark::DoNotOptimize(grey.data);
+        delete work;
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_ColorCorrection_Filter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorCorrection_OpenCV)->Unit(benchmark::kMillisecond);
+// The first rounds pay for fresh memory of the work images: a warm-up keeps that out of the figures.
+BENCHMARK(BM_ColorThresholdColour_Filter)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(BM_ColorThresholdColour_OpenCV)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(BM_ColorThresholdMask_Filter)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(BM_ColorThresholdMask_OpenCV)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 int main(int argc, char** argv)
 {

@@ -5,7 +5,8 @@
 // Input: width, height, channels (1 byte each), region (4 bytes), "Enabled" (1 byte), then each
 // further value in descriptor order (Int: 4 bytes, Double: 8), then pixels, repeated to fill the
 // frame.
-#include "FuzzBytes.h"
+#include "FuzzFilterFrame.h"
+#include "FuzzSupport.h"
 #include "SfFilterManipColor.h"
 #include "SfFilterTypes.h"
 #include "TintaraFilters.h"
@@ -25,29 +26,20 @@
 #include <cstring>
 #include <memory>
 
-namespace {
-
-const int kTintaraChannels[] = {1, 3, 4};
-
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(*argc, *argv);
+    // The application lives to the end of the process: the panels the kernel makes for each object
+    // keep Qt's font caches, which must not be torn down after the application.
+    FuzzSupport::startApplication();
     // The type is registered as the manipulator registers it; the filter only reads the object.
-    (new SfFilterManipColor(&app))->initManipulator(nullptr);
+    (new SfFilterManipColor(qApp))->initManipulator(nullptr);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
     FuzzBytes in(aData, aSize);
-    const int width = 1 + in.take<uint8_t>() % 24;
-    const int height = 1 + in.take<uint8_t>() % 24;
-    const int channels = kTintaraChannels[in.take<uint8_t>() % 3];
-    const QRect region(in.take<uint8_t>() % width, in.take<uint8_t>() % height, in.take<uint8_t>() % (width + 1),
-                       in.take<uint8_t>() % (height + 1));
+    const FuzzFrameShape shape = takeFrameShape(in);
 
     VnSFKernelData* kd = VnSFKernelData::getInstance();
     const VnKernelObjectDataDescr* descr = kd->getDataDescriptor(ColorCorrectionFilterType);
@@ -62,12 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     }
     CmdCreateObject(ColorCorrectionFilterType, 1, new VnKernelObjectData(values, descr->getKeyframeTypes(), 0)).redo();
 
-    auto* frame = new VnImage(width, height, channels, nullptr, 4);
-    uint8_t* pixels = frame->getData();
-    const size_t bytes = size_t(frame->getStep()) * size_t(height);
-    for (size_t i = 0; i < bytes; ++i)
-        pixels[i] = in.restSize() ? in.rest()[i % in.restSize()] : uint8_t(i);
-    frame->setQRoi(region);
+    VnImage* frame = takeFrame(in, shape);
 
     std::unique_ptr<VnImageFilter> filter(kd->getFilterManipulator(ColorCorrectionFilterType)->createImageFilter(1));
     std::unique_ptr<VnImage> out(filter->processImage(frame, 0));

@@ -331,9 +331,27 @@ bool VnImage::fillColor(int aC0, int aC1, int aC2, bool aWholeImage)
         return true;
     const uchar colour[3] = {clampByte(aC0), clampByte(aC1), clampByte(aC2)};
     const int used = std::min(theChannelNum, 3);
-    // One row is built, the others copied from it.
     uchar* first = theData + std::ptrdiff_t(area.y()) * theStep + std::ptrdiff_t(area.x()) * theChannelNum;
     const size_t rowBytes = size_t(area.width()) * size_t(theChannelNum);
+    if (theChannelNum == 4) {
+        // Whole pixels at a time, the fourth byte kept through a mask: a loop the compiler widens.
+        const uchar bits[4] = {colour[0], colour[1], colour[2], 0};
+        const uchar keep[4] = {0, 0, 0, 0xFF};
+        quint32 colourBits = 0, alphaMask = 0;
+        std::memcpy(&colourBits, bits, 4);
+        std::memcpy(&alphaMask, keep, 4);
+        for (int y = 0; y < area.height(); ++y) {
+            uchar* row = first + std::ptrdiff_t(y) * theStep;
+            for (int x = 0; x < area.width(); ++x) {
+                quint32 pixel;
+                std::memcpy(&pixel, row + 4 * x, 4);
+                pixel = (pixel & alphaMask) | colourBits;
+                std::memcpy(row + 4 * x, &pixel, 4);
+            }
+        }
+        return true;
+    }
+    // One row is built, the others copied from it.
     if (theChannelNum == 1) {
         std::memset(first, colour[0], rowBytes);
     } else {
@@ -341,15 +359,8 @@ bool VnImage::fillColor(int aC0, int aC1, int aC2, bool aWholeImage)
             for (int c = 0; c < used; ++c)
                 pixel[c] = colour[c];
     }
-    for (int y = 1; y < area.height(); ++y) {
-        uchar* row = first + std::ptrdiff_t(y) * theStep;
-        if (theChannelNum == 4) {
-            for (uchar *pixel = row, *model = first; pixel < row + rowBytes; pixel += 4, model += 4)
-                std::memcpy(pixel, model, 3);
-        } else {
-            std::memcpy(row, first, rowBytes);
-        }
-    }
+    for (int y = 1; y < area.height(); ++y)
+        std::memcpy(first + std::ptrdiff_t(y) * theStep, first, rowBytes);
     return true;
 }
 

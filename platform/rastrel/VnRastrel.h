@@ -200,6 +200,10 @@ public:
     // within the 8-bit hue's rounding (a few units per channel).
     int RGBtoHLS(VnImage* anImage, VnImage* aTarget = nullptr) const;
     int HLStoRGB(VnImage* anImage, VnImage* aTarget = nullptr) const;
+    // Hue, saturation and value in channels 0, 1, 2 of a 3- or 4-channel image (alpha carried
+    // along), in bytes and rounded: H = hue x 256 / 360 (a full turn is 256: red 0, green 85, blue
+    // 171; at most 255), S = (max - min) / max scaled to 255, V = max.
+    int RGBtoHSV(VnImage* anImage, VnImage* aTarget = nullptr) const;
     // The largest value within the window, from pixels inside the region only; aSize <= 1
     // changes nothing.
     int maxFilter(VnImage* anImage, int aSize, VnImage* aTarget = nullptr) const;
@@ -217,6 +221,17 @@ public:
     // to nearest) by more than aMin, else 0. An even aSize or one below 3 becomes the next odd
     // size of at least 3.
     int adaptTreshold(VnImage* anImage, VnImage* aTarget, int aSize, double aMin) const;
+    // Per colour channel c (the one channel of a grey image: entry 0): 255 where
+    // aLow[c] <= value <= aHigh[c], both inclusive, else 0; three entries each, a fourth channel
+    // (alpha) carried along. A channel whose high bound lies below its low one becomes all 0.
+    int treshold(VnImage* anImage, const int* aLow, const int* aHigh, VnImage* aTarget = nullptr) const;
+    // Per colour channel, Otsu's level of the region's values: 255 above it, 0 at or below. aLevels
+    // (three entries, may be null) receives the levels, a grey image's in all three.
+    int tresholdAuto(VnImage* anImage, int* aLevels, VnImage* aTarget = nullptr) const;
+    // Bitwise or / and of two images of one region size and channel count, every channel. The
+    // result replaces aSecond when aTarget is null.
+    int orLgc(const VnImage* aFirst, VnImage* aSecond, VnImage* aTarget = nullptr) const;
+    int andLgc(const VnImage* aFirst, VnImage* aSecond, VnImage* aTarget = nullptr) const;
 
     // --- Statistics --------------------------------------------------------------------------
 

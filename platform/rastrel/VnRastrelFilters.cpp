@@ -111,6 +111,41 @@ void greyRow(const uchar* anIn, uchar* anOut, int aWidth, int aChannels)
         anOut[x] = uchar(rastrel::greyOf(in[0], in[1], in[2]));
 }
 
+// One row of a range threshold: 255 where aLow[c] <= value <= aHigh[c] in each of the first
+// (up to three) channels, 0 elsewhere; a fourth channel is copied. An empty range has low 1 and
+// high 0. Sixteen pixels at a time where the processor allows; anIn may be anOut.
+void tresholdRow(const uchar* anIn, uchar* anOut, int aWidth, int aChannels, const uchar* aLow, const uchar* aHigh)
+{
+    int x = 0;
+#if CV_SIMD128
+    using namespace cv;
+    const auto inside = [&](const v_uint8x16& aValues, int aChannel) {
+        return (aValues >= v_setall_u8(aLow[aChannel])) & (aValues <= v_setall_u8(aHigh[aChannel]));
+    };
+    for (; x <= aWidth - 16; x += 16) {
+        if (aChannels == 1) {
+            v_store(anOut + x, inside(v_load(anIn + x), 0));
+        } else if (aChannels == 3) {
+            v_uint8x16 a, b, c;
+            v_load_deinterleave(anIn + x * 3, a, b, c);
+            v_store_interleave(anOut + x * 3, inside(a, 0), inside(b, 1), inside(c, 2));
+        } else if (aChannels == 4) {
+            v_uint8x16 a, b, c, d;
+            v_load_deinterleave(anIn + x * 4, a, b, c, d);
+            v_store_interleave(anOut + x * 4, inside(a, 0), inside(b, 1), inside(c, 2), d);
+        } else {
+            break;
+        }
+    }
+#endif
+    for (; x < aWidth; ++x) {
+        for (int c = 0; c < aChannels; ++c) {
+            const uchar v = anIn[x * aChannels + c];
+            anOut[x * aChannels + c] = c == 3 ? v : (aLow[c] <= v && v <= aHigh[c] ? 255 : 0);
+        }
+    }
+}
+
 // aCount passes of anOperation from the region of anImage into aTarget's, then (unless aThen is
 // -1) aCount passes of aThen over the result; the status.
 int morphSequence(const VnImage* anImage, VnImage* aTarget, int aCount, int anOperation, int aThen = -1)
@@ -293,4 +328,114 @@ int VnRastrel::adaptTreshold(VnImage* anImage, VnImage* aTarget, int aSize, doub
                       return keptInPlace(out, before);
                   }),
                   "adaptTreshold()");
+}
+
+int VnRastrel::RGBtoHSV(VnImage* anImage, VnImage* aTarget) const
+{
+    VnImage* target = outputOf(anImage, aTarget);
+    if (const int status = checkPair(anImage, target, true))
+        return failed(status, "RGBtoHSV()");
+    if (!colourChannels(anImage))
+        return failed(StsChannelMismatch, "RGBtoHSV()");
+    return failed(guarded([&] { return convertHls(anImage, target, cv::COLOR_RGB2HSV_FULL); }), "RGBtoHSV()");
+}
+
+int VnRastrel::treshold(VnImage* anImage, const int* aLow, const int* aHigh, VnImage* aTarget) const
+{
+    VnImage* target = outputOf(anImage, aTarget);
+    if (const int status = checkPair(anImage, target, true))
+        return failed(status, "treshold()");
+    if (!aLow || !aHigh)
+        return failed(StsBadArgument, "treshold()");
+    const int channels = anImage->getChannelNum();
+    // Bounds in bytes; a range that holds no byte becomes the empty range 1 .. 0.
+    uchar low[4] = {1, 1, 1, 1}, high[4] = {0, 0, 0, 0};
+    for (int c = 0; c < std::min(channels, 3); ++c) {
+        if (aLow[c] <= aHigh[c] && aLow[c] <= 255 && aHigh[c] >= 0) {
+            low[c] = uchar(std::max(aLow[c], 0));
+            high[c] = uchar(std::min(aHigh[c], 255));
+        }
+    }
+    return failed(guarded([&] {
+                      const cv::Mat source = roiMat(*anImage);
+                      cv::Mat out = roiMat(*target);
+                      for (int y = 0; y < source.rows; ++y)
+                          tresholdRow(source.ptr<uchar>(y), out.ptr<uchar>(y), source.cols, channels, low, high);
+                      return int(StsOk);
+                  }),
+                  "treshold()");
+}
+
+int VnRastrel::tresholdAuto(VnImage* anImage, int* aLevels, VnImage* aTarget) const
+{
+    VnImage* target = outputOf(anImage, aTarget);
+    if (const int status = checkPair(anImage, target, true))
+        return failed(status, "tresholdAuto()");
+    const int channels = anImage->getChannelNum();
+    const int used = std::min(channels, 3);
+    int levels[3] = {0, 0, 0};
+    const int status = guarded([&] {
+        const cv::Mat source = roiMat(*anImage);
+        cv::Mat out = roiMat(*target);
+        if (channels == 1) {
+            // A grey image is its own plane: no copies out and back.
+            const uchar* before = out.data;
+            levels[0] = int(cv::threshold(source, out, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU));
+            return keptInPlace(out, before);
+        }
+        cv::Mat plane(source.size(), CV_8UC1);
+        for (int c = 0; c < used; ++c) {
+            cv::extractChannel(source, plane, c);
+            levels[c] = int(cv::threshold(plane, plane, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU));
+            const int pair[] = {0, c};
+            cv::mixChannels(&plane, 1, &out, 1, pair, 1);
+        }
+        if (channels == 4 && anImage != target) {
+            const int alpha[] = {3, 3};
+            cv::mixChannels(&source, 1, &out, 1, alpha, 1);
+        }
+        return int(StsOk);
+    });
+    if (status != StsOk)
+        return failed(status, "tresholdAuto()");
+    if (aLevels) {
+        for (int c = 0; c < 3; ++c)
+            aLevels[c] = levels[c < used ? c : 0];
+    }
+    return StsOk;
+}
+
+namespace {
+
+// Both logic operations: the result goes to aTarget, or replaces the second operand.
+template <typename Operation>
+int logicOf(const VnImage* aFirst, VnImage* aSecond, VnImage* aTarget, Operation anOperation)
+{
+    VnImage* target = outputOf(aSecond, aTarget);
+    if (const int status = checkPair(aFirst, aSecond, true))
+        return status;
+    if (const int status = checkPair(aSecond, target, true))
+        return status;
+    return guarded([&] {
+        cv::Mat out = roiMat(*target);
+        const uchar* before = out.data;
+        anOperation(roiMat(*aFirst), roiMat(*aSecond), out);
+        return keptInPlace(out, before);
+    });
+}
+
+} // namespace
+
+int VnRastrel::orLgc(const VnImage* aFirst, VnImage* aSecond, VnImage* aTarget) const
+{
+    return failed(logicOf(aFirst, aSecond, aTarget,
+                          [](const cv::Mat& a, const cv::Mat& b, cv::Mat& out) { cv::bitwise_or(a, b, out); }),
+                  "orLgc()");
+}
+
+int VnRastrel::andLgc(const VnImage* aFirst, VnImage* aSecond, VnImage* aTarget) const
+{
+    return failed(logicOf(aFirst, aSecond, aTarget,
+                          [](const cv::Mat& a, const cv::Mat& b, cv::Mat& out) { cv::bitwise_and(a, b, out); }),
+                  "andLgc()");
 }

@@ -1,7 +1,9 @@
 #include "TintaraFilters.h"
 
 #include "SfFilterManipColor.h"
+#include "SfFilterManipColorSelect.h"
 
+#include <QColor>
 #include <QtGlobal>
 
 // Outside any namespace: the macro declares the generated registration function.
@@ -37,6 +39,42 @@ QList<SfFilterDescr> makeTintaraTable()
           {"AutoC", Int, Hold, QVariant(0)},
           {"AutoS", Int, Hold, QVariant(0)},
           {"TargB", Int, Linear, QVariant(65535)}}},
+        {ColorThresholdFilterType,
+         "SfFilterManipColorSelect",
+         QT_TRANSLATE_NOOP("SfFilterManipColorSelect", "Color threshold"),
+         QT_TRANSLATE_NOOP("SfFilterManipColorSelect", "Color threshold"),
+         ":/Icon_ColorSel.svg",
+         // A slider dragged through many sizes makes one undo step.
+         true,
+         {{"Enabled", Int, Constant, QVariant(1)},
+          {"LSource", Int, Linear, QVariant(0)},
+          {"SSource", Int, Linear, QVariant(0)},
+          {"HSource", Int, Linear, QVariant(0)},
+          {"DestColor", QMetaType::QColor, Hold, QVariant(QColor(255, 255, 255))},
+          {"LLo", Int, Linear, QVariant(0)},
+          {"LHi", Int, Linear, QVariant(4095)},
+          {"SLo", Int, Linear, QVariant(0)},
+          {"SHi", Int, Linear, QVariant(4095)},
+          {"HLo", Int, Linear, QVariant(0)},
+          {"HHi", Int, Linear, QVariant(4095)},
+          {"Smooth", Int, Linear, QVariant(0)},
+          {"Open", Int, Linear, QVariant(0)},
+          {"UseBkgr", QMetaType::Bool, Hold, QVariant(true)},
+          {"BkgrColor", QMetaType::QColor, Hold, QVariant(QColor(0, 0, 0))},
+          {"AThr", QMetaType::Bool, Hold, QVariant(true)},
+          {"Model", Int, Constant, QVariant(0)},
+          {"GrSource", Int, Linear, QVariant(49151)},
+          {"RSource", Int, Linear, QVariant(49151)},
+          {"GSource", Int, Linear, QVariant(49151)},
+          {"BSource", Int, Linear, QVariant(49151)},
+          {"GrLo", Int, Linear, QVariant(32767)},
+          {"GrHi", Int, Linear, QVariant(65535)},
+          {"RLo", Int, Linear, QVariant(32767)},
+          {"RHi", Int, Linear, QVariant(65535)},
+          {"GLo", Int, Linear, QVariant(32767)},
+          {"GHi", Int, Linear, QVariant(65535)},
+          {"BLo", Int, Linear, QVariant(32767)},
+          {"BHi", Int, Linear, QVariant(65535)}}},
     };
 }
 
@@ -74,8 +112,7 @@ const QList<SfFilterFeature>& features()
 {
     static const QList<SfFilterFeature> list{
         {"Color correction", &makeTintara<SfFilterManipColor>},
-        // The colour threshold comes with its own panel; until then its key makes nothing.
-        {"Color selector", nullptr},
+        {"Color selector", &makeTintara<SfFilterManipColorSelect>},
     };
     initResources();
     return list;

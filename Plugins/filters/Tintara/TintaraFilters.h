@@ -22,6 +22,49 @@ enum ColorParam
     ColorTargB
 };
 
+// Parameter indexes of the colour threshold, in descriptor order. Bounds and sources are on the
+// scales of QtwColor: 0 .. 65535, hue 0 .. 92160.
+enum ColorSelectParam
+{
+    SelectEnabled,
+    SelectLSource,
+    SelectSSource,
+    SelectHSource,
+    SelectDestColor,
+    SelectLLo,
+    SelectLHi,
+    SelectSLo,
+    SelectSHi,
+    SelectHLo,
+    SelectHHi,
+    SelectSmooth,
+    SelectOpen,
+    SelectUseBkgr,
+    SelectBkgrColor,
+    SelectAThr,
+    SelectModel,
+    SelectGrSource,
+    SelectRSource,
+    SelectGSource,
+    SelectBSource,
+    SelectGrLo,
+    SelectGrHi,
+    SelectRLo,
+    SelectRHi,
+    SelectGLo,
+    SelectGHi,
+    SelectBLo,
+    SelectBHi
+};
+
+// The colour models of the colour threshold.
+enum ColorSelectModel
+{
+    SelectModelGrey,
+    SelectModelRgb,
+    SelectModelHsl
+};
+
 // Registers Tintara's images (filter icons and the colour panels' buttons); later calls do nothing.
 void initResources();
 

@@ -1,18 +1,13 @@
 #include "VnGuiColorAdjust.h"
 
 #include "SfFilterTypes.h"
-#include "SfGuiImageFilter.h"
 #include "VnImage.h"
-#include "VnImageFilter.h"
-#include "VnImageFilterPipe.h"
 #include "VnPixelOrder.h"
 #include "VnRastrel.h"
 #include "VnSFKernelData.h"
-#include "VnScEditor.h"
 
 #include <QIcon>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QSignalBlocker>
 
 namespace {
@@ -138,17 +133,7 @@ void VnGuiColorAdjust::slotWBAdjust()
 
 VnImageFilter* VnGuiColorAdjust::ownImageFilter() const
 {
-    const auto* page = qobject_cast<const SfGuiImageFilter*>(parentWidget());
-    if (!page || page->getFilterIndex() < 0)
-        return nullptr;
-    VnImageFilterPipe* pipe = theKernelData->getImageFilterPipe();
-    for (int p = 0; p < pipe->getFilterCount(); ++p) {
-        VnImageFilter* filter = pipe->getFilter(p);
-        if (filter && filter->getFilterType() == ColorCorrectionFilterType &&
-            filter->getFilterIndex() == page->getFilterIndex())
-            return filter;
-    }
-    return nullptr;
+    return TintaraEyedropper::ownImageFilter(this, ColorCorrectionFilterType);
 }
 
 void VnGuiColorAdjust::slotSourceEyeToggled(bool anOn)
@@ -164,40 +149,21 @@ void VnGuiColorAdjust::slotSourceEyeToggled(bool anOn)
 void VnGuiColorAdjust::startEyedropper()
 {
     theEyedropperOn = true;
-    VnImageFilterPipe* pipe = theKernelData->getImageFilterPipe();
-    const VnImageFilter* own = ownImageFilter();
-    pipe->setStopFilter(own ? pipe->getFilterPosition(own) : -1);
-
-    // One frame of the image as it enters this filter, shown without waiting for the pacing.
-    if (VnImage* image = theKernelData->getImage(); image && !image->isNull() && pipe->canProcess()) {
-        std::unique_ptr<VnImage> sample = VnPixelOrder::pipelineCopy(image);
-        if (sample && pipe->pushImageToInput(sample.get(), qint64(theKernelData->getCurrentFrame()), true))
-            sample.release();
-    }
-
-    if (theScEditor) {
-        theWatchedViewport = theScEditor->viewport();
-        theSavedCursor = theWatchedViewport->cursor();
-        theWatchedViewport->setCursor(QCursor(QPixmap(QStringLiteral(":/EyedropCursor.png")), 7, 24));
-        theWatchedViewport->installEventFilter(this);
-    }
+    TintaraEyedropper::stopInFrontOf(ownImageFilter());
+    theEyedropper.watch(theScEditor, this);
     resetControls(false);
 }
 
 void VnGuiColorAdjust::endEyedropper()
 {
     theEyedropperOn = false;
-    theKernelData->getImageFilterPipe()->setStopFilter(-1);
-    if (theWatchedViewport) {
-        theWatchedViewport->removeEventFilter(this);
-        theWatchedViewport->setCursor(theSavedCursor);
-    }
-    theWatchedViewport = nullptr;
+    TintaraEyedropper::runWholeChain();
+    theEyedropper.unwatch(this);
 }
 
 bool VnGuiColorAdjust::eventFilter(QObject* anObject, QEvent* anEvent)
 {
-    if (!theWatchedViewport || anObject != theWatchedViewport)
+    if (!theEyedropper.isWatched(anObject))
         return QWidget::eventFilter(anObject, anEvent);
     switch (anEvent->type()) {
     case QEvent::MouseButtonPress:
@@ -216,19 +182,9 @@ bool VnGuiColorAdjust::eventFilter(QObject* anObject, QEvent* anEvent)
 
 void VnGuiColorAdjust::sampleAt(const QPointF& aPos)
 {
-    if (!theScEditor || !theTbSrcEye->isChecked())
+    QColor color;
+    if (!theTbSrcEye->isChecked() || !TintaraEyedropper::sampleAt(theScEditor, aPos, 2, color))
         return;
-    const bool processed = theKernelData->isSegmentedPreview() || theKernelData->isOverlayPreview();
-    const VnImage* image = processed ? theKernelData->getImageSegmented() : theKernelData->getImage();
-    if (!image || image->isNull())
-        return;
-    // Canvas points are image points less the origin of the shown image's region.
-    const QPoint at = theScEditor->toCanvas(aPos) + image->getQRoi().topLeft();
-    uchar c0 = 0, c1 = 0, c2 = 0;
-    if (!image->getDataAt(at.x(), at.y(), c0, c1, c2, 2))
-        return;
-    // Shown images are blue, green, red.
-    const QColor color(c2, c1, c0);
     const QColor pure = QColor::fromHsv(color.hsvHue(), 255, 255);
     const QSignalBlocker blockLine(theCLHueAdjust);
     const QSignalBlocker blockButton(theCCBRightColor);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "QtwColor.h"
+#include "TintaraEyedropper.h"
 #include "VnScEditor.h"
 #include "ui_VnGuiColorAdjustData.h"
 
-#include <QCursor>
 #include <QPointer>
 #include <QWidget>
 
@@ -57,8 +57,6 @@ private:
 
     QPointer<VnScEditor> theScEditor;
     VnSFKernelData* theKernelData;
-    // The viewport watched while the eyedropper is on, and the cursor it had before.
-    QPointer<QWidget> theWatchedViewport;
-    QCursor theSavedCursor;
+    TintaraEyedropper theEyedropper;
     bool theEyedropperOn = false;
 };

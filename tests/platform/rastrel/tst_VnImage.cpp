@@ -365,6 +365,17 @@ TEST(VnImagePixels, FillColorCoversTheRegionOrTheWholeImage)
     }
     EXPECT_EQ(bytesOf(image), expected) << "alpha and everything outside the region stay";
 
+    // A region of several rows is filled row by row at the image's step.
+    VnImage tall = filledImage(3, 3, 4, 1);
+    tall.setQRoi(QRect(1, 1, 2, 2));
+    ASSERT_TRUE(tall.fillColor(7, 8, 9, false));
+    Bytes tallExpected = bytesOf(filledImage(3, 3, 4, 1));
+    for (int y = 1; y <= 2; ++y)
+        for (int x = 1; x <= 2; ++x)
+            for (int c = 0; c < 3; ++c)
+                tallExpected[size_t((y * 3 + x) * 4 + c)] = uchar(7 + c);
+    EXPECT_EQ(bytesOf(tall), tallExpected);
+
     VnImage grey = filledImage(5, 3, 1, 1);
     grey.setQRoi(QRect(0, 0, 1, 1));
     ASSERT_TRUE(grey.fillColor(9, 8, 7, true));

@@ -161,6 +161,145 @@ TEST(VnRastrelColour, HLSInBytes)
     }
 }
 
+TEST(VnRastrelColour, HSVInBytesWithAFullTurnOf256)
+{
+    const struct Case
+    {
+        Bytes rgb, hsv;
+    } cases[] = {
+        {{255, 0, 0}, {0, 255, 255}},    {{0, 255, 0}, {85, 255, 255}}, {{0, 0, 255}, {171, 255, 255}},
+        {{255, 255, 255}, {0, 0, 255}},  {{0, 0, 0}, {0, 0, 0}},        {{128, 64, 32}, {14, 191, 128}},
+        {{255, 0, 64}, {245, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.rgb[0]) << "," << int(c.rgb[1]) << "," << int(c.rgb[2]));
+        VnImage image = makeImage(1, 1, 3, c.rgb);
+        ASSERT_EQ(lib()->RGBtoHSV(&image), 0);
+        EXPECT_EQ(bytesOf(image), c.hsv);
+
+        Bytes withAlpha = c.rgb;
+        withAlpha.push_back(77);
+        const VnImage rgba = makeImage(1, 1, 4, withAlpha);
+        VnImage hsv(1, 1, 4);
+        ASSERT_EQ(lib()->RGBtoHSV(const_cast<VnImage*>(&rgba), &hsv), 0);
+        EXPECT_EQ(bytesOf(hsv), (Bytes{c.hsv[0], c.hsv[1], c.hsv[2], 77}));
+    }
+    VnImage grey(1, 1, 1);
+    EXPECT_EQ(lib()->RGBtoHSV(&grey), VnRastrel::StsChannelMismatch);
+}
+
+TEST(VnRastrelFilters, ThresholdKeepsBothBoundsPerChannel)
+{
+    const int low[] = {10, 0, 100};
+    const int high[] = {20, 255, 99};
+    const struct Case
+    {
+        int channels;
+        Bytes in, out;
+    } cases[] = {
+        // Grey: entry 0 only, both bounds inclusive.
+        {1, {0, 9, 10, 20, 21, 255}, {0, 0, 255, 255, 0, 0}},
+        // Colour: each channel by its own bounds; a high bound below the low one selects nothing.
+        {3, {10, 0, 100, 21, 255, 99}, {255, 255, 0, 0, 255, 0}},
+        // Alpha passes unchanged.
+        {4, {15, 7, 200, 33, 9, 7, 7, 200}, {255, 255, 0, 33, 0, 255, 0, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        const int width = int(c.in.size()) / c.channels;
+        VnImage image = makeImage(width, 1, c.channels, c.in);
+        ASSERT_EQ(lib()->treshold(&image, low, high), 0);
+        EXPECT_EQ(bytesOf(image), c.out);
+    }
+    VnImage image = makeImage(2, 1, 1, {1, 2});
+    EXPECT_EQ(lib()->treshold(&image, nullptr, high), VnRastrel::StsBadArgument);
+    EXPECT_EQ(bytesOf(image), (Bytes{1, 2}));
+}
+
+TEST(VnRastrelFilters, ThresholdOfLongRowsMatchesSinglePixels)
+{
+    // Rows long enough to be worked in blocks, with a remainder, into another image's region;
+    // bounds beyond a byte are clamped, and a range wholly above the bytes selects nothing.
+    const int low[] = {-5, 40, 300};
+    const int high[] = {70, 400, 400};
+    for (int channels : {1, 3, 4}) {
+        SCOPED_TRACE(channels);
+        Bytes in;
+        for (int i = 0; i < 35 * channels; ++i)
+            in.push_back(uchar(i * 37 % 256));
+        const VnImage source = makeImage(35, 1, channels, in);
+        VnImage target = makeImage(37, 2, channels, Bytes(size_t(37 * 2 * channels), 9));
+        target.setQRoi(QRect(2, 1, 35, 1));
+        ASSERT_EQ(lib()->treshold(const_cast<VnImage*>(&source), low, high, &target), 0);
+        Bytes expected;
+        for (int x = 0; x < 35; ++x) {
+            VnImage pixel =
+                makeImage(1, 1, channels, Bytes(in.begin() + x * channels, in.begin() + (x + 1) * channels));
+            ASSERT_EQ(lib()->treshold(&pixel, low, high), 0);
+            const Bytes one = bytesOf(pixel);
+            expected.insert(expected.end(), one.begin(), one.end());
+            if (channels >= 3) {
+                EXPECT_EQ(one[2], 0) << "a range above every byte";
+            }
+        }
+        EXPECT_EQ(bytesOf(target, QRect(2, 1, 35, 1)), expected);
+        EXPECT_EQ(bytesOf(target, QRect(0, 0, 37, 1)), Bytes(size_t(37 * channels), 9)) << "outside the region";
+        EXPECT_EQ(bytesOf(target, QRect(0, 1, 2, 1)), Bytes(size_t(2 * channels), 9)) << "outside the region";
+    }
+}
+
+TEST(VnRastrelFilters, AutomaticThresholdSplitsEachChannelAtOtsusLevel)
+{
+    // Two clusters per channel, the second channel's the other way round.
+    VnImage image = makeImage(4, 1, 3, {10, 200, 50, 12, 210, 52, 200, 11, 180, 205, 12, 185});
+    int levels[3] = {-1, -1, -1};
+    ASSERT_EQ(lib()->tresholdAuto(&image, levels), 0);
+    EXPECT_EQ(bytesOf(image), (Bytes{0, 255, 0, 0, 255, 0, 255, 0, 255, 255, 0, 255}));
+    EXPECT_TRUE(levels[0] >= 12 && levels[0] < 200) << levels[0];
+    EXPECT_TRUE(levels[1] >= 12 && levels[1] < 200) << levels[1];
+    EXPECT_TRUE(levels[2] >= 52 && levels[2] < 180) << levels[2];
+
+    // Into another image, levels not wanted: the source stays and alpha is copied.
+    const VnImage rgba = makeImage(2, 1, 4, {10, 10, 10, 7, 200, 200, 200, 9});
+    VnImage out(2, 1, 4);
+    ASSERT_EQ(lib()->tresholdAuto(const_cast<VnImage*>(&rgba), nullptr, &out), 0);
+    EXPECT_EQ(bytesOf(out), (Bytes{0, 0, 0, 7, 255, 255, 255, 9}));
+    EXPECT_EQ(bytesOf(rgba), (Bytes{10, 10, 10, 7, 200, 200, 200, 9}));
+
+    // Grey, in place: only the region is split, at its own level, reported for every channel.
+    VnImage grey = makeImage(4, 2, 1, {100, 10, 200, 100, 100, 12, 210, 100});
+    grey.setQRoi(QRect(1, 0, 2, 2));
+    ASSERT_EQ(lib()->tresholdAuto(&grey, levels), 0);
+    EXPECT_EQ(bytesOf(grey), (Bytes{100, 0, 255, 100, 100, 0, 255, 100}));
+    EXPECT_TRUE(levels[0] >= 12 && levels[0] < 200) << levels[0];
+    EXPECT_EQ(levels[1], levels[0]);
+    EXPECT_EQ(levels[2], levels[0]);
+}
+
+TEST(VnRastrelFilters, LogicResultReplacesTheSecondOperand)
+{
+    const struct Case
+    {
+        bool isOr;
+        Bytes result;
+    } cases[] = {{true, {0xFF, 0xFF}}, {false, {0x0F, 0x00}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.isOr ? "or" : "and");
+        const VnImage first = makeImage(2, 1, 1, {0x0F, 0xF0});
+        VnImage second = makeImage(2, 1, 1, {0xFF, 0x0F});
+        const int status = c.isOr ? lib()->orLgc(&first, &second) : lib()->andLgc(&first, &second);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(bytesOf(second), c.result);
+        EXPECT_EQ(bytesOf(first), (Bytes{0x0F, 0xF0}));
+
+        // Regions of different sizes are refused and nothing is written.
+        VnImage other = makeImage(1, 2, 1, {1, 2});
+        const int refused = c.isOr ? lib()->orLgc(&first, &other) : lib()->andLgc(&first, &other);
+        EXPECT_EQ(refused, VnRastrel::StsSizeMismatch);
+        EXPECT_EQ(bytesOf(other), (Bytes{1, 2}));
+    }
+}
+
 TEST(VnRastrelFilters, BlurIsTheReplicatedBoxMeanRoundedHalfUp)
 {
     for (int channels : {1, 3}) {

@@ -128,9 +128,9 @@ TEST(SievraPlugin, LoadsFromAFiltersFolder)
     LoadedPlugin tintara(TAVREL_TINTARA_PLUGIN);
     ASSERT_NE(tintara.theInterface, nullptr) << tintara.theLoader.errorString().toStdString();
     EXPECT_EQ(tintara.theInterface->featureList(), QStringList({"Color correction", "Color selector"}));
-    // The colour threshold's manipulator is not made yet.
-    checkAnswers(tintara.theInterface,
-                 {{"Color correction", ColorCorrectionFilterType}, {"Color selector", 0}, {"Blur and enhance", 0}});
+    checkAnswers(tintara.theInterface, {{"Color correction", ColorCorrectionFilterType},
+                                        {"Color selector", ColorThresholdFilterType},
+                                        {"Blur and enhance", 0}});
 #endif
 }
 

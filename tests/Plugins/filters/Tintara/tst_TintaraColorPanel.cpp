@@ -1,6 +1,5 @@
 // The colour correction panel: its controls against the filter's values, automatic white balance
 // and the eyedropper over a real view and pipeline.
-#include "MyQCanvas.h"
 #include "SfGuiImageFilter.h"
 #include "TintaraTestSupport.h"
 #include "VnGuiColorAdjust.h"
@@ -22,16 +21,6 @@ using namespace RastrelTest;
 using namespace TintaraTest;
 
 namespace {
-
-void sendMouse(QWidget* aWidget, QEvent::Type aType, const QPoint& aPos, bool* anAccepted = nullptr)
-{
-    QMouseEvent event(aType, QPointF(aPos), QPointF(aWidget->mapToGlobal(aPos)),
-                      aType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      aType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    const bool handled = QApplication::sendEvent(aWidget, &event);
-    if (anAccepted)
-        *anAccepted = handled;
-}
 
 // A click on a colour line at contents position anAt along it.
 void clickLine(QtwColorLine* aLine, int anAt)
@@ -79,35 +68,7 @@ VnImage* documentImage()
     return new VnImage(makeImage(8, 6, 3, pixels));
 }
 
-class ColorPanel : public TintaraFixture
-{
-protected:
-    void SetUp() override
-    {
-        TintaraFixture::SetUp();
-        view.setFrameStyle(QFrame::NoFrame);
-        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.setMaximumAllowedSize(QSize(400, 300));
-        view.setCanvas(&canvas);
-        view.resize(400, 300);
-        ASSERT_TRUE(view.setWorldMatrix(QTransform::fromScale(2.0, 2.0)));
-        view.viewport()->setCursor(Qt::CrossCursor);
-        colorManipulator()->setScEditor(&view);
-    }
-    void TearDown() override
-    {
-        VnSFKernelData::getInstance()->setImage(nullptr);
-        VnSFKernelData::getInstance()->setImageSegmented(nullptr);
-        TintaraFixture::TearDown();
-    }
-
-    // The viewport position over canvas point aCanvas at zoom 2.
-    QPoint over(const QPoint& aCanvas) const { return aCanvas * 2; }
-
-    MyQCanvas canvas{1000, 800};
-    VnScEditor view;
-};
+using ColorPanel = TintaraViewFixture;
 
 } // namespace
 
