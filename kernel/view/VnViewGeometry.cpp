@@ -4,8 +4,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
 
 namespace VnViewGeometry {
+
+QPoint snappedTarget(const QPoint& anAnchor, const QPoint& aPointer)
+{
+    const double dx = double(aPointer.x()) - anAnchor.x();
+    const double dy = double(aPointer.y()) - anAnchor.y();
+    const double distance = std::sqrt(dx * dx + dy * dy);
+    if (distance == 0.0)
+        return aPointer;
+    const auto saturated = [](qint64 aValue) {
+        return int(std::clamp<qint64>(aValue, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    // y grows downwards: a positive angle points below the anchor.
+    const double angle = std::abs(std::asin(dy / distance) * 180.0 / std::numbers::pi);
+    if (angle > 72.0)
+        return QPoint(anAnchor.x(), aPointer.y());
+    if (angle < 18.0)
+        return QPoint(aPointer.x(), anAnchor.y());
+    if (angle >= 45.0)
+        return QPoint(saturated(anAnchor.x() + qint64(dx > 0 ? 1 : -1) * qint64(std::abs(dy))), aPointer.y());
+    return QPoint(aPointer.x(), saturated(anAnchor.y() + qint64(dy > 0 ? 1 : -1) * qint64(std::abs(dx))));
+}
 
 int roundHalfUp(double aValue)
 {
