@@ -22,6 +22,11 @@ int roundHalfUp(double aValue);
 // The pointer itself at the anchor; a coordinate beyond the int range is held at its end.
 QPoint snappedTarget(const QPoint& anAnchor, const QPoint& aPointer);
 
+// The part of an image of anImageSize that a viewport centred at aCentre, aWidth by aHeight pixels
+// (halves truncated), shows: its rectangle clipped to the image. A viewport that misses the image
+// or has no area shows the whole image, so no region ever reaches outside the pixels.
+QRect viewRegion(const QSize& anImageSize, const QPoint& aCentre, int aWidth, int aHeight);
+
 // aPoint mapped through aMatrix, each coordinate rounded half up.
 QPoint map(const QTransform& aMatrix, const QPoint& aPoint);
 
