@@ -13,6 +13,7 @@
 #include <QPair>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -197,6 +198,10 @@ protected:
     // Parameter aParam of anObject at the current frame; invalid when it has none.
     QVariant currentValue(const VnKernelObjectData* anObject, int aParam) const;
     void updateCanvas();
+    // The part of the main image that viewport aView (an object of aType) shows at aFrame: its
+    // rectangle clipped to the image, the whole image when it misses it or when there is no viewport.
+    // Its top-left corner is the origin every tool places its objects from.
+    QRect viewRegionOf(const VnKernelObjectData* aView, int aType, qint64 aFrame) const;
 
     bool theRegistered = true;
     QToolButton* theToolButton = nullptr;
