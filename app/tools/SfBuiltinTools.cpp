@@ -3,6 +3,7 @@
 #include "VnScManipCalibr.h"
 #include "VnScManipMask.h"
 #include "VnScManipPointer.h"
+#include "VnScManipView.h"
 #include "VnScManipZoom.h"
 
 #include <QMap>
@@ -64,4 +65,5 @@ void registerBuiltinTools()
     SfBuiltinTools::set(SfToolRole::Pointer, VnScManipPointer::toolEntry());
     SfBuiltinTools::set(SfToolRole::Zoom, VnScManipZoom::toolEntry());
     SfBuiltinTools::set(SfToolRole::Mask, VnScManipMask::toolEntry());
+    SfBuiltinTools::set(SfToolRole::Viewport, VnScManipView::toolEntry());
 }

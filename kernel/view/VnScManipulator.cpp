@@ -589,6 +589,41 @@ void VnScManipulator::updateCanvas()
         theScEditor->getCanvas()->update();
 }
 
+QPoint VnScManipulator::regionOrigin() const
+{
+    const VnImage* image = theKernelData->getImage();
+    return image && !image->isNull() ? image->getQRoi().topLeft() : QPoint(0, 0);
+}
+
+int VnScManipulator::nextIndex() const
+{
+    return theScObjects.isEmpty() ? 1 : std::max(theScObjects.lastKey(), 0) + 1;
+}
+
+double VnScManipulator::calibrationStep(const VnCalibData& aData) const
+{
+    return aData.theScale > 0.001
+               ? theKernelData->getCurrentImageSize().width() * theKernelData->getCurrentZoom() / aData.theScale
+               : 0.0;
+}
+
+void VnScManipulator::setMeasuringStep(VnScObject* anObject) const
+{
+    QString name;
+    const VnCalibData calibration = theKernelData->getCurrentCalibData(name);
+    anObject->setStep(calibrationStep(calibration), calibration.theUnit);
+}
+
+void VnScManipulator::makeCurrentItem(VnScObject* anItem)
+{
+    if (!theScEditor)
+        return;
+    if (VnScObject* previous = theScEditor->getCurrentTrack())
+        previous->setActive(false);
+    theScEditor->setCurrentTrack(anItem, false);
+    anItem->setActive(true);
+}
+
 // --- slots ----------------------------------------------------------------------------------------
 
 void VnScManipulator::slotToolToggled(bool aToggled)
@@ -628,9 +663,7 @@ bool VnScManipulator::switchByButton(QToolButton* aButton, bool aToggled)
 
 void VnScManipulator::slotCalibrationChangedInKernel(QString, VnCalibData aData)
 {
-    const double step = aData.theScale > 0.001 ? theKernelData->getCurrentImageSize().width() *
-                                                     theKernelData->getCurrentZoom() / aData.theScale
-                                               : 0.0;
+    const double step = calibrationStep(aData);
     const QMap<int, VnScObject*> objects = theScObjects;
     for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
         const VnKernelObjectData* data = theKernelData->getObject(theObjectType, it.key());
