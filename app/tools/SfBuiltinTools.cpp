@@ -1,5 +1,6 @@
 #include "SfBuiltinTools.h"
 
+#include "VnScManipAnimpaths.h"
 #include "VnScManipCalibr.h"
 #include "VnScManipMask.h"
 #include "VnScManipPointer.h"
@@ -66,4 +67,5 @@ void registerBuiltinTools()
     SfBuiltinTools::set(SfToolRole::Zoom, VnScManipZoom::toolEntry());
     SfBuiltinTools::set(SfToolRole::Mask, VnScManipMask::toolEntry());
     SfBuiltinTools::set(SfToolRole::Viewport, VnScManipView::toolEntry());
+    SfBuiltinTools::set(SfToolRole::AnimationPaths, VnScManipAnimpaths::toolEntry());
 }
