@@ -190,6 +190,18 @@ VnScView* VnScManipView::createItem(int anIndex)
     return item;
 }
 
+void VnScManipView::addItem(int anIndex, const VnParamKeyframeVector& aValues)
+{
+    VnScView* item = createItem(anIndex);
+    placeItem(item, aValues, regionOrigin());
+    const QColor colour = valueAt(aValues, ViewParams::Color).value<QColor>();
+    if (colour.isValid())
+        item->setColor(colour);
+    item->setVisible(valueAt(aValues, ViewParams::Visible).toBool());
+    theScObjects.insert(anIndex, item);
+    updateCanvas();
+}
+
 void VnScManipView::placeItem(VnScView* anItem, const VnParamKeyframeVector& aValues, const QPoint& anOrigin)
 {
     // Stored values come from files: the canvas corners are held within the coordinate limit, so
@@ -235,6 +247,20 @@ void VnScManipView::setItemShown(VnScView* anItem, bool aShown)
     const VnKernelObjectData* data = anItem ? kernelObjectOf(anItem, &index) : nullptr;
     if (data && valueAt(data->getDefaultKeyframes(), ViewParams::Visible).toBool())
         anItem->setVisible(aShown);
+}
+
+VnParamKeyframeVector VnScManipView::contourValues(const VnKernelObjectDataDescr& aDescr, const QRect& aRect,
+                                                   const QPoint& aCentre)
+{
+    // A new viewport's values, the height counting both edges as for a drawn one.
+    VnParamKeyframeVector values = aDescr.createKeyframeVector();
+    setValues(aDescr, values,
+              {{kVis, true},
+               {kCol, VnAppSettings::theGridColor},
+               {kPos, aCentre},
+               {kViewWidth, viewLimited(qint64(aRect.right()) - aRect.left())},
+               {kViewHeight, viewLimited(qint64(aRect.bottom()) - aRect.top() + 1)}});
+    return values;
 }
 
 void VnScManipView::contourGeometry(const VnSCSequence& aContour, QRect& aRect, QPoint& aCentre) const
@@ -453,14 +479,7 @@ void VnScManipView::slotObjectCreatedInKernel(int aType, int anIdx, const VnKern
     if (!data)
         return;
     const VnParamKeyframeVector values = data->getKeyframesAt(currentFrame());
-    VnScView* item = createItem(anIdx);
-    placeItem(item, values, regionOrigin());
-    const QColor colour = valueAt(values, ViewParams::Color).value<QColor>();
-    if (colour.isValid())
-        item->setColor(colour);
-    item->setVisible(valueAt(values, ViewParams::Visible).toBool());
-    theScObjects.insert(anIdx, item);
-    updateCanvas();
+    addItem(anIdx, values);
 }
 
 void VnScManipView::slotObjectChangedInKernel(int aType, int anIdx, const VnKernelObjectData*)
@@ -564,13 +583,7 @@ int VnScManipView::createObjectFromContour(const VnSCSequence& aContour, QString
     makeCurrentItem(item);
     item->show();
     theScObjects.insert(index, item);
-    VnParamKeyframeVector values = descr->createKeyframeVector();
-    setValues(*descr, values,
-              {{kVis, true},
-               {kCol, VnAppSettings::theGridColor},
-               {kPos, centre},
-               {kViewWidth, viewLimited(qint64(rect.right()) - rect.left())},
-               {kViewHeight, viewLimited(qint64(rect.bottom()) - rect.top() + 1)}});
+    VnParamKeyframeVector values = contourValues(*descr, rect, centre);
     pushBlocked(
         new CmdCreateObject(ViewObjectType, index, new VnKernelObjectData(values, descr->getKeyframeTypes(), 0)));
     return index;
@@ -588,13 +601,7 @@ void VnScManipView::modifyObjectFromContour(const VnSCSequence& aContour, int an
     contourGeometry(aContour, rect, centre);
     item->setViewRect(rect.topLeft(), rect.bottomRight());
     updateCanvas();
-    VnParamKeyframeVector values = descr->createKeyframeVector();
-    setValues(*descr, values,
-              {{kVis, true},
-               {kCol, VnAppSettings::theGridColor},
-               {kPos, centre},
-               {kViewWidth, viewLimited(qint64(rect.right()) - rect.left())},
-               {kViewHeight, viewLimited(qint64(rect.bottom()) - rect.top() + 1)}});
+    VnParamKeyframeVector values = contourValues(*descr, rect, centre);
     values.setFrameNumber(data->isAnimated() ? currentFrame() : -1);
     pushBlocked(new CmdChangeObject(ViewObjectType, anIndex, values, false));
 }
@@ -610,13 +617,6 @@ void VnScManipView::constructDataObject(const QDomElement& anElement, QProgressD
         return;
     const VnParamKeyframeVector values = object->getDefaultKeyframes();
     const int index = nextIndex();
-    VnScView* item = createItem(index);
-    placeItem(item, values, regionOrigin());
-    const QColor colour = valueAt(values, ViewParams::Color).value<QColor>();
-    if (colour.isValid())
-        item->setColor(colour);
-    item->setVisible(valueAt(values, ViewParams::Visible).toBool());
-    theScObjects.insert(index, item);
-    updateCanvas();
+    addItem(index, values);
     pushBlocked(new CmdCreateObject(ViewObjectType, index, object));
 }

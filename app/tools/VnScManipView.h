@@ -109,6 +109,11 @@ private:
     // A new item on the view's canvas named after anIndex, in the grid colour, with the calibration's
     // step and the view's scale; not yet shown, current or in the item map.
     VnScView* createItem(int anIndex);
+    // A new item under anIndex from stored values: placed, coloured, shown as "vis" says, in the map.
+    void addItem(int anIndex, const VnParamKeyframeVector& aValues);
+    // The values of a viewport made from a contour's canvas rectangle aRect and centre aCentre.
+    static VnParamKeyframeVector contourValues(const VnKernelObjectDataDescr& aDescr, const QRect& aRect,
+                                               const QPoint& aCentre);
     // The item's rectangle from stored values, anOrigin being the region's corner.
     static void placeItem(VnScView* anItem, const VnParamKeyframeVector& aValues, const QPoint& anOrigin);
     // "pos", "width" and "height" of a canvas rectangle (left, top, right, bottom) in image

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VnKernelTypes.h"
+#include "VnScEditor.h" // the object header keeps a guarded pointer to the view
 #include "VnScObject.h"
 
 #include <QFont>
