@@ -2,9 +2,9 @@
 // reference in the same run:
 // - one arriving clip frame with an animated current viewport and 1,000 animated viewports: the
 //   region set from the current viewport's key frames and every item placed from its own
-//   (slotFrameArrivedInKernel and slotFrameReadyStopInKernel), beside a plain loop that
-//   interpolates the same key frames, sets the same region and moves the same items
-//   (aim: at most 1.5x);
+//   (slotFrameArrivedInKernel and slotFrameReadyStopInKernel), beside a plain loop that reads the
+//   same key frames from the kernel's objects, interpolates them, sets the same region and moves
+//   the same items (aim: at most 1.5x);
 // - rebuilding the path of an object with 10,000 "pos" key frames, beside building the same
 //   polygon from the key frames directly (aim: at most 1.5x).
 #include "MyQCanvas.h"
@@ -27,7 +27,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -110,28 +109,44 @@ ViewportBench& viewportBench()
     return *bench;
 }
 
-QPoint interpolated(const QPoint& aStart, const QPoint& anEnd, qint64 aFrame)
+// The point of a two-key-frame animation at aFrame, the key frames read as the kernel holds them
+// (the default value first).
+QPoint interpolated(const QList<VnParamKeyframe>& aKeys, qint64 aFrame)
 {
-    const double t = double(aFrame) / double(kLastFrame);
-    return QPoint(int(std::lround(aStart.x() + (anEnd.x() - aStart.x()) * t)),
-                  int(std::lround(aStart.y() + (anEnd.y() - aStart.y()) * t)));
+    const QPoint start = aKeys[1].getValue().toPoint();
+    const QPoint end = aKeys[2].getValue().toPoint();
+    const double t = double(aFrame - aKeys[1].getFrame()) / double(aKeys[2].getFrame() - aKeys[1].getFrame());
+    return QPoint(int(std::lround(start.x() + (end.x() - start.x()) * t)),
+                  int(std::lround(start.y() + (end.y() - start.y()) * t)));
 }
 
 void BM_ArrivingFrame_Reference(benchmark::State& aState)
 {
     ViewportBench& bench = viewportBench();
-    VnImage* image = VnSFKernelData::getInstance()->getImage();
-    std::vector<VnScView*> items;
+    VnSFKernelData* kd = VnSFKernelData::getInstance();
+    VnImage* image = kd->getImage();
+    const QMap<int, VnKernelObjectData*>& objects = kd->getObjectsOfType(kType);
+    // The items by index, as a tool keeps them; the kernel's objects are walked beside them.
+    QMap<int, VnScView*> items;
     for (int i = 1; i <= kViewports; ++i)
-        items.push_back(bench.viewports.getView(i));
+        items.insert(i, bench.viewports.getView(i));
+    const VnKernelObjectData* current = objects.value(kCurrent);
     qint64 frame = 1;
     for (auto _ : aState) {
-        const QPoint centre = interpolated(QPoint(800, 600), QPoint(1600, 1000), frame);
-        const QRect region(centre - QPoint(512, 384), QSize(1024, 768));
+        const QPoint centre = interpolated(current->getAnimationKeyframes(ViewParams::Position), frame);
+        const QSize size(current->getAnimationKeyframes(ViewParams::Width).first().getValue().toInt(),
+                         current->getAnimationKeyframes(ViewParams::Height).first().getValue().toInt());
+        const QRect region(centre - QPoint(size.width() / 2, size.height() / 2), size);
         image->setQRoi(region);
-        for (int i = 1; i <= kViewports; ++i) {
-            const QPoint c = interpolated(startOf(i), endOf(i), frame) - region.topLeft();
-            items[size_t(i - 1)]->setViewRect(c - QPoint(32, 24), c + QPoint(32, 24));
+        auto object = objects.cbegin();
+        for (auto item = items.cbegin(); item != items.cend(); ++item, ++object) {
+            const QPoint c =
+                interpolated(object.value()->getAnimationKeyframes(ViewParams::Position), frame) - region.topLeft();
+            const int halfWidth =
+                object.value()->getAnimationKeyframes(ViewParams::Width).first().getValue().toInt() / 2;
+            const int halfHeight =
+                object.value()->getAnimationKeyframes(ViewParams::Height).first().getValue().toInt() / 2;
+            item.value()->setViewRect(c - QPoint(halfWidth, halfHeight), c + QPoint(halfWidth, halfHeight));
         }
         frame = frame % (kLastFrame - 1) + 1;
     }

@@ -204,11 +204,17 @@ void VnScManipView::addItem(int anIndex, const VnParamKeyframeVector& aValues)
 
 void VnScManipView::placeItem(VnScView* anItem, const VnParamKeyframeVector& aValues, const QPoint& anOrigin)
 {
+    placeItem(anItem, valueAt(aValues, ViewParams::Position).toPoint(), valueAt(aValues, ViewParams::Width).toInt(),
+              valueAt(aValues, ViewParams::Height).toInt(), anOrigin);
+}
+
+void VnScManipView::placeItem(VnScView* anItem, const QPoint& aPos, int aWidth, int aHeight, const QPoint& anOrigin)
+{
     // Stored values come from files: the canvas corners are held within the coordinate limit, so
     // that none of the sums below overflows.
-    const QPoint centre = limitedDifference(valueAt(aValues, ViewParams::Position).toPoint(), anOrigin);
-    const int halfWidth = viewLimited(valueAt(aValues, ViewParams::Width).toInt() / 2);
-    const int halfHeight = viewLimited(valueAt(aValues, ViewParams::Height).toInt() / 2);
+    const QPoint centre = limitedDifference(aPos, anOrigin);
+    const int halfWidth = viewLimited(aWidth / 2);
+    const int halfHeight = viewLimited(aHeight / 2);
     anItem->setViewRect(QPoint(centre.x() - halfWidth, centre.y() - halfHeight),
                         QPoint(centre.x() + halfWidth, centre.y() + halfHeight));
 }
@@ -349,12 +355,23 @@ void VnScManipView::mouseReleaseEvent(QMouseEvent* anEvent)
 void VnScManipView::recreateCanvasObjects(QPoint anOrigin, qint64 aFrame, bool aForce)
 {
     const qint64 frame = aFrame < 0 ? currentFrame() : aFrame;
+    const QMap<int, VnKernelObjectData*>& objects = theKernelData->getObjectsOfType(ViewObjectType);
+    // Both maps run in index order: walked side by side, no item needs a search at any frame.
+    auto object = objects.cbegin();
     for (auto it = theScObjects.cbegin(); it != theScObjects.cend(); ++it) {
-        const VnKernelObjectData* data = theKernelData->getObject(ViewObjectType, it.key());
-        auto* item = dynamic_cast<VnScView*>(it.value());
-        if (!data || !item || !(aForce || data->isAnimated()))
+        while (object != objects.cend() && object.key() < it.key())
+            ++object;
+        if (object == objects.cend())
+            break;
+        const VnKernelObjectData* data = object.key() == it.key() ? object.value() : nullptr;
+        if (!data || data->getSize() < ViewParams::Count || !(aForce || data->isAnimated()))
             continue;
-        placeItem(item, data->getKeyframesAt(frame), anOrigin);
+        // Only the three values that place a viewport, at every clip frame for every animated one;
+        // an object that is not animated stands at its default values.
+        const qint64 at = data->isAnimated() ? frame : VnParamKeyframe::DefaultFrame;
+        placeItem(static_cast<VnScView*>(it.value()), data->getValue(ViewParams::Position, at).toPoint(),
+                  data->getValue(ViewParams::Width, at).toInt(), data->getValue(ViewParams::Height, at).toInt(),
+                  anOrigin);
     }
     updateCanvas();
 }
@@ -374,6 +391,7 @@ void VnScManipView::actionOnScObject(VnScObject* anObject, QPoint, int anAction)
     pushBlocked(new CmdSetCurrentView(ViewObjectType, index));
     setItemShown(theCurrentView, true);
     theCurrentView = item;
+    theCurrentIndex = index;
     setItemShown(item, false);
     recreateCanvasObjects(origin, frame, true);
     // The document redraws and refilters the frame through the new region.
@@ -399,6 +417,7 @@ void VnScManipView::slotResetView()
         return;
     setItemShown(theCurrentView, true);
     theCurrentView = nullptr;
+    theCurrentIndex = -1;
     clearRegion();
     theCurrentViewAnimated = false;
     pushBlocked(new CmdSetCurrentView(-1, -1));
@@ -418,6 +437,7 @@ void VnScManipView::slotCurrentViewInKernel(int aType, int anIdx)
         if (!theCurrentView)
             return;
         theCurrentView = nullptr;
+        theCurrentIndex = -1;
         theCurrentViewAnimated = false;
         clearRegion();
     } else {
@@ -427,11 +447,13 @@ void VnScManipView::slotCurrentViewInKernel(int aType, int anIdx)
             // The kernel names a viewport the tool has no item for: nothing stays hidden, the region
             // is left as it is.
             theCurrentView = nullptr;
+            theCurrentIndex = -1;
             return;
         }
         theCurrentViewAnimated = data->isAnimated();
         origin = applyRegion(data, frame);
         theCurrentView = item;
+        theCurrentIndex = anIdx;
         setItemShown(item, false);
     }
     recreateCanvasObjects(origin, frame, true);
@@ -442,8 +464,8 @@ void VnScManipView::slotFrameArrivedInKernel(Int64 aFrame)
 {
     if (slotsBlocked() || !theCurrentView)
         return;
-    int index = -1;
-    if (const VnKernelObjectData* data = kernelObjectOf(theCurrentView, &index))
+    // By the index kept with the item: no search among the items at every frame.
+    if (const VnKernelObjectData* data = theKernelData->getObject(ViewObjectType, theCurrentIndex))
         applyRegion(data, aFrame);
 }
 
@@ -465,6 +487,7 @@ void VnScManipView::slotNewMediaReadyInKernel(VnMediaInfo, bool&)
         theScObjects.remove(index);
     delete theCurrentView;
     theCurrentView = nullptr;
+    theCurrentIndex = -1;
     theCurrentViewAnimated = false;
     updateCanvas();
 }

@@ -116,6 +116,7 @@ private:
                                                const QPoint& aCentre);
     // The item's rectangle from stored values, anOrigin being the region's corner.
     static void placeItem(VnScView* anItem, const VnParamKeyframeVector& aValues, const QPoint& anOrigin);
+    static void placeItem(VnScView* anItem, const QPoint& aPos, int aWidth, int aHeight, const QPoint& anOrigin);
     // "pos", "width" and "height" of a canvas rectangle (left, top, right, bottom) in image
     // coordinates; the height counts both edges, the width does not.
     static void setRectValues(const VnKernelObjectDataDescr& aDescr, VnParamKeyframeVector& aValues, const QRect& aRect,
@@ -134,6 +135,7 @@ private:
 
     VnScView* theNewView = nullptr;     // the item map owns it once it is released
     VnScView* theCurrentView = nullptr; // in the item map
+    int theCurrentIndex = -1;           // its object's index
     QPoint thePressPos;
     QIcon theAutoIcon;
     // The canvas of the items; the canvas deletes whatever is on it when it goes first.
