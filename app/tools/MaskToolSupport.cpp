@@ -1,6 +1,7 @@
 #include "MaskToolSupport.h"
 
 #include "VnKernelObjectDataDescr.h"
+#include "VnViewGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,20 +75,8 @@ bool changesAnything(const VnParamKeyframeVector& aValues, const VnParamKeyframe
 
 QPoint snappedTarget(const QPoint& anAnchor, const QPoint& aPointer)
 {
-    const double dx = double(aPointer.x()) - anAnchor.x();
-    const double dy = double(aPointer.y()) - anAnchor.y();
-    const double distance = std::sqrt(dx * dx + dy * dy);
-    if (distance == 0.0)
-        return aPointer;
-    // y grows downwards: a positive angle points below the anchor.
-    const double angle = std::abs(std::asin(dy / distance) * 180.0 / std::numbers::pi);
-    if (angle > 72.0)
-        return QPoint(anAnchor.x(), aPointer.y());
-    if (angle < 18.0)
-        return QPoint(aPointer.x(), anAnchor.y());
-    if (angle >= 45.0)
-        return QPoint(limited(anAnchor.x() + qint64(dx > 0 ? 1 : -1) * qint64(std::abs(dy))), aPointer.y());
-    return QPoint(aPointer.x(), limited(anAnchor.y() + qint64(dy > 0 ? 1 : -1) * qint64(std::abs(dx))));
+    const QPoint target = VnViewGeometry::snappedTarget(anAnchor, aPointer);
+    return QPoint(limited(target.x()), limited(target.y()));
 }
 
 } // namespace MaskToolSupport

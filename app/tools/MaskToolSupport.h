@@ -4,6 +4,7 @@
 // without overflow, and writing values the way the descriptor takes them.
 
 #include "VnParamKeyframeVector.h"
+#include "VnSFKernelCommand.h"
 
 #include <QColor>
 #include <QList>
@@ -46,5 +47,23 @@ bool changesAnything(const VnParamKeyframeVector& aValues, const VnParamKeyframe
 // above 72 degrees, horizontal below 18, else the diagonal in the pointer's quadrant (45 degrees
 // and up keep the pointer's y, below it its x).
 QPoint snappedTarget(const QPoint& anAnchor, const QPoint& aPointer);
+
+// A change of stored values that is no edit of the user's (a camera's new resolution scaling the
+// objects): no undo step and no signal, but under the store's lock, because the pipeline's workers
+// read objects while they compose frames.
+class StoreDefaults : public VnSFKernelCommand
+{
+public:
+    StoreDefaults(VnKernelObjectData* anObject, const VnParamKeyframeVector& aValues)
+        : VnSFKernelCommand(QString(), false), theObject(anObject), theValues(aValues)
+    {
+    }
+    void redo() override { updateObject(theObject, theValues); }
+    void undo() override {}
+
+private:
+    VnKernelObjectData* theObject;
+    VnParamKeyframeVector theValues;
+};
 
 } // namespace MaskToolSupport

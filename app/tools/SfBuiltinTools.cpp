@@ -1,8 +1,10 @@
 #include "SfBuiltinTools.h"
 
+#include "VnScManipAnimpaths.h"
 #include "VnScManipCalibr.h"
 #include "VnScManipMask.h"
 #include "VnScManipPointer.h"
+#include "VnScManipView.h"
 #include "VnScManipZoom.h"
 
 #include <QMap>
@@ -64,4 +66,6 @@ void registerBuiltinTools()
     SfBuiltinTools::set(SfToolRole::Pointer, VnScManipPointer::toolEntry());
     SfBuiltinTools::set(SfToolRole::Zoom, VnScManipZoom::toolEntry());
     SfBuiltinTools::set(SfToolRole::Mask, VnScManipMask::toolEntry());
+    SfBuiltinTools::set(SfToolRole::Viewport, VnScManipView::toolEntry());
+    SfBuiltinTools::set(SfToolRole::AnimationPaths, VnScManipAnimpaths::toolEntry());
 }

@@ -184,43 +184,15 @@ QPoint VnScManipMask::centreOf(const QPolygon& aPoints)
     return aPoints.size() > 1 ? aPoints[1] : QPoint();
 }
 
-QPoint VnScManipMask::regionOrigin() const
-{
-    const VnImage* image = theKernelData->getImage();
-    return image && !image->isNull() ? image->getQRoi().topLeft() : QPoint(0, 0);
-}
-
-int VnScManipMask::nextIndex() const
-{
-    return theScObjects.isEmpty() ? 1 : std::max(theScObjects.lastKey(), 0) + 1;
-}
-
 VnScMask* VnScManipMask::createItem(int anIndex)
 {
     auto* item = new VnScMask(this, canvas(), QString::number(anIndex), theScEditor);
     item->setColor(theMaskColor);
     item->setZ(kMaskZ);
-    // Canvas pixels per calibration unit over the whole image width.
-    QString name;
-    const VnCalibData calibration = theKernelData->getCurrentCalibData(name);
-    const VnImage* image = theKernelData->getImage();
-    const int width = image && !image->isNull() ? image->getWidth() : theKernelData->getCurrentImageSize().width();
-    const double step =
-        calibration.theScale > 0.001 ? width * theKernelData->getCurrentZoom() / calibration.theScale : 0.0;
-    item->setStep(step, calibration.theUnit);
+    setMeasuringStep(item);
     if (theScEditor)
         item->adjustScale(theScEditor->worldMatrix());
     return item;
-}
-
-void VnScManipMask::makeCurrentItem(VnScMask* anItem)
-{
-    if (!theScEditor)
-        return;
-    if (VnScObject* previous = theScEditor->getCurrentTrack())
-        previous->setActive(false);
-    theScEditor->setCurrentTrack(anItem, false);
-    anItem->setActive(true);
 }
 
 void VnScManipMask::setItemFromValues(VnScMask* anItem, const VnParamKeyframeVector& aValues, const QPoint& anOrigin)

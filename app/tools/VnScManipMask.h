@@ -148,16 +148,11 @@ private:
     // The centre of a mask's canvas points: the centre of gravity of more than one node, else the
     // anchor of the only node.
     static QPoint centreOf(const QPolygon& aPoints);
-    // The top-left corner of the main image's region of interest ((0, 0) without an image).
-    QPoint regionOrigin() const;
-    int nextIndex() const;
     // A new mask of one node at aPoint (canvas), created in the kernel as one undo step.
     void startMask(const QPoint& aPoint);
     // A new item on the view's canvas, named after anIndex, in the mask colour and at z -100, with
     // the calibration's step and the view's scale; not yet shown, current or in the item map.
     VnScMask* createItem(int anIndex);
-    // Makes anItem the view's current, active object.
-    void makeCurrentItem(VnScMask* anItem);
     // Outline, node states and closed flag from stored values at one frame.
     void setItemFromValues(VnScMask* anItem, const VnParamKeyframeVector& aValues, const QPoint& anOrigin);
     // The contour as a mask: points relative to its centre c (canvas), default node states.

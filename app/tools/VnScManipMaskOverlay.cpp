@@ -28,23 +28,6 @@ namespace {
 // Half opaque where the view is tinted.
 constexpr uchar kTinted = 128;
 
-// A change of stored values that is no edit of the user's: no undo step and no signal, but under
-// the store's lock, because the pipeline's workers read masks while they compose frames.
-class StoreDefaults : public VnSFKernelCommand
-{
-public:
-    StoreDefaults(VnKernelObjectData* anObject, const VnParamKeyframeVector& aValues)
-        : VnSFKernelCommand(QString(), false), theObject(anObject), theValues(aValues)
-    {
-    }
-    void redo() override { updateObject(theObject, theValues); }
-    void undo() override {}
-
-private:
-    VnKernelObjectData* theObject;
-    VnParamKeyframeVector theValues;
-};
-
 int scaled(int aValue, double aFactor)
 {
     const double limit = kCoordinateLimit;

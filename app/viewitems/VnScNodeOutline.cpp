@@ -260,8 +260,11 @@ void VnScNodeOutline::setPoints(const QPolygon& aPoints, const QVector<NodeState
 void VnScNodeOutline::install(QPolygon aPoints, QVector<NodeState> aStates)
 {
     // Stored outlines come from files: only whole nodes count, and every node has its one state.
-    aPoints.resize(aPoints.size() / 3 * 3);
-    aStates.resize(aPoints.size() / 3);
+    // Resized only when needed: a resize detaches a shared outline, a copy of every point.
+    if (aPoints.size() % 3 != 0)
+        aPoints.resize(aPoints.size() / 3 * 3);
+    if (aStates.size() != aPoints.size() / 3)
+        aStates.resize(aPoints.size() / 3);
     invalidate();
     thePoints = std::move(aPoints);
     theNodeStates = std::move(aStates);

@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QPolygon>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -98,35 +99,41 @@ const VnParamKeyframeVector VnKernelObjectData::getKeyframesAt(qint64 aFrame) co
     return values;
 }
 
-VnParamKeyframe VnKernelObjectData::getKeyframe(uint aParam, qint64 aFrame) const
+qsizetype VnKernelObjectData::lookup(uint aParam, qint64 aFrame, QVariant& aComputed) const
 {
     const Param& param = theParams[aParam];
     const QList<VnParamKeyframe>& list = param.theKeyframes;
     // Only an object built with mismatching kinds has empty lists; it has no value to give.
     if (list.isEmpty())
-        return VnParamKeyframe();
+        return kNoValue;
     if (param.theKind == ParamDescr::KeyframeConstant)
-        return list.first();
+        return 0;
 
-    const qsizetype found = firstAtOrAfter(list, 0, aFrame);
+    // Key frames are kept in frame order: a long animation is searched, not walked, at every frame.
+    const qsizetype found =
+        std::lower_bound(list.cbegin(), list.cend(), aFrame,
+                         [](const VnParamKeyframe& aKey, qint64 aValue) { return aKey.getFrame() < aValue; }) -
+        list.cbegin();
     if (found == list.size())
-        return list.last();
+        return list.size() - 1;
     const VnParamKeyframe& next = list[found];
     const qint64 nextFrame = next.getFrame();
     // The default value is never a starting point of interpolation: before the first real key
     // frame that key frame holds.
     if (nextFrame == aFrame || found <= 1)
-        return next;
+        return found;
 
     const VnParamKeyframe& prev = list[found - 1];
     const qint64 prevFrame = prev.getFrame();
     switch (param.theKind) {
     case ParamDescr::KeyframeHold:
-        return VnParamKeyframe(VnParamKeyframe::ComputedFrame, prev.getValue());
+        aComputed = prev.getValue();
+        return kComputed;
     case ParamDescr::KeyframeLinear:
         break;
     default:
-        return VnParamKeyframe(VnParamKeyframe::ComputedFrame, QVariant());
+        aComputed = QVariant();
+        return kComputed;
     }
 
     const qint64 span = nextFrame - prevFrame;
@@ -175,7 +182,24 @@ VnParamKeyframe VnKernelObjectData::getKeyframe(uint aParam, qint64 aFrame) cons
         value = prevValue;
         break;
     }
-    return VnParamKeyframe(VnParamKeyframe::ComputedFrame, value);
+    aComputed = value;
+    return kComputed;
+}
+
+VnParamKeyframe VnKernelObjectData::getKeyframe(uint aParam, qint64 aFrame) const
+{
+    QVariant computed;
+    const qsizetype found = lookup(aParam, aFrame, computed);
+    if (found >= 0)
+        return theParams[aParam].theKeyframes[found];
+    return found == kComputed ? VnParamKeyframe(VnParamKeyframe::ComputedFrame, computed) : VnParamKeyframe();
+}
+
+QVariant VnKernelObjectData::getValue(uint aParam, qint64 aFrame) const
+{
+    QVariant computed;
+    const qsizetype found = lookup(aParam, aFrame, computed);
+    return found >= 0 ? theParams[aParam].theKeyframes[found].getValue() : computed;
 }
 
 bool VnKernelObjectData::update(VnParamKeyframeVector& aValues)

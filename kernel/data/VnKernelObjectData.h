@@ -32,6 +32,9 @@ public:
     // The values at aFrame: interpolated while animated, else the defaults.
     const VnParamKeyframeVector getKeyframesAt(qint64 aFrame) const;
     VnParamKeyframe getKeyframe(uint aParam, qint64 aFrame) const;
+    // The value getKeyframe() holds, without making a key frame of it: an interpolated point costs
+    // no allocation, which counts for tools that place many objects at every clip frame.
+    QVariant getValue(uint aParam, qint64 aFrame) const;
 
     // Stores every non-null element of aValues (of this object's type) and leaves the undo
     // record in aValues: applying it again restores the previous state.
@@ -51,6 +54,12 @@ private:
 
     VnKernelObjectData(const VnKernelObjectData&);
     VnKernelObjectData& operator=(const VnParamKeyframeVector&);
+
+    // Where the value of aParam at aFrame comes from: the index of a stored key frame, or
+    // kComputed with the value in aComputed, or kNoValue.
+    static constexpr qsizetype kComputed = -1;
+    static constexpr qsizetype kNoValue = -2;
+    qsizetype lookup(uint aParam, qint64 aFrame, QVariant& aComputed) const;
 
     struct Param
     {

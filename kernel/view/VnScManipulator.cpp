@@ -10,6 +10,7 @@
 #include "VnSFSignalCenter.h"
 #include "VnScEditor.h"
 #include "VnScObject.h"
+#include "VnViewGeometry.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -588,6 +589,41 @@ void VnScManipulator::updateCanvas()
         theScEditor->getCanvas()->update();
 }
 
+QPoint VnScManipulator::regionOrigin() const
+{
+    const VnImage* image = theKernelData->getImage();
+    return image && !image->isNull() ? image->getQRoi().topLeft() : QPoint(0, 0);
+}
+
+int VnScManipulator::nextIndex() const
+{
+    return theScObjects.isEmpty() ? 1 : std::max(theScObjects.lastKey(), 0) + 1;
+}
+
+double VnScManipulator::calibrationStep(const VnCalibData& aData) const
+{
+    return aData.theScale > 0.001
+               ? theKernelData->getCurrentImageSize().width() * theKernelData->getCurrentZoom() / aData.theScale
+               : 0.0;
+}
+
+void VnScManipulator::setMeasuringStep(VnScObject* anObject) const
+{
+    QString name;
+    const VnCalibData calibration = theKernelData->getCurrentCalibData(name);
+    anObject->setStep(calibrationStep(calibration), calibration.theUnit);
+}
+
+void VnScManipulator::makeCurrentItem(VnScObject* anItem)
+{
+    if (!theScEditor)
+        return;
+    if (VnScObject* previous = theScEditor->getCurrentTrack())
+        previous->setActive(false);
+    theScEditor->setCurrentTrack(anItem, false);
+    anItem->setActive(true);
+}
+
 // --- slots ----------------------------------------------------------------------------------------
 
 void VnScManipulator::slotToolToggled(bool aToggled)
@@ -627,9 +663,7 @@ bool VnScManipulator::switchByButton(QToolButton* aButton, bool aToggled)
 
 void VnScManipulator::slotCalibrationChangedInKernel(QString, VnCalibData aData)
 {
-    const double step = aData.theScale > 0.001 ? theKernelData->getCurrentImageSize().width() *
-                                                     theKernelData->getCurrentZoom() / aData.theScale
-                                               : 0.0;
+    const double step = calibrationStep(aData);
     const QMap<int, VnScObject*> objects = theScObjects;
     for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
         const VnKernelObjectData* data = theKernelData->getObject(theObjectType, it.key());
@@ -685,18 +719,22 @@ void VnScManipulator::slotCurrentViewInKernel(int aType, int aIdx)
     if (slotsBlocked())
         return;
     theCurrentViewAnimated = false;
-    QPoint offset(0, 0);
     const VnKernelObjectData* view = aType >= 0 && aIdx >= 0 ? theKernelData->getObject(aType, aIdx) : nullptr;
-    const VnKernelObjectDataDescr* descr = theKernelData->getDataDescriptor(aType);
-    if (view) {
+    if (view)
         theCurrentViewAnimated = view->isAnimated();
-        if (descr) {
-            const VnParamKeyframeVector values = view->getKeyframesAt(qint64(theKernelData->getCurrentFrame()));
-            const QPoint pos = descr->getValue(values, QStringLiteral("pos")).toPoint();
-            const int width = descr->getValue(values, QStringLiteral("width")).toInt();
-            const int height = descr->getValue(values, QStringLiteral("height")).toInt();
-            offset = QPoint(pos.x() - width / 2, pos.y() - height / 2);
-        }
-    }
-    recreateCanvasObjects(offset, qint64(theKernelData->getCurrentFrame()), true);
+    const qint64 frame = qint64(theKernelData->getCurrentFrame());
+    recreateCanvasObjects(viewRegionOf(view, aType, frame).topLeft(), frame, true);
+}
+
+QRect VnScManipulator::viewRegionOf(const VnKernelObjectData* aView, int aType, qint64 aFrame) const
+{
+    const VnImage* image = theKernelData->getImage();
+    const QSize imageSize = image && !image->isNull() ? QSize(image->getWidth(), image->getHeight()) : QSize(0, 0);
+    const VnKernelObjectDataDescr* descr = theKernelData->getDataDescriptor(aType);
+    if (!aView || !descr)
+        return QRect(QPoint(0, 0), imageSize);
+    const VnParamKeyframeVector values = aView->getKeyframesAt(aFrame);
+    return VnViewGeometry::viewRegion(imageSize, descr->getValue(values, QStringLiteral("pos")).toPoint(),
+                                      descr->getValue(values, QStringLiteral("width")).toInt(),
+                                      descr->getValue(values, QStringLiteral("height")).toInt());
 }

@@ -13,6 +13,7 @@
 #include <QPair>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -197,6 +198,21 @@ protected:
     // Parameter aParam of anObject at the current frame; invalid when it has none.
     QVariant currentValue(const VnKernelObjectData* anObject, int aParam) const;
     void updateCanvas();
+    // The top-left corner of the main image's region of interest ((0, 0) without an image): where
+    // canvas coordinates start in the image.
+    QPoint regionOrigin() const;
+    // The index a new object of the tool gets: 1 + the largest index among its objects, 1 with none.
+    int nextIndex() const;
+    // Canvas pixels per calibration unit over the whole image width; 0 for a scale of 0.001 or less.
+    double calibrationStep(const VnCalibData& aData) const;
+    // Gives anObject the current calibration's step and unit.
+    void setMeasuringStep(VnScObject* anObject) const;
+    // Makes anItem the view's current, active object; the previous current object goes inactive.
+    void makeCurrentItem(VnScObject* anItem);
+    // The part of the main image that viewport aView (an object of aType) shows at aFrame: its
+    // rectangle clipped to the image, the whole image when it misses it or when there is no viewport.
+    // Its top-left corner is the origin every tool places its objects from.
+    QRect viewRegionOf(const VnKernelObjectData* aView, int aType, qint64 aFrame) const;
 
     bool theRegistered = true;
     QToolButton* theToolButton = nullptr;

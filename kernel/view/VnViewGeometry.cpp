@@ -4,8 +4,51 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
 
 namespace VnViewGeometry {
+
+QRect viewRegion(const QSize& anImageSize, const QPoint& aCentre, int aWidth, int aHeight)
+{
+    const QRect whole(QPoint(0, 0), anImageSize);
+    if (aWidth <= 0 || aHeight <= 0 || whole.isEmpty())
+        return whole;
+    // In 64 bits: stored values come from files and may sit at the ends of the int range.
+    const qint64 left = qint64(aCentre.x()) - aWidth / 2;
+    const qint64 top = qint64(aCentre.y()) - aHeight / 2;
+    const qint64 right = left + aWidth - 1;
+    const qint64 bottom = top + aHeight - 1;
+    if (right < 0 || bottom < 0 || left > whole.right() || top > whole.bottom())
+        return whole;
+    const qint64 clippedLeft = std::max<qint64>(left, 0);
+    const qint64 clippedTop = std::max<qint64>(top, 0);
+    const qint64 clippedRight = std::min<qint64>(right, whole.right());
+    const qint64 clippedBottom = std::min<qint64>(bottom, whole.bottom());
+    return QRect(int(clippedLeft), int(clippedTop), int(clippedRight - clippedLeft + 1),
+                 int(clippedBottom - clippedTop + 1));
+}
+
+QPoint snappedTarget(const QPoint& anAnchor, const QPoint& aPointer)
+{
+    const double dx = double(aPointer.x()) - anAnchor.x();
+    const double dy = double(aPointer.y()) - anAnchor.y();
+    const double distance = std::sqrt(dx * dx + dy * dy);
+    if (distance == 0.0)
+        return aPointer;
+    const auto saturated = [](qint64 aValue) {
+        return int(std::clamp<qint64>(aValue, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    // y grows downwards: a positive angle points below the anchor.
+    const double angle = std::abs(std::asin(dy / distance) * 180.0 / std::numbers::pi);
+    if (angle > 72.0)
+        return QPoint(anAnchor.x(), aPointer.y());
+    if (angle < 18.0)
+        return QPoint(aPointer.x(), anAnchor.y());
+    if (angle >= 45.0)
+        return QPoint(saturated(anAnchor.x() + qint64(dx > 0 ? 1 : -1) * qint64(std::abs(dy))), aPointer.y());
+    return QPoint(aPointer.x(), saturated(anAnchor.y() + qint64(dy > 0 ? 1 : -1) * qint64(std::abs(dx))));
+}
 
 int roundHalfUp(double aValue)
 {

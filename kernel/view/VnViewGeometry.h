@@ -16,6 +16,17 @@ namespace VnViewGeometry {
 // floor(aValue + 0.5): 2.5 gives 3, -2.5 gives -2.
 int roundHalfUp(double aValue);
 
+// Where a point dragged from anAnchor goes with Shift held and the pointer at aPointer: straight
+// down or up above 72 degrees from the horizontal, straight across below 18, else onto the 45-degree
+// diagonal in the pointer's quadrant (from 45 degrees up keeping the pointer's y, below it its x).
+// The pointer itself at the anchor; a coordinate beyond the int range is held at its end.
+QPoint snappedTarget(const QPoint& anAnchor, const QPoint& aPointer);
+
+// The part of an image of anImageSize that a viewport centred at aCentre, aWidth by aHeight pixels
+// (halves truncated), shows: its rectangle clipped to the image. A viewport that misses the image
+// or has no area shows the whole image, so no region ever reaches outside the pixels.
+QRect viewRegion(const QSize& anImageSize, const QPoint& aCentre, int aWidth, int aHeight);
+
 // aPoint mapped through aMatrix, each coordinate rounded half up.
 QPoint map(const QTransform& aMatrix, const QPoint& aPoint);
 

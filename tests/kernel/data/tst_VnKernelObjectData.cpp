@@ -140,6 +140,9 @@ TEST(KernelObjectData, ValueAtAFrame)
         ASSERT_FALSE(result.isNull());
         EXPECT_EQ(result.getValue(), c.value);
         EXPECT_EQ(result.getValue().typeId(), c.value.typeId());
+        // The value alone, as tools read it at every frame, is the same.
+        EXPECT_EQ(object->getValue(0, c.frame), c.value);
+        EXPECT_EQ(object->getValue(0, c.frame).typeId(), c.value.typeId());
         if (c.storedIndex < 0) {
             EXPECT_EQ(result.getFrame(), -2);
         } else {

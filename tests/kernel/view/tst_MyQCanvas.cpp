@@ -4,6 +4,8 @@
 #include "VnImage.h"
 #include "VnViewGeometry.h"
 
+#include <climits>
+
 #include <QGraphicsLineItem>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
@@ -134,6 +136,33 @@ TEST(ViewGeometry, HalvesRoundUpAsTheToolsExpect)
     }
     // An overshoot of -5 screen pixels at zoom 2 is -2 canvas pixels, not -3.
     EXPECT_EQ(VnViewGeometry::map(QTransform::fromScale(0.5, 0.5), QPoint(-5, 5)), QPoint(-2, 3));
+}
+
+TEST(ViewGeometry, ViewRegionStaysInsideTheImage)
+{
+    const struct
+    {
+        const char* name;
+        QSize image;
+        QPoint centre;
+        int width, height;
+        QRect region;
+    } cases[] = {
+        {"inside", {1280, 1024}, {400, 300}, 256, 129, QRect(272, 236, 256, 129)},
+        {"sticking out left and top", {200, 100}, {10, 10}, 128, 64, QRect(0, 0, 74, 42)},
+        {"sticking out right and bottom", {200, 100}, {190, 90}, 128, 64, QRect(126, 58, 74, 42)},
+        {"wholly outside", {200, 100}, {1000, 1000}, 128, 64, QRect(0, 0, 200, 100)},
+        {"wholly left", {200, 100}, {-65, 50}, 128, 64, QRect(0, 0, 200, 100)},
+        {"no width", {200, 100}, {100, 50}, 0, 64, QRect(0, 0, 200, 100)},
+        {"negative height", {200, 100}, {100, 50}, 128, -64, QRect(0, 0, 200, 100)},
+        {"at the end of the int range", {200, 100}, {INT_MAX, INT_MIN}, INT_MAX, INT_MAX, QRect(0, 0, 200, 100)},
+        {"covering everything", {200, 100}, {0, 0}, INT_MAX, INT_MAX, QRect(0, 0, 200, 100)},
+        {"no image", {0, 0}, {10, 10}, 128, 64, QRect(0, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VnViewGeometry::viewRegion(c.image, c.centre, c.width, c.height), c.region);
+    }
 }
 
 TEST(ViewGeometry, CubicBezierFlattensWithinAPixel)

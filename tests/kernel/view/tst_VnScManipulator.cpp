@@ -386,6 +386,8 @@ TEST_F(Manipulator, KernelSlotsFollowTheKernel)
 
 TEST_F(Manipulator, CurrentViewGivesTheObjectsTheirOffset)
 {
+    // The viewport lies inside the image, so its region is its own rectangle.
+    kd()->setImage(new VnImage(200, 100, 3));
     QUndoStack setup;
     setup.push(new CmdCreateObject(KernelFixtures::ViewType, 3, KernelFixtures::makeViewport({50, 40}, 21, 11)));
     setup.push(new CmdSetCurrentView(KernelFixtures::ViewType, 3));
@@ -397,4 +399,38 @@ TEST_F(Manipulator, CurrentViewGivesTheObjectsTheirOffset)
     setup.undo();
     EXPECT_TRUE(VnScManipulator::theCurrentViewAnimated);
     EXPECT_EQ(a.theRecreates, b.theRecreates);
+}
+
+TEST_F(Manipulator, CurrentViewOriginIsTheClippedRegionCorner)
+{
+    // The objects are placed from the region the image really shows, not from the viewport's
+    // unclipped corner: a viewport sticking out left and top shows the image from (0, 0).
+    struct Case
+    {
+        const char* name;
+        QSize image;
+        QPoint pos;
+        int width;
+        int height;
+        QPoint origin;
+    };
+    const Case cases[] = {
+        {"inside", {200, 100}, {50, 40}, 21, 11, {40, 35}},
+        {"out left and top", {200, 100}, {10, 10}, 128, 64, {0, 0}},
+        {"out right and bottom", {200, 100}, {190, 90}, 40, 30, {170, 75}},
+        {"wholly outside", {200, 100}, {-300, 50}, 128, 64, {0, 0}},
+        {"no area", {200, 100}, {50, 40}, 0, 11, {0, 0}},
+        {"no image", {0, 0}, {50, 40}, 21, 11, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KernelFixtures::resetKernel();
+        kd()->setImage(c.image.isEmpty() ? new VnImage() : new VnImage(c.image.width(), c.image.height(), 3));
+        a.theRecreateOffset = QPoint(-1, -1);
+        QUndoStack setup;
+        setup.push(
+            new CmdCreateObject(KernelFixtures::ViewType, 3, KernelFixtures::makeViewport(c.pos, c.width, c.height)));
+        setup.push(new CmdSetCurrentView(KernelFixtures::ViewType, 3));
+        EXPECT_EQ(a.theRecreateOffset, c.origin);
+    }
 }
