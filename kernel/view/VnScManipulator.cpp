@@ -625,11 +625,15 @@ bool VnScManipulator::switchByButton(QToolButton* aButton, bool aToggled)
     return true;
 }
 
+double VnScManipulator::calibrationStep(double aScale, int anImageWidth, double aZoom)
+{
+    return aScale > 0.001 ? anImageWidth * aZoom / aScale : 0.0;
+}
+
 void VnScManipulator::slotCalibrationChangedInKernel(QString, VnCalibData aData)
 {
-    const double step = aData.theScale > 0.001 ? theKernelData->getCurrentImageSize().width() *
-                                                     theKernelData->getCurrentZoom() / aData.theScale
-                                               : 0.0;
+    const double step =
+        calibrationStep(aData.theScale, theKernelData->getCurrentImageSize().width(), theKernelData->getCurrentZoom());
     const QMap<int, VnScObject*> objects = theScObjects;
     for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
         const VnKernelObjectData* data = theKernelData->getObject(theObjectType, it.key());

@@ -229,15 +229,13 @@ double VnScManipElipse::calibrationStep(QString* aUnit, bool aForItem) const
     const VnCalibData calibration = theKernelData->getCurrentCalibData(name);
     if (aUnit)
         *aUnit = calibration.theUnit;
-    if (!(calibration.theScale > 0.001))
-        return 0.0;
     int width = theKernelData->getCurrentImageSize().width();
     if (aForItem) {
         // An item is measured on the image it is drawn over.
         const VnImage* image = theKernelData->getImage();
         width = image && !image->isNull() ? image->getWidth() : 0;
     }
-    return width * theKernelData->getCurrentZoom() / calibration.theScale;
+    return VnScManipulator::calibrationStep(calibration.theScale, width, theKernelData->getCurrentZoom());
 }
 
 VnScElipse* VnScManipElipse::createItem(int anIndex)
