@@ -1,5 +1,6 @@
 #include "VnScElipse.h"
 
+#include "VnNotavoGeometry.h"
 #include "VnScEditor.h"
 #include "VnViewGeometry.h"
 
@@ -368,23 +369,9 @@ void VnScElipse::mouseMoveOnObject(QMouseEvent* anEvent, const QPoint& aPoint)
     if (!theDraggingNode)
         return;
 
-    QPoint point = aPoint;
-    const QPoint offset = point - theDragAnchor;
     // Shift snaps the dragged axis to the nearest multiple of 45 degrees.
-    if ((anEvent->modifiers() & Qt::ShiftModifier) && !offset.isNull()) {
-        const double angle = std::asin(offset.y() / length(offset)) * kDegreesPerRadian;
-        if (std::abs(angle) > 72.0) {
-            point.setX(theDragAnchor.x());
-        } else if (std::abs(angle) < 18.0) {
-            point.setY(theDragAnchor.y());
-        } else if (std::abs(angle) >= 45.0) {
-            point.setX(offset.x() > 0 ? theDragAnchor.x() + std::abs(offset.y())
-                                      : theDragAnchor.x() - std::abs(offset.y()));
-        } else {
-            point.setY(angle > 0.0 ? theDragAnchor.y() + std::abs(offset.x())
-                                   : theDragAnchor.y() - std::abs(offset.x()));
-        }
-    }
+    const QPoint point =
+        anEvent->modifiers() & Qt::ShiftModifier ? VnNotavoGeometry::snapDirection(theDragAnchor, aPoint) : aPoint;
     // Alt makes both extents equal: a circle or a square.
     double size = theCrossMode ? theLength : theExtent;
     if (anEvent->modifiers() & Qt::AltModifier)
