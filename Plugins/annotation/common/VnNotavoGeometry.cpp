@@ -2,6 +2,9 @@
 
 #include "VnViewGeometry.h"
 
+#include <QPainter>
+#include <QTransform>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -96,6 +99,16 @@ double flooredDegrees(double aRadians)
 QPoint halvedHalfUp(const QPoint& aPoint)
 {
     return QPoint(VnViewGeometry::roundHalfUp(aPoint.x() / 2.0), VnViewGeometry::roundHalfUp(aPoint.y() / 2.0));
+}
+
+void rotateAbout(QPainter& aPainter, const QPoint& aCentre, double aDegrees)
+{
+    const QPoint before = VnViewGeometry::map(aPainter.worldTransform(), aCentre);
+    aPainter.rotate(aDegrees);
+    const QTransform t = aPainter.worldTransform();
+    const QPoint after = VnViewGeometry::map(t, aCentre);
+    aPainter.setWorldTransform(QTransform(t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(),
+                                          t.dx() + before.x() - after.x(), t.dy() + before.y() - after.y(), t.m33()));
 }
 
 } // namespace VnNotavoGeometry

@@ -2,6 +2,8 @@
 
 #include <QPoint>
 
+class QPainter;
+
 // Point arithmetic that every annotation object shares: the direction snapping of a dragged point
 // while Shift is held, the integer segment test behind the objects' hit tests, the hit square, and
 // the angles in tenths of a degree that the measurements report.
@@ -37,5 +39,10 @@ double flooredDegrees(double aRadians);
 // aPoint halved, each coordinate rounded to the nearest integer with halves upwards (2.5 gives 3,
 // -2.5 gives -2): the midpoint of two points is half their sum.
 QPoint halvedHalfUp(const QPoint& aPoint);
+
+// Turns the painter by aDegrees about aCentre, so that a label drawn along a line turns about its
+// middle: aCentre stays on the device pixel it was on, as the toolkit placed it (the device point
+// rounded), not on the exact point.
+void rotateAbout(QPainter& aPainter, const QPoint& aCentre, double aDegrees);
 
 } // namespace VnNotavoGeometry

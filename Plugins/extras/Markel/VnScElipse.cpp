@@ -56,18 +56,6 @@ bool segmentsCross(const QPoint& aP1, const QPoint& aP2, const QPoint& aP3, cons
     return true;
 }
 
-// Turns the painter by aDegrees about aCentre: aCentre stays on the device pixel it was on, as
-// the toolkit placed it (the device point rounded), not on the exact point.
-void rotateAbout(QPainter& aPainter, const QPoint& aCentre, double aDegrees)
-{
-    const QPoint before = VnViewGeometry::map(aPainter.worldTransform(), aCentre);
-    aPainter.rotate(aDegrees);
-    const QTransform t = aPainter.worldTransform();
-    const QPoint after = VnViewGeometry::map(t, aCentre);
-    aPainter.setWorldTransform(QTransform(t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(),
-                                          t.dx() + before.x() - after.x(), t.dy() + before.y() - after.y(), t.m33()));
-}
-
 // aVector turned by the angle whose cosine and sine are given (y down), truncated toward zero.
 QPoint turnedTruncated(const QPointF& aVector, double aCos, double aSin)
 {
@@ -481,7 +469,7 @@ void VnScElipse::drawShape(QPainter& aPainter)
     aPainter.save();
     const QPoint i{int(x()), int(y())};
     const QPoint corner = theAxisStart + theCrossStart - i;
-    rotateAbout(aPainter, corner, angle);
+    VnNotavoGeometry::rotateAbout(aPainter, corner, angle);
     const QRect box(corner.x(), corner.y(), int(theLength), int(theExtent));
     if (theShape == 0)
         aPainter.drawEllipse(box);
@@ -505,7 +493,10 @@ void VnScElipse::drawShape(QPainter& aPainter)
     aPainter.save();
     const QPoint labelCentre((theLabelRect.left() + theLabelRect.right()) / 2,
                              (theLabelRect.top() + theLabelRect.bottom()) / 2);
-    rotateAbout(aPainter, labelCentre, angle + (theLabelAnchor == 1 ? -90.0 : theLabelAnchor == 2 ? 90.0 : 0.0));
+    VnNotavoGeometry::rotateAbout(aPainter, labelCentre,
+                                  angle + (theLabelAnchor == 1   ? -90.0
+                                           : theLabelAnchor == 2 ? 90.0
+                                                                 : 0.0));
     aPainter.fillRect(theLabelRect, linePen.color());
     aPainter.setPen(theLabelPen);
     aPainter.drawText(theLabelRect, Qt::AlignCenter, getLabelText());
