@@ -163,3 +163,16 @@ TEST_F(Distance, ShiftSnapsADraggedEndThroughTheFixedOne)
         EXPECT_EQ(text(item.getEnd()), text(c.theSnapped));
     }
 }
+
+TEST_F(Distance, ALineWithoutLengthStillCoversItsLabelAndShowsOnceItHasOne)
+{
+    // The start of a creation drag: both ends on the press point.
+    item.setPoints(QPoint(50, 50), QPoint(50, 50));
+    EXPECT_EQ(text(item.getWing1()), "(0,0)");
+    const QRect area = item.areaPoints().boundingRect();
+    EXPECT_TRUE(area.contains(QRect(40, 40, 21, 21)));
+    EXPECT_TRUE(area.contains(item.getLabelRect()));
+    item.setPoints(QPoint(50, 50), QPoint(90, 50));
+    EXPECT_EQ(item.areaPoints().boundingRect().left(), 50);
+    EXPECT_EQ(item.areaPoints().boundingRect().right(), 90);
+}
