@@ -126,15 +126,10 @@ void VnScDistance::adjustScale(const QTransform& aMatrix)
         return;
     invalidate();
     theDrawPen.setWidthF(2.0 / scale);
-    if (scale >= 1.0) {
-        theMarkLength = 10.0;
-        theLabelFont.setPointSize(kDefaultFntSize);
-        theSelectionSize = kDefaultSelSize;
-    } else {
-        theMarkLength = 10.0 / scale;
-        theLabelFont.setPointSizeF(kDefaultFntSize / scale);
-        theSelectionSize = int(kDefaultSelSize / scale);
-    }
+    const VnNotavoGeometry::ZoomedSizes sizes = VnNotavoGeometry::sizesAtZoom(scale);
+    theMarkLength = sizes.theMarkLength;
+    theLabelFont.setPointSizeF(sizes.theFontSize);
+    theSelectionSize = sizes.theSelectionSize;
     update();
     setPoints(theStart, theEnd);
     updateLabel();

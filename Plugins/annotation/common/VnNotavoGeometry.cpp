@@ -1,5 +1,7 @@
 #include "VnNotavoGeometry.h"
 
+#include "VnScEditor.h"
+#include "VnScObject.h"
 #include "VnViewGeometry.h"
 
 #include <QPainter>
@@ -99,6 +101,13 @@ double flooredDegrees(double aRadians)
 QPoint halvedHalfUp(const QPoint& aPoint)
 {
     return QPoint(VnViewGeometry::roundHalfUp(aPoint.x() / 2.0), VnViewGeometry::roundHalfUp(aPoint.y() / 2.0));
+}
+
+ZoomedSizes sizesAtZoom(double aScale)
+{
+    if (aScale >= 1.0)
+        return {10.0, double(VnScObject::kDefaultFntSize), VnScObject::kDefaultSelSize};
+    return {10.0 / aScale, VnScObject::kDefaultFntSize / aScale, int(VnScObject::kDefaultSelSize / aScale)};
 }
 
 void rotateAbout(QPainter& aPainter, const QPoint& aCentre, double aDegrees)

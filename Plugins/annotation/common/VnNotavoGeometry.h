@@ -40,6 +40,16 @@ double flooredDegrees(double aRadians);
 // -2.5 gives -2): the midpoint of two points is half their sum.
 QPoint halvedHalfUp(const QPoint& aPoint);
 
+// The sizes of an object's marks, label font (points) and hit square at the view's zoom aScale:
+// they keep their size on screen when the view zooms out, and grow with the image when it zooms in.
+struct ZoomedSizes
+{
+    double theMarkLength;
+    double theFontSize;
+    int theSelectionSize;
+};
+ZoomedSizes sizesAtZoom(double aScale);
+
 // Turns the painter by aDegrees about aCentre, so that a label drawn along a line turns about its
 // middle: aCentre stays on the device pixel it was on, as the toolkit placed it (the device point
 // rounded), not on the exact point.

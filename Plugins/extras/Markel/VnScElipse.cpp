@@ -252,15 +252,10 @@ void VnScElipse::adjustScale(const QTransform& aMatrix)
         return;
     invalidate();
     theDrawPen.setWidthF(2.0 / scale);
-    if (scale >= 1.0) {
-        theHandleLength = 10.0;
-        theSelTolerance = kDefaultSelSize;
-        theFont.setPointSize(kDefaultFntSize);
-    } else {
-        theHandleLength = 10.0 / scale;
-        theSelTolerance = int(kDefaultSelSize / scale);
-        theFont.setPointSizeF(kDefaultFntSize / scale);
-    }
+    const VnNotavoGeometry::ZoomedSizes sizes = VnNotavoGeometry::sizesAtZoom(scale);
+    theHandleLength = sizes.theMarkLength;
+    theSelTolerance = sizes.theSelectionSize;
+    theFont.setPointSizeF(sizes.theFontSize);
     update();
     // The handles and the label follow the new sizes. The main axis is given, whatever handle
     // happens to be dragged meanwhile.
