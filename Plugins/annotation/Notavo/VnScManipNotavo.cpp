@@ -296,16 +296,6 @@ void VnScManipNotavo::slotCurrentResChangedByCameraInKernel(QSize anOldSize, QSi
 
 // --- stored objects --------------------------------------------------------------------------------
 
-QString VnScManipNotavo::checkGeometryValue(int, const QVariant& aValue) const
-{
-    if (aValue.typeId() != QMetaType::QPoint)
-        return QString();
-    const QPoint point = aValue.toPoint();
-    if (std::abs(qint64(point.x())) > kMaxCoordinate || std::abs(qint64(point.y())) > kMaxCoordinate)
-        return tr("the point (%1, %2) lies beyond %3 pixels").arg(point.x()).arg(point.y()).arg(kMaxCoordinate);
-    return QString();
-}
-
 QString VnScManipNotavo::checkStoredObject(const VnKernelObjectDataDescr& aDescr,
                                            const VnKernelObjectData& anObject) const
 {
@@ -314,16 +304,6 @@ QString VnScManipNotavo::checkStoredObject(const VnKernelObjectDataDescr& aDescr
         if (keyframes.isEmpty() || keyframes.first().isNull() ||
             VnParamKeyframe::isNullValue(keyframes.first().getValue()))
             return tr("the value \"%1\" is missing").arg(aDescr.getParamName(index));
-        if (index < FirstOwnParam)
-            continue;
-        // Key frames are checked too: an animated object is placed from them.
-        for (const VnParamKeyframe& keyframe : keyframes) {
-            if (keyframe.isNull())
-                continue;
-            const QString damage = checkGeometryValue(index, keyframe.getValue());
-            if (!damage.isEmpty())
-                return damage;
-        }
     }
     return QString();
 }

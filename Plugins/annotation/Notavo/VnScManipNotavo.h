@@ -44,7 +44,7 @@ public:
         QMetaType::Type theType;
         ParamDescr::KeyframeType theKind;
     };
-    // How far from the image's corner a stored point may lie: further than any camera or image
+    // How far from the image's corner a point may be scaled: further than any camera or image
     // reaches, near enough that differences and sums of points stay far within int.
     static constexpr int kMaxCoordinate = 1 << 24;
 
@@ -96,10 +96,6 @@ protected:
     // aScaled gets aDefaults' geometry multiplied by aFactor (the camera's new width over its old).
     virtual void scaleGeometry(VnParamKeyframeVector& aScaled, const VnParamKeyframeVector& aDefaults,
                                double aFactor) const = 0;
-    // Why a stored geometry value (parameter anIndex, from FirstOwnParam on) cannot be shown; empty
-    // when it can. The base refuses points beyond kMaxCoordinate.
-    virtual QString checkGeometryValue(int anIndex, const QVariant& aValue) const;
-
     // The top-left corner of the main image's region of interest: image = canvas + origin.
     QPoint viewOrigin() const;
     // The index of a new object: one above the largest of the tool's items, at least 1.
