@@ -9,6 +9,8 @@
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
 
+#include <QDockWidget>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -277,6 +279,71 @@ QStringList NotavoFixture::takeLog()
     QStringList log;
     log.swap(theNotavoLog);
     return log;
+}
+
+} // namespace NotavoTest
+
+namespace NotavoTest {
+
+void MeasureFixture::SetUp()
+{
+    NotavoFixture::SetUp();
+    measure = std::make_unique<VnScManipMeasure>(&w.window);
+    measure->initManipulator(&w.bar);
+    measure->setUndoStack(&stack);
+    measure->setScEditor(&view);
+    VnSFSignalCenter::getInstance()->emitSignalManipulatorsLoaded();
+}
+
+void MeasureFixture::TearDown()
+{
+    QDockWidget* dock = measure->getDock();
+    measure.reset();
+    delete dock;
+    NotavoFixture::TearDown();
+}
+
+QStringList MeasureFixture::rows() const
+{
+    QStringList labels;
+    for (int row = 0; row < table()->rowCount(); ++row)
+        labels << (table()->verticalHeaderItem(row) ? table()->verticalHeaderItem(row)->text() : QString());
+    return labels;
+}
+
+QStringList MeasureFixture::columns() const
+{
+    QStringList labels;
+    const QHeaderView* header = table()->horizontalHeader();
+    for (int position = 0; position < table()->columnCount(); ++position) {
+        const QTableWidgetItem* item = table()->horizontalHeaderItem(header->logicalIndex(position));
+        labels << (item ? item->text() : QString());
+    }
+    return labels;
+}
+
+QStringList MeasureFixture::cells(int aRow) const
+{
+    QStringList texts;
+    const QHeaderView* header = table()->horizontalHeader();
+    for (int position = 0; position < table()->columnCount(); ++position) {
+        const QTableWidgetItem* item = table()->item(aRow, header->logicalIndex(position));
+        texts << (item ? item->text() : QString());
+    }
+    return texts;
+}
+
+QStringList MeasureFixture::statistics(const QString& aTypeName, int aRow) const
+{
+    QStringList texts;
+    QTableWidget* stats = measure->getStatTable(aTypeName);
+    if (!stats)
+        return texts;
+    for (int column = 0; column < stats->columnCount(); ++column) {
+        const QTableWidgetItem* item = stats->item(aRow, column);
+        texts << (item ? item->text() : QString());
+    }
+    return texts;
 }
 
 } // namespace NotavoTest

@@ -154,3 +154,35 @@ protected:
 };
 
 } // namespace NotavoTest
+
+#include "VnScManipMeasure.h"
+#include "VnSfMeasureWidget.h"
+
+#include <QTableWidget>
+
+#include <memory>
+
+namespace NotavoTest {
+
+// A fresh measurement window per test, docked into the workbench's main window, with the tabs of
+// the loaded tools.
+class MeasureFixture : public NotavoFixture
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QTableWidget* table() const { return measure->getMeasureWidget()->theTable; }
+    // The row labels, top to bottom.
+    QStringList rows() const;
+    // The column labels in the order shown.
+    QStringList columns() const;
+    // The texts of a row, in the order shown.
+    QStringList cells(int aRow) const;
+    // The texts of a statistics row ("Average", ...) of aTypeName's tab.
+    QStringList statistics(const QString& aTypeName, int aRow) const;
+
+    std::unique_ptr<VnScManipMeasure> measure;
+};
+
+} // namespace NotavoTest
