@@ -1,14 +1,17 @@
 // The distance tool through the view and the kernel: set-up, drawing, edits, undo, values in the
 // calibration, resolution changes, stored objects and key frames copied between ends.
 #include "NotavoTestSupport.h"
+#include "VnAppError.h"
 #include "VnImage.h"
 #include "VnKernelObjectData.h"
 #include "VnKernelObjectDataDescr.h"
+#include "VnPhotoEditor.h"
 #include "VnSFKernelCommands.h"
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
 
 #include <QDomDocument>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -420,4 +423,35 @@ TEST_F(DistanceTool, KeyFramesCopiedFromAnEndMakeTheOtherDistancesClickedEndFoll
     EXPECT_EQ(VnScManipulator::theClipboardKeyframes[2].getValue().toPoint(), QPoint(130, 120));
     tool.copyAnimKeyframes(tool.item(2), QPoint(0, 0));
     EXPECT_EQ(VnScManipulator::theClipboardKeyframes.size(), 3);
+}
+
+TEST_F(DistanceTool, APngSavedAndLoadedByTheDocumentKeepsItsDistances)
+{
+    VnPhotoEditor* document = VnPhotoEditor::getInstance();
+    document->setUndoStack(&stack);
+    createDistance(1, QPoint(110, 100), QPoint(10, -5), "Distance");
+    createDistance(3, QPoint(301, 200), QPoint(-20, 0), "Angle", false);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("distances.png");
+    ASSERT_TRUE(document->savePhoto(file));
+
+    w.reset();
+    ASSERT_TRUE(tool.items().isEmpty());
+    bool handled = false;
+    VnAppError error;
+    VnSFSignalCenter::getInstance()->emitSignalMediaLoadRequest(file, true, handled, error);
+    document->setUndoStack(nullptr);
+    ASSERT_TRUE(handled);
+    ASSERT_FALSE(error.isError());
+    ASSERT_EQ(tool.items().size(), 2);
+    const QList<int> indexes = tool.items().keys();
+    const VnScDistance* shown = tool.item(indexes[0])->isVisible() ? tool.item(indexes[0]) : tool.item(indexes[1]);
+    const VnScDistance* hidden = shown == tool.item(indexes[0]) ? tool.item(indexes[1]) : tool.item(indexes[0]);
+    EXPECT_EQ(pointText(shown->getStart()), pointText(QPoint(100, 105)));
+    EXPECT_EQ(pointText(shown->getEnd()), pointText(QPoint(120, 95)));
+    EXPECT_EQ(shown->getDisplayValue(), "22.36pix");
+    EXPECT_FALSE(hidden->isVisible());
+    EXPECT_EQ(pointText(hidden->getStart()), pointText(QPoint(321, 200)));
+    EXPECT_EQ(hidden->getDisplayValue(), "0.00°");
 }
