@@ -305,6 +305,11 @@ QString VnScManipNotavo::checkStoredObject(const VnKernelObjectDataDescr& aDescr
             VnParamKeyframe::isNullValue(keyframes.first().getValue()))
             return tr("the value \"%1\" is missing").arg(aDescr.getParamName(index));
     }
+    return checkStoredValues(aDescr, anObject);
+}
+
+QString VnScManipNotavo::checkStoredValues(const VnKernelObjectDataDescr&, const VnKernelObjectData&) const
+{
     return QString();
 }
 

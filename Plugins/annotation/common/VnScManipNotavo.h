@@ -67,7 +67,8 @@ public:
 
     // The translated name of the tool's objects ("Distance", ...).
     virtual QString typeName() const = 0;
-    // Why stored values cannot make an object of this tool; empty when they can.
+    // Why stored values cannot make an object of this tool (a value missing, or what
+    // checkStoredValues() finds); empty when they can.
     QString checkStoredObject(const VnKernelObjectDataDescr& aDescr, const VnKernelObjectData& anObject) const;
     // The item of anIndex, null when there is none.
     VnScObject* itemAt(int anIndex) const { return theScObjects.value(anIndex, nullptr); }
@@ -96,6 +97,10 @@ protected:
     // aScaled gets aDefaults' geometry multiplied by aFactor (the camera's new width over its old).
     virtual void scaleGeometry(VnParamKeyframeVector& aScaled, const VnParamKeyframeVector& aDefaults,
                                double aFactor) const = 0;
+    // Why stored values, none missing, still cannot make an object of this tool (a size out of
+    // range, ...); empty when they can. The base finds nothing more.
+    virtual QString checkStoredValues(const VnKernelObjectDataDescr& aDescr, const VnKernelObjectData& anObject) const;
+
     // The top-left corner of the main image's region of interest: image = canvas + origin.
     QPoint viewOrigin() const;
     // The index of a new object: one above the largest of the tool's items, at least 1.
