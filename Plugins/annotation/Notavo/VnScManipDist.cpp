@@ -82,11 +82,11 @@ void VnScManipDist::scaleGeometry(VnParamKeyframeVector& aScaled, const VnParamK
 
 // --- values ----------------------------------------------------------------------------------------
 
-bool VnScManipDist::measure(const QString& aName, const QPoint& aStart, const QPoint& anEnd, QVariant& aValue,
-                            QString& aUnit) const
+bool VnScManipDist::measure(const QString& aName, const QPoint& aStart, const QPoint& anEnd, double aStep,
+                            const QString& aUnitName, QVariant& aValue, QString& aUnit) const
 {
-    QString unit;
-    const double step = calibrationStep(&unit);
+    const double step = aStep;
+    const QString& unit = aUnitName;
     const double dx = double(anEnd.x()) - aStart.x();
     const double dy = double(anEnd.y()) - aStart.y();
     const double length = std::sqrt(dx * dx + dy * dy);
@@ -125,8 +125,10 @@ QVariant VnScManipDist::getValue(const QString& aName, const VnScObject* anObjec
     if (!item || item->rtti() != DistanceObjectType)
         return QVariant();
     QVariant value;
+    QString unitName;
+    const double step = calibrationStep(&unitName);
     // A name the tool does not know leaves the calibration's unit, with no value.
-    measure(aName, item->getStart(), item->getEnd(), value, aUnit);
+    measure(aName, item->getStart(), item->getEnd(), step, unitName, value, aUnit);
     return value;
 }
 
@@ -143,13 +145,20 @@ QList<QVariant> VnScManipDist::getValues(const QStringList& aNames, const VnKern
         }
         return values;
     }
-    const VnParamKeyframeVector current = anObject->getKeyframesAt(qint64(theKernelData->getCurrentFrame()));
-    const QPoint middle = valueAt(current, PosParam).toPoint();
-    const QPoint end = valueAt(current, EndParam).toPoint();
+    // Only the two points: the window asks for every object at every calibration change.
+    const qint64 frame = qint64(theKernelData->getCurrentFrame());
+    auto pointAt = [&](int aParam) {
+        const VnParamKeyframe keyframe = anObject->getKeyframe(uint(aParam), frame);
+        return keyframe.isNull() ? QPoint() : keyframe.getValue().toPoint();
+    };
+    const QPoint middle = pointAt(PosParam);
+    const QPoint end = pointAt(EndParam);
+    QString unitName;
+    const double step = calibrationStep(&unitName);
     for (const QString& name : aNames) {
         QVariant value;
         QString unit;
-        if (!measure(name, middle - end, middle + end, value, unit))
+        if (!measure(name, middle - end, middle + end, step, unitName, value, unit))
             unit.clear();
         values << value;
         aUnits << unit;

@@ -50,7 +50,8 @@ protected:
                        double aFactor) const override;
 
 private:
-    // The value aName of the line from aStart to anEnd; false for a name the tool does not know.
-    bool measure(const QString& aName, const QPoint& aStart, const QPoint& anEnd, QVariant& aValue,
-                 QString& aUnit) const;
+    // The value aName of the line from aStart to anEnd in the calibration aStep (0: pixels) of the
+    // unit aUnitName; false for a name the tool does not know.
+    bool measure(const QString& aName, const QPoint& aStart, const QPoint& anEnd, double aStep,
+                 const QString& aUnitName, QVariant& aValue, QString& aUnit) const;
 };

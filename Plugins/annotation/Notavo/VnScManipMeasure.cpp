@@ -72,9 +72,55 @@ QString measureFixedText(double aValue)
     return text;
 }
 
+// What precedes the first blank, the whole text when it has none.
+QStringView firstWord(const QString& aText)
+{
+    const qsizetype blank = aText.indexOf(QLatin1Char(' '));
+    return blank < 0 ? QStringView(aText) : QStringView(aText).left(blank);
+}
+
+// aText as a number with '.' as the decimal point, as QStringView::toDouble reads it. The texts
+// of the table are short decimals: up to 15 digits make an integer that a double holds exactly,
+// and one division by a power of ten then rounds exactly as a full conversion does; anything else
+// takes the full conversion.
+double measureNumber(QStringView aText, bool* anOk)
+{
+    const qsizetype size = aText.size();
+    qsizetype i = size > 0 && aText[0] == QLatin1Char('-') ? 1 : 0;
+    const bool negative = i == 1;
+    qint64 digits = 0;
+    int count = 0;
+    int decimals = 0;
+    bool point = false;
+    bool plain = i < size;
+    for (; i < size && plain; ++i) {
+        const char16_t c = aText[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            digits = digits * 10 + (c - u'0');
+            decimals += point ? 1 : 0;
+            plain = ++count <= 15;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            plain = false;
+        }
+    }
+    if (!plain || count == 0)
+        return aText.toDouble(anOk);
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    *anOk = true;
+    const double value = double(digits) / kPowers[decimals];
+    return negative ? -value : value;
+}
+
 bool hasExponent(const QString& aText)
 {
-    return aText.contains(QLatin1Char('e')) || aText.contains(QLatin1Char('E'));
+    for (const QChar c : aText) {
+        if (c == QLatin1Char('e') || c == QLatin1Char('E'))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -229,12 +275,11 @@ void VnScManipMeasure::refillType(int aType, VnScManipulator* aTool, bool anAnim
 {
     // One pass over the rows: looking each object's row up by its label would cost a pass per
     // object.
-    for (int row = 0; row < theTable->rowCount(); ++row) {
-        const QTableWidgetItem* header = theTable->verticalHeaderItem(row);
-        const auto found = header ? theRowObjects.constFind(header->text()) : theRowObjects.cend();
-        if (found == theRowObjects.cend() || found->first != aType)
+    const QMap<int, VnKernelObjectData*> objects = theKernelData->getObjects().value(aType);
+    for (int row = 0; row < int(theRowKeys.size()); ++row) {
+        if (theRowKeys[row].first != aType)
             continue;
-        const VnKernelObjectData* data = theKernelData->getObject(aType, found->second);
+        const VnKernelObjectData* data = objects.value(theRowKeys[row].second, nullptr);
         if (!data || (anAnimatedOnly && !data->isAnimated()))
             continue;
         fillObjectRow(row, aTool, data);
@@ -300,6 +345,7 @@ void VnScManipMeasure::slotObjectCreatedInKernel(int aType, int anIdx, const VnK
     const QString label = rowLabel(name, anIdx);
     theTable->setVerticalHeaderItem(row, new QTableWidgetItem(label));
     theRowObjects.insert(label, qMakePair(aType, anIdx));
+    theRowKeys.append(qMakePair(aType, anIdx));
     if (tool->allObjectsNeedRecalc())
         refillType(aType, tool, false);
     fillObjectRow(row, tool, aData);
@@ -334,6 +380,7 @@ void VnScManipMeasure::slotObjectBeforeRemoveInKernel(int aType, int anIdx)
     {
         const QSignalBlocker block(theTable);
         theTable->removeRow(row);
+        theRowKeys.removeAt(row);
     }
     updateStatisticsOf(tool->getObjectName(anIdx));
     if (theTable->rowCount() == 0)
@@ -580,28 +627,44 @@ void VnScManipMeasure::updateStatistics(QTableWidget* aTable, VnScManipulator*, 
     {
         QList<double> theNumbers;
         QString theUnit;
+        // A column whose cells of the type are all empty shows no statistics.
+        bool theFilled = false;
     };
     QMap<QString, Column> columns;
     const QHeaderView* header = theTable->horizontalHeader();
-    // The last position holds the filler, which is no value.
-    const int positions = theTable->columnCount() - 1;
+    // The last position holds the filler, which is no value. Each position's list is looked up
+    // once, not for every cell.
+    QList<std::pair<int, Column*>> positions;
+    for (int position = 0; position < theTable->columnCount() - 1; ++position) {
+        const int column = header->logicalIndex(position);
+        const QTableWidgetItem* name = theTable->horizontalHeaderItem(column);
+        if (name)
+            positions.append({column, &columns[name->text()]});
+    }
     for (int row = 0; row < theTable->rowCount(); ++row) {
         const QTableWidgetItem* label = theTable->verticalHeaderItem(row);
-        if (!label || label->text().section(kFiller, 0, 0) != aTypeName)
+        if (!label || firstWord(label->text()) != aTypeName)
             continue;
-        for (int position = 0; position < positions; ++position) {
-            const int column = header->logicalIndex(position);
-            const QTableWidgetItem* name = theTable->horizontalHeaderItem(column);
+        for (const auto& [column, entry] : std::as_const(positions)) {
             const QTableWidgetItem* cell = theTable->item(row, column);
-            if (!name || !cell || cell->text().isEmpty())
+            if (!cell || cell->text().isEmpty())
                 continue;
             const QString text = cell->text();
+            entry->theFilled = true;
+            const qsizetype blank = text.indexOf(kFiller);
             bool ok = false;
-            const double number = text.section(kFiller, 0, 0).toDouble(&ok);
-            Column& entry = columns[name->text()];
+            const double number = measureNumber(firstWord(text), &ok);
             if (ok)
-                entry.theNumbers << number;
-            entry.theUnit = text.section(kFiller, 1, 1);
+                entry->theNumbers << number;
+            // The unit is the second word; a cell without one has none. Columns keep one unit,
+            // so it is rarely written.
+            QStringView unit;
+            if (blank >= 0) {
+                unit = QStringView(text).mid(blank + 1);
+                unit = unit.left(unit.indexOf(QLatin1Char(' ')) < 0 ? unit.size() : unit.indexOf(QLatin1Char(' ')));
+            }
+            if (entry->theUnit != unit)
+                entry->theUnit = unit.toString();
         }
     }
 
@@ -610,7 +673,7 @@ void VnScManipMeasure::updateStatistics(QTableWidget* aTable, VnScManipulator*, 
         const int column = statHeader->logicalIndex(position);
         const QTableWidgetItem* name = aTable->horizontalHeaderItem(column);
         const auto found = name ? columns.constFind(name->text()) : columns.cend();
-        if (found == columns.cend()) {
+        if (found == columns.cend() || !found->theFilled) {
             for (int row = 0; row < 4; ++row)
                 setCellText(aTable, row, column, QString());
             continue;

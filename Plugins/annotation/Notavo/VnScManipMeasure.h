@@ -101,5 +101,8 @@ private:
     QTableWidget* theTable = nullptr;
     QStringList theColumnNames;
     QMap<QString, QPair<int, int>> theRowObjects;
+    // Row by row, what theRowObjects gives for its label: refills walk the rows without reading
+    // every label back.
+    QList<QPair<int, int>> theRowKeys;
     QMap<QString, QTableWidget*> theStatTables;
 };

@@ -67,6 +67,14 @@ TEST_F(MeasureStatistics, AverageExtremesAndPopulationDeviationOfTheShownTexts)
         {"cut before counting", {1.999, 2.001}, "", {"1.99 "}, {"1.99 "}, {"2 "}, {"0.00 "}},
         {"huge values", {1234567.0}, "", {"1234567 "}, {"1234567 "}, {"1234567 "}, {"0 "}},
         {"tiny values", {1.234e-05, 2e-05}, "", {"0 "}, {"0 "}, {"0 "}, {"0 "}},
+        {"more digits than a double holds",
+         {2.5e21},
+         "",
+         {"2500000000000000000000 "},
+         {"2500000000000000000000 "},
+         {"2500000000000000000000 "},
+         {"0 "}},
+        {"texts that are no number", {QVariant("n/a"), 4}, "", {"4 "}, {"4 "}, {"4 "}, {"0 "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
