@@ -58,6 +58,10 @@ struct Document
         }
         stack.push(new CmdCreateCalibration(QStringLiteral("A"), VnCalibData(2.5, QStringLiteral("mm"), 0.0)));
         stack.push(new CmdCreateCalibration(QStringLiteral("B"), VnCalibData(7.0, QStringLiteral("µm"), 0.0)));
+        // The benchmark calls the window itself, timed; the command switching the calibration must
+        // not have done its work already.
+        QObject::disconnect(VnSFSignalCenter::getInstance(), &VnSFSignalCenter::signalAfterCalibrationChanged, &measure,
+                            nullptr);
     }
 
     MyQCanvas canvas{1920, 1080};

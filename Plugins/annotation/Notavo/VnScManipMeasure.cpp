@@ -123,6 +123,54 @@ bool hasExponent(const QString& aText)
     return false;
 }
 
+// A cell's text read as the statistics read it: the number before the first blank (when it is
+// one) and the second word as the unit.
+struct MeasureCellReading
+{
+    bool theEmpty = true;
+    bool theNumberOk = false;
+    double theNumber = 0.0;
+    QString theUnit;
+};
+
+// Reads aText into aReading; a unit equal to the one there is kept, not copied again.
+void readMeasureText(const QString& aText, MeasureCellReading& aReading)
+{
+    aReading.theEmpty = aText.isEmpty();
+    aReading.theNumberOk = false;
+    aReading.theNumber = 0.0;
+    QStringView unit;
+    if (!aReading.theEmpty) {
+        aReading.theNumber = measureNumber(firstWord(aText), &aReading.theNumberOk);
+        const qsizetype blank = aText.indexOf(QLatin1Char(' '));
+        if (blank >= 0) {
+            unit = QStringView(aText).mid(blank + 1);
+            const qsizetype end = unit.indexOf(QLatin1Char(' '));
+            unit = end < 0 ? unit : unit.left(end);
+        }
+    }
+    if (aReading.theUnit != unit)
+        aReading.theUnit = unit.toString();
+}
+
+// A cell of the window's tables that keeps its text's reading: the statistics run over every
+// cell of a type at each change and need not read the texts again.
+class MeasureCell : public QTableWidgetItem
+{
+public:
+    static constexpr int kType = QTableWidgetItem::UserType + 1;
+    explicit MeasureCell(const QString& aText) : QTableWidgetItem(aText, kType) { readMeasureText(aText, theReading); }
+    void setMeasureText(const QString& aText)
+    {
+        setText(aText);
+        readMeasureText(aText, theReading);
+    }
+    const MeasureCellReading& reading() const { return theReading; }
+
+private:
+    MeasureCellReading theReading;
+};
+
 } // namespace
 
 VnScManipMeasure::VnScManipMeasure(QObject* aParent) : VnScManipulator(aParent)
@@ -234,10 +282,11 @@ int VnScManipMeasure::findObjectRow(const VnScObject* anObject)
 
 void VnScManipMeasure::setCellText(QTableWidget* aTable, int aRow, int aColumn, const QString& aText)
 {
-    if (QTableWidgetItem* item = aTable->item(aRow, aColumn))
-        item->setText(aText);
+    QTableWidgetItem* item = aTable->item(aRow, aColumn);
+    if (item && item->type() == MeasureCell::kType)
+        static_cast<MeasureCell*>(item)->setMeasureText(aText);
     else
-        aTable->setItem(aRow, aColumn, new QTableWidgetItem(aText));
+        aTable->setItem(aRow, aColumn, new MeasureCell(aText));
 }
 
 QString VnScManipMeasure::valueText(const QVariant& aValue)
@@ -647,24 +696,20 @@ void VnScManipMeasure::updateStatistics(QTableWidget* aTable, VnScManipulator*, 
             continue;
         for (const auto& [column, entry] : std::as_const(positions)) {
             const QTableWidgetItem* cell = theTable->item(row, column);
-            if (!cell || cell->text().isEmpty())
+            if (!cell)
                 continue;
-            const QString text = cell->text();
+            MeasureCellReading own;
+            if (cell->type() != MeasureCell::kType)
+                readMeasureText(cell->text(), own);
+            const MeasureCellReading& reading =
+                cell->type() == MeasureCell::kType ? static_cast<const MeasureCell*>(cell)->reading() : own;
+            if (reading.theEmpty)
+                continue;
             entry->theFilled = true;
-            const qsizetype blank = text.indexOf(kFiller);
-            bool ok = false;
-            const double number = measureNumber(firstWord(text), &ok);
-            if (ok)
-                entry->theNumbers << number;
-            // The unit is the second word; a cell without one has none. Columns keep one unit,
-            // so it is rarely written.
-            QStringView unit;
-            if (blank >= 0) {
-                unit = QStringView(text).mid(blank + 1);
-                unit = unit.left(unit.indexOf(QLatin1Char(' ')) < 0 ? unit.size() : unit.indexOf(QLatin1Char(' ')));
-            }
-            if (entry->theUnit != unit)
-                entry->theUnit = unit.toString();
+            if (reading.theNumberOk)
+                entry->theNumbers << reading.theNumber;
+            // The unit is the second word, also of a cell whose number does not read.
+            entry->theUnit = reading.theUnit;
         }
     }
 
