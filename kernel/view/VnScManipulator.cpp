@@ -602,9 +602,8 @@ int VnScManipulator::nextIndex() const
 
 double VnScManipulator::calibrationStep(const VnCalibData& aData) const
 {
-    return aData.theScale > 0.001
-               ? theKernelData->getCurrentImageSize().width() * theKernelData->getCurrentZoom() / aData.theScale
-               : 0.0;
+    return calibrationStep(aData.theScale, theKernelData->getCurrentImageSize().width(),
+                           theKernelData->getCurrentZoom());
 }
 
 void VnScManipulator::setMeasuringStep(VnScObject* anObject) const
@@ -659,6 +658,11 @@ bool VnScManipulator::switchByButton(QToolButton* aButton, bool aToggled)
     theScEditor->setManipulator(this);
     theScEditor->viewport()->setCursor(getCursor());
     return true;
+}
+
+double VnScManipulator::calibrationStep(double aScale, int anImageWidth, double aZoom)
+{
+    return aScale > 0.001 ? anImageWidth * aZoom / aScale : 0.0;
 }
 
 void VnScManipulator::slotCalibrationChangedInKernel(QString, VnCalibData aData)

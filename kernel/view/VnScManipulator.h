@@ -155,6 +155,10 @@ public:
     static QList<VnParamKeyframe>& getClipboardKeyframes() { return theClipboardKeyframes; }
     static bool isClipboardKeyframes() { return !theClipboardKeyframes.isEmpty(); }
     static QString& getLastUsedValueName() { return theLastUsedValueName; }
+    // Canvas pixels per calibration unit for a calibration of aScale units across anImageWidth
+    // pixels shown at aZoom; 0 (measure in pixels) for a scale of 0.001 or less, which no real
+    // calibration has.
+    static double calibrationStep(double aScale, int anImageWidth, double aZoom);
 
     static QList<VnParamKeyframe> theClipboardKeyframes;
     // Whether the current viewport object is animated; the tools pass it as the force flag when

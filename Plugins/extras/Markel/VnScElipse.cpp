@@ -1,5 +1,6 @@
 #include "VnScElipse.h"
 
+#include "VnNotavoGeometry.h"
 #include "VnScEditor.h"
 #include "VnViewGeometry.h"
 
@@ -53,18 +54,6 @@ bool segmentsCross(const QPoint& aP1, const QPoint& aP2, const QPoint& aP3, cons
     if (sideOf(aP3, aP4, aP1) * sideOf(aP3, aP4, aP2) > 0)
         return false;
     return true;
-}
-
-// Turns the painter by aDegrees about aCentre: aCentre stays on the device pixel it was on, as
-// the toolkit placed it (the device point rounded), not on the exact point.
-void rotateAbout(QPainter& aPainter, const QPoint& aCentre, double aDegrees)
-{
-    const QPoint before = VnViewGeometry::map(aPainter.worldTransform(), aCentre);
-    aPainter.rotate(aDegrees);
-    const QTransform t = aPainter.worldTransform();
-    const QPoint after = VnViewGeometry::map(t, aCentre);
-    aPainter.setWorldTransform(QTransform(t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(),
-                                          t.dx() + before.x() - after.x(), t.dy() + before.y() - after.y(), t.m33()));
 }
 
 // aVector turned by the angle whose cosine and sine are given (y down), truncated toward zero.
@@ -263,15 +252,10 @@ void VnScElipse::adjustScale(const QTransform& aMatrix)
         return;
     invalidate();
     theDrawPen.setWidthF(2.0 / scale);
-    if (scale >= 1.0) {
-        theHandleLength = 10.0;
-        theSelTolerance = kDefaultSelSize;
-        theFont.setPointSize(kDefaultFntSize);
-    } else {
-        theHandleLength = 10.0 / scale;
-        theSelTolerance = int(kDefaultSelSize / scale);
-        theFont.setPointSizeF(kDefaultFntSize / scale);
-    }
+    const VnNotavoGeometry::ZoomedSizes sizes = VnNotavoGeometry::sizesAtZoom(scale);
+    theHandleLength = sizes.theMarkLength;
+    theSelTolerance = sizes.theSelectionSize;
+    theFont.setPointSizeF(sizes.theFontSize);
     update();
     // The handles and the label follow the new sizes. The main axis is given, whatever handle
     // happens to be dragged meanwhile.
@@ -368,23 +352,9 @@ void VnScElipse::mouseMoveOnObject(QMouseEvent* anEvent, const QPoint& aPoint)
     if (!theDraggingNode)
         return;
 
-    QPoint point = aPoint;
-    const QPoint offset = point - theDragAnchor;
     // Shift snaps the dragged axis to the nearest multiple of 45 degrees.
-    if ((anEvent->modifiers() & Qt::ShiftModifier) && !offset.isNull()) {
-        const double angle = std::asin(offset.y() / length(offset)) * kDegreesPerRadian;
-        if (std::abs(angle) > 72.0) {
-            point.setX(theDragAnchor.x());
-        } else if (std::abs(angle) < 18.0) {
-            point.setY(theDragAnchor.y());
-        } else if (std::abs(angle) >= 45.0) {
-            point.setX(offset.x() > 0 ? theDragAnchor.x() + std::abs(offset.y())
-                                      : theDragAnchor.x() - std::abs(offset.y()));
-        } else {
-            point.setY(angle > 0.0 ? theDragAnchor.y() + std::abs(offset.x())
-                                   : theDragAnchor.y() - std::abs(offset.x()));
-        }
-    }
+    const QPoint point =
+        anEvent->modifiers() & Qt::ShiftModifier ? VnNotavoGeometry::snapDirection(theDragAnchor, aPoint) : aPoint;
     // Alt makes both extents equal: a circle or a square.
     double size = theCrossMode ? theLength : theExtent;
     if (anEvent->modifiers() & Qt::AltModifier)
@@ -494,7 +464,7 @@ void VnScElipse::drawShape(QPainter& aPainter)
     aPainter.save();
     const QPoint i{int(x()), int(y())};
     const QPoint corner = theAxisStart + theCrossStart - i;
-    rotateAbout(aPainter, corner, angle);
+    VnNotavoGeometry::rotateAbout(aPainter, corner, angle);
     const QRect box(corner.x(), corner.y(), int(theLength), int(theExtent));
     if (theShape == 0)
         aPainter.drawEllipse(box);
@@ -518,7 +488,10 @@ void VnScElipse::drawShape(QPainter& aPainter)
     aPainter.save();
     const QPoint labelCentre((theLabelRect.left() + theLabelRect.right()) / 2,
                              (theLabelRect.top() + theLabelRect.bottom()) / 2);
-    rotateAbout(aPainter, labelCentre, angle + (theLabelAnchor == 1 ? -90.0 : theLabelAnchor == 2 ? 90.0 : 0.0));
+    VnNotavoGeometry::rotateAbout(aPainter, labelCentre,
+                                  angle + (theLabelAnchor == 1   ? -90.0
+                                           : theLabelAnchor == 2 ? 90.0
+                                                                 : 0.0));
     aPainter.fillRect(theLabelRect, linePen.color());
     aPainter.setPen(theLabelPen);
     aPainter.drawText(theLabelRect, Qt::AlignCenter, getLabelText());

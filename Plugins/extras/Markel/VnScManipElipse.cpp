@@ -46,74 +46,38 @@ QPoint axisMiddle(const VnScElipse* anItem)
 
 } // namespace
 
-VnScManipElipse::VnScManipElipse(QObject* aParent) : VnScManipulator(aParent)
+VnScManipElipse::VnScManipElipse(QObject* aParent) : VnScManipNotavo(EllipseObjectType, kObjectFlags, aParent)
 {
     MarkelResources::init();
     theEllipseCursor = QCursor(QPixmap(QStringLiteral(":/EllipseCursor.png")), 7, 24);
     theRectangleCursor = QCursor(QPixmap(QStringLiteral(":/RectangleCursor.png")), 7, 24);
-    theObjectType = EllipseObjectType;
 }
 
 VnScManipElipse::~VnScManipElipse()
 {
     delete theOrphanRectangleButton.data();
-    // An item being drawn belongs to nobody yet; an item that never reached a canvas has no
-    // other owner either. Items on a canvas go with it.
+    // An item being drawn belongs to nobody yet.
     delete theDrawnObject;
-    for (VnScObject* item : std::as_const(theScObjects)) {
-        if (item && !item->scene())
-            delete item;
-    }
 }
 
 // --- set-up ----------------------------------------------------------------------------------------
 
 void VnScManipElipse::initManipulator(QToolBar* aToolBar)
 {
-    VnScManipulator::initManipulator(aToolBar);
-    theRegistered = theKernelData->registerObjectType(this, EllipseObjectType);
-    if (!theRegistered)
+    if (!initNotavoTool(aToolBar,
+                        {{kPos, QMetaType::QPoint, ParamDescr::KeyframeLinear},
+                         {kEp, QMetaType::QPoint, ParamDescr::KeyframeLinear},
+                         {kH, QMetaType::Double, ParamDescr::KeyframeLinear},
+                         {kSh, QMetaType::Int, ParamDescr::KeyframeConstant}},
+                        QStringLiteral(":/Ellipse.svg"), tr("Ellipse tool"),
+                        tr("Tool for create ellipses on the image view"),
+                        {tr("Width"), tr("Height"), tr("Length/Perim."), tr("Area"), tr("Angle")}))
         return;
-    auto descriptor = std::make_unique<VnKernelObjectDataDescr>(EllipseObjectType, int(Count));
-    descriptor->addParamDescr(Visible, kVis, QMetaType::Bool, ParamDescr::KeyframeConstant);
-    descriptor->addParamDescr(Color, kCol, QMetaType::QColor, ParamDescr::KeyframeConstant);
-    descriptor->addParamDescr(ValueName, kDispv, QMetaType::QString, ParamDescr::KeyframeConstant);
-    descriptor->addParamDescr(Pos, kPos, QMetaType::QPoint, ParamDescr::KeyframeLinear);
-    descriptor->addParamDescr(End, kEp, QMetaType::QPoint, ParamDescr::KeyframeLinear);
-    descriptor->addParamDescr(Extent, kH, QMetaType::Double, ParamDescr::KeyframeLinear);
-    descriptor->addParamDescr(Shape, kSh, QMetaType::Int, ParamDescr::KeyframeConstant);
-    theRegistered = theKernelData->registerDataDescriptor(descriptor.get(), EllipseObjectType);
-    if (!theRegistered)
-        return;
-    // The store keeps the descriptor for the rest of the process.
-    descriptor.release();
+    theEllipseIcon = theIcon;
 
-    VnSFSignalCenter* center = theSignalCenter;
-    connect(center, &VnSFSignalCenter::signalCalibrationChanged, this,
-            &VnScManipulator::slotCalibrationChangedInKernel);
-    connect(center, &VnSFSignalCenter::signalCalibrationCurrent, this,
-            &VnScManipulator::slotCalibrationChangedInKernel);
-    connect(center, &VnSFSignalCenter::signalObjectShow, this, &VnScManipulator::slotObjectShowInKernel);
-    connect(center, &VnSFSignalCenter::signalObjectShowValue, this, &VnScManipulator::slotObjectShowValueInKernel);
-    connect(center, &VnSFSignalCenter::signalObjectRemoved, this, &VnScManipulator::slotObjectRemovedInKernel);
-    connect(center, &VnSFSignalCenter::signalObjectColorChanged, this,
-            &VnScManipulator::slotObjectColorChangedInKernel);
-    connect(center, &VnSFSignalCenter::signalFrameReadyPlayout, this, &VnScManipElipse::slotFrameReadyStopInKernel);
-    connect(center, &VnSFSignalCenter::signalFrameReadyStop, this, &VnScManipElipse::slotFrameReadyStopInKernel);
-    connect(center, &VnSFSignalCenter::signalCurrentResChangedByCamera, this,
-            &VnScManipElipse::slotCurrentResChangedByCameraInKernel);
-    connect(center, &VnSFSignalCenter::signalCurrentView, this, &VnScManipulator::slotCurrentViewInKernel);
     // Before the base's own toggle slot, which setScEditor() connects later: the mode must be set
     // when that slot takes the cursor.
     connect(theToolButton, &QToolButton::toggled, this, &VnScManipElipse::slotToolButtonToggled);
-    connect(center, &VnSFSignalCenter::signalObjectCreated, this, &VnScManipElipse::slotObjectCreatedInKernel);
-    connect(center, &VnSFSignalCenter::signalObjectChanged, this, &VnScManipElipse::slotObjectChangedInKernel);
-
-    theEllipseIcon.addFile(QStringLiteral(":/Ellipse.svg"), QSize(), QIcon::Normal, QIcon::Off);
-    theToolButton->setIcon(theEllipseIcon);
-    theToolButton->setAutoRaise(true);
-    theToolButton->setToolTip(tr("Ellipse tool"));
-    theToolButton->setWhatsThis(tr("Tool for create ellipses on the image view"));
     theEllipseAutoIcon.addFile(QStringLiteral(":/Ellipse auto.svg"), QSize(), QIcon::Normal, QIcon::Off);
     theRectangleAutoIcon.addFile(QStringLiteral(":/Rectangle auto.svg"), QSize(), QIcon::Normal, QIcon::Off);
 
@@ -129,21 +93,11 @@ void VnScManipElipse::initManipulator(QToolBar* aToolBar)
         aToolBar->addWidget(theRectangleButton);
     else
         theOrphanRectangleButton = theRectangleButton;
-
-    theValueNames << tr("Width") << tr("Height") << tr("Length/Perim.") << tr("Area") << tr("Angle");
 }
 
-void VnScManipElipse::setScEditor(VnScEditor* anEditor)
+QString VnScManipElipse::typeName() const
 {
-    VnScManipulator::setScEditor(anEditor);
-    if (anEditor)
-        connect(anEditor, &VnScEditor::signalCanvasObjectChanged, this, &VnScManipElipse::slotCanvasObjectChanged,
-                Qt::UniqueConnection);
-}
-
-int VnScManipElipse::getScObjectFlags(VnScObject*)
-{
-    return kObjectFlags;
+    return tr("ellipse or rectangle");
 }
 
 const QIcon& VnScManipElipse::getIconSet(const QString& aName)
@@ -204,52 +158,35 @@ void VnScManipElipse::slotToolButtonRToggled(bool aToggled)
 
 // --- shared helpers --------------------------------------------------------------------------------
 
-QPoint VnScManipElipse::viewOrigin() const
-{
-    const VnImage* image = theKernelData->getImage();
-    if (!image || image->isNull())
-        return QPoint();
-    // A viewport reaching out of the image is clipped to it; one wholly outside leaves an empty
-    // region, and the whole image counts.
-    const QRect roi = image->getQRoi();
-    return roi.isEmpty() ? QPoint() : roi.topLeft();
-}
-
-int VnScManipElipse::nextIndex() const
-{
-    int largest = 0;
-    if (!theScObjects.isEmpty())
-        largest = qMax(0, theScObjects.lastKey());
-    return largest + 1;
-}
-
 double VnScManipElipse::calibrationStep(QString* aUnit, bool aForItem) const
 {
     QString name;
     const VnCalibData calibration = theKernelData->getCurrentCalibData(name);
     if (aUnit)
         *aUnit = calibration.theUnit;
-    if (!(calibration.theScale > 0.001))
-        return 0.0;
     int width = theKernelData->getCurrentImageSize().width();
     if (aForItem) {
         // An item is measured on the image it is drawn over.
         const VnImage* image = theKernelData->getImage();
         width = image && !image->isNull() ? image->getWidth() : 0;
     }
-    return width * theKernelData->getCurrentZoom() / calibration.theScale;
+    return VnScManipulator::calibrationStep(calibration.theScale, width, theKernelData->getCurrentZoom());
+}
+
+VnScObject* VnScManipElipse::newItem(const QString& aName)
+{
+    return new VnScElipse(this, theScEditor ? theScEditor->getCanvas() : nullptr, aName, theScEditor);
 }
 
 VnScElipse* VnScManipElipse::createItem(int anIndex)
 {
-    auto* item =
-        new VnScElipse(this, theScEditor ? theScEditor->getCanvas() : nullptr, QString::number(anIndex), theScEditor);
-    QString unit;
-    const double step = calibrationStep(&unit);
-    item->setStep(step, unit);
-    if (theScEditor)
-        item->adjustScale(theScEditor->worldMatrix());
-    return item;
+    return static_cast<VnScElipse*>(makeItem(anIndex));
+}
+
+void VnScManipElipse::placeItem(VnScObject* anItem, const VnParamKeyframeVector& aValues, const QPoint& anOrigin)
+{
+    if (auto* item = dynamic_cast<VnScElipse*>(anItem))
+        setItemFromValues(item, aValues, anOrigin);
 }
 
 void VnScManipElipse::setItemFromValues(VnScElipse* anItem, const VnParamKeyframeVector& aValues,
@@ -261,7 +198,14 @@ void VnScManipElipse::setItemFromValues(VnScElipse* anItem, const VnParamKeyfram
     anItem->setAxisPoints(pos - end - anOrigin, pos + end - anOrigin, valueAt(aValues, Extent).toDouble());
 }
 
-bool VnScManipElipse::setGeometryValues(VnParamKeyframeVector& aValues, const VnScElipse* anItem, const QPoint& aCentre)
+bool VnScManipElipse::setGeometryValues(VnParamKeyframeVector& aValues, const VnScObject* anItem) const
+{
+    const auto* item = dynamic_cast<const VnScElipse*>(anItem);
+    return item && setGeometryValues(aValues, item, axisMiddle(item));
+}
+
+bool VnScManipElipse::setGeometryValues(VnParamKeyframeVector& aValues, const VnScElipse* anItem,
+                                        const QPoint& aCentre) const
 {
     const VnKernelObjectDataDescr* descr = theKernelData->getDataDescriptor(EllipseObjectType);
     return descr && descr->setValue(aValues, kPos, aCentre + viewOrigin()) &&
@@ -365,63 +309,7 @@ void VnScManipElipse::mouseReleaseEvent(QMouseEvent* anEvent)
     anEvent->accept();
 }
 
-// --- editing ---------------------------------------------------------------------------------------
-
-void VnScManipElipse::slotCanvasObjectChanged(VnScObject* anObject)
-{
-    if (!anObject || anObject->rtti() != EllipseObjectType)
-        return;
-    const int index = getObjectIdx(anObject);
-    auto* item = dynamic_cast<VnScElipse*>(anObject);
-    const VnKernelObjectDataDescr* descr = theKernelData->getDataDescriptor(EllipseObjectType);
-    const VnKernelObjectData* data = theKernelData->getObject(EllipseObjectType, index);
-    if (index < 0 || !item || !descr || !data)
-        return;
-    const QString valueName = currentValue(data, ValueName).toString();
-    VnParamKeyframeVector values = descr->createKeyframeVector();
-    // Visibility and shape stay as they are.
-    (void)(descr->setValue(values, kCol, item->getColor()) && descr->setValue(values, kDispv, valueName) &&
-           setGeometryValues(values, item, axisMiddle(item)));
-    // An animated object gets key frames where it is shown; a static one new values.
-    if (data->isAnimated())
-        values.setFrameNumber(qint64(theKernelData->getCurrentFrame()));
-    pushBlocked(new CmdChangeObject(EllipseObjectType, index, values, false));
-    updateDisplayValue(item, valueName, true, true);
-}
-
 // --- items from kernel values ----------------------------------------------------------------------
-
-void VnScManipElipse::slotObjectCreatedInKernel(int aType, int anIdx, const VnKernelObjectData* aData)
-{
-    if (slotsBlocked() || aType != EllipseObjectType || theScObjects.contains(anIdx) || !aData)
-        return;
-    const VnKernelObjectDataDescr* descr = theKernelData->getDataDescriptor(EllipseObjectType);
-    if (!descr)
-        return;
-    const VnParamKeyframeVector values = aData->getKeyframesAt(qint64(theKernelData->getCurrentFrame()));
-    VnScElipse* item = createItem(anIdx);
-    setItemFromValues(item, values, viewOrigin());
-    item->setColor(valueAt(values, Color).value<QColor>());
-    // An object comes back (a creation redone, a removal undone) as it was: hidden ones hidden,
-    // with their displayed value.
-    item->setVisible(valueAt(values, Visible).toBool());
-    theScObjects.insert(anIdx, item);
-    updateDisplayValue(item, valueAt(values, ValueName).toString(), true, false);
-    updateCanvas();
-}
-
-void VnScManipElipse::slotObjectChangedInKernel(int aType, int anIdx, const VnKernelObjectData* aData)
-{
-    if (slotsBlocked() || aType != EllipseObjectType || !aData)
-        return;
-    auto* item = dynamic_cast<VnScElipse*>(theScObjects.value(anIdx, nullptr));
-    const VnKernelObjectDataDescr* descr = theKernelData->getDataDescriptor(EllipseObjectType);
-    if (!item || !descr)
-        return;
-    const VnParamKeyframeVector values = aData->getKeyframesAt(qint64(theKernelData->getCurrentFrame()));
-    setItemFromValues(item, values, viewOrigin());
-    updateDisplayValue(item, valueAt(values, ValueName).toString(), true, true);
-}
 
 void VnScManipElipse::recreateCanvasObjects(QPoint anOrigin, qint64 aFrame, bool anAll)
 {
@@ -445,51 +333,22 @@ void VnScManipElipse::recreateCanvasObjects(QPoint anOrigin, qint64 aFrame, bool
     updateCanvas();
 }
 
-void VnScManipElipse::slotFrameReadyStopInKernel(Int64 aFrame)
+void VnScManipElipse::scaleGeometry(VnParamKeyframeVector& aScaled, const VnParamKeyframeVector& aDefaults,
+                                    double aFactor) const
 {
-    if (slotsBlocked())
-        return;
-    // With an animated viewport the origin moves with the frames: every item follows it.
-    recreateCanvasObjects(viewOrigin(), aFrame, theCurrentViewAnimated);
-}
-
-void VnScManipElipse::slotCurrentResChangedByCameraInKernel(QSize anOldSize, QSize aNewSize)
-{
-    // Without two real widths there is no ratio: the objects stay as they are.
-    if (anOldSize.width() <= 0 || aNewSize.width() <= 0)
-        return;
-    const VnKernelObjectDataDescr* descr = theKernelData->getDataDescriptor(EllipseObjectType);
-    if (!descr)
-        return;
-    const double ratio = double(aNewSize.width()) / double(anOldSize.width());
-    for (auto it = theScObjects.cbegin(); it != theScObjects.cend(); ++it) {
-        VnKernelObjectData* data = theKernelData->getObject(EllipseObjectType, it.key());
-        if (!data)
-            continue;
-        const VnParamKeyframeVector defaults = data->getDefaultKeyframes();
-        const QPoint pos = valueAt(defaults, Pos).toPoint();
-        const QPoint end = valueAt(defaults, End).toPoint();
-        VnParamKeyframeVector scaled = descr->createKeyframeVector();
-        descr->setValue(scaled, kPos, QPoint(scaledCoordinate(pos.x(), ratio), scaledCoordinate(pos.y(), ratio)));
-        descr->setValue(scaled, kEp, QPoint(scaledCoordinate(end.x(), ratio), scaledCoordinate(end.y(), ratio)));
-        descr->setValue(scaled, kH, valueAt(defaults, Extent).toDouble() * ratio);
-        // Not an edit of the user's but the same objects in the camera's new pixels: no undo step,
-        // no signal. The frame pipeline's workers read only mask objects, never these.
-        data->update(scaled);
-    }
-    recreateCanvasObjects(viewOrigin(), VnParamKeyframe::DefaultFrame, true);
+    const VnKernelObjectDataDescr* descr = descriptor();
+    const QPoint pos = valueAt(aDefaults, Pos).toPoint();
+    const QPoint end = valueAt(aDefaults, End).toPoint();
+    descr->setValue(aScaled, kPos, QPoint(scaledCoordinate(pos.x(), aFactor), scaledCoordinate(pos.y(), aFactor)));
+    descr->setValue(aScaled, kEp, QPoint(scaledCoordinate(end.x(), aFactor), scaledCoordinate(end.y(), aFactor)));
+    descr->setValue(aScaled, kH, valueAt(aDefaults, Extent).toDouble() * aFactor);
 }
 
 // --- stored objects --------------------------------------------------------------------------------
 
-QString VnScManipElipse::checkStoredObject(const VnKernelObjectDataDescr& aDescr, const VnKernelObjectData& anObject)
+QString VnScManipElipse::checkStoredValues(const VnKernelObjectDataDescr& aDescr,
+                                           const VnKernelObjectData& anObject) const
 {
-    for (auto it = aDescr.getParams().cbegin(); it != aDescr.getParams().cend(); ++it) {
-        const QList<VnParamKeyframe>& keyframes = anObject.getAnimationKeyframes(int(it.value().theIndex));
-        if (keyframes.isEmpty() || keyframes.first().isNull() ||
-            VnParamKeyframe::isNullValue(keyframes.first().getValue()))
-            return tr("the value \"%1\" is missing").arg(it.key());
-    }
     ParamDescr extent;
     aDescr.getParamDescr(kH, extent);
     for (const VnParamKeyframe& keyframe : anObject.getAnimationKeyframes(int(extent.theIndex))) {
@@ -502,31 +361,4 @@ QString VnScManipElipse::checkStoredObject(const VnKernelObjectDataDescr& aDescr
                 .arg(VnScElipse::kMaxExtent, 0, 'f', 0);
     }
     return QString();
-}
-
-void VnScManipElipse::constructDataObject(const QDomElement& anElement, QProgressDialog* aProgress)
-{
-    const VnKernelObjectDataDescr* descr = theKernelData->getDataDescriptor(EllipseObjectType);
-    if (!descr)
-        return;
-    int storedIndex = 0;
-    std::unique_ptr<VnKernelObjectData> data(descr->createObjectDataFromXML(anElement, storedIndex, aProgress));
-    const QString damage = checkStoredObject(*descr, *data);
-    if (!damage.isEmpty()) {
-        VnAppError error;
-        error.setError(VnAppError::CatGeneral, 0, 0, nullptr, QStringLiteral("constructDataObject()"),
-                       QStringLiteral("VnScManipElipse"),
-                       tr("Stored ellipse or rectangle %1 not loaded: %2.").arg(storedIndex).arg(damage));
-        return;
-    }
-    const int index = nextIndex();
-    const VnParamKeyframeVector defaults = data->getDefaultKeyframes();
-    VnScElipse* item = createItem(index);
-    setItemFromValues(item, defaults, viewOrigin());
-    item->setColor(valueAt(defaults, Color).value<QColor>());
-    item->setVisible(valueAt(defaults, Visible).toBool());
-    theScObjects.insert(index, item);
-    pushBlocked(new CmdCreateObject(EllipseObjectType, index, data.release()));
-    updateDisplayValue(item, valueAt(defaults, ValueName).toString(), true, false);
-    updateCanvas();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VnKernelTypes.h"
-#include "VnScManipulator.h"
+#include "VnScManipNotavo.h"
 
 #include <QCursor>
 #include <QIcon>
@@ -27,8 +27,10 @@ class VnScElipse;
 // "h" the extent across the axis, "sh" 0 ellipse, 1 rectangle.
 //
 // The tool also answers the measurements of its objects (width, height, perimeter, area, angle),
-// their values along a clip's key frames and the making of objects from image contours.
-class VnScManipElipse : public VnScManipulator
+// their values along a clip's key frames and the making of objects from image contours. What it
+// shares with the annotation tools (registration, the kernel's signals, edits, stored objects,
+// resolution changes) comes from their common base.
+class VnScManipElipse : public VnScManipNotavo
 {
     Q_OBJECT
 
@@ -40,21 +42,16 @@ public:
     ~VnScManipElipse() override;
 
     void initManipulator(QToolBar* aToolBar) override;
-    int getScObjectFlags(VnScObject* anObject) override;
+    QString typeName() const override;
     const QIcon& getIconSet(const QString& aName) override;
     const QIcon& getAutoCreationIconSet(const QString& aName) override;
     QString getObjectName(const VnScObject* anObject) override;
     QString getObjectName(int anIndex) override;
-    void setScEditor(VnScEditor* anEditor) override;
     void makeCurrent() override;
     void mousePressEvent(QMouseEvent* anEvent) override;
     void mouseReleaseEvent(QMouseEvent* anEvent) override;
     void mouseMoveEvent(QMouseEvent* anEvent) override;
     void recreateCanvasObjects(QPoint anOrigin, qint64 aFrame, bool anAll) override;
-    // Builds an object from its stored form. The index stored in the file is not used: the
-    // object gets the next free index. An object whose values are damaged is refused with a
-    // logged error; the others load.
-    void constructDataObject(const QDomElement& anElement, QProgressDialog* aProgress) override;
     const QCursor& getCursor() const override;
 
     // --- measurements and contours ------------------------------------------------------------
@@ -73,23 +70,21 @@ public:
     QToolButton* getRectangleButton() const { return theRectangleButton; }
     // 1 while the rectangle button was the last switched, else 0: the shape of the next object.
     int getRectangleMode() const { return theRectangleMode; }
-    // Why stored values cannot make an object of this tool; empty when they can.
-    static QString checkStoredObject(const VnKernelObjectDataDescr& aDescr, const VnKernelObjectData& anObject);
 
 public slots:
-    void slotCanvasObjectChanged(VnScObject* anObject);
-    void slotObjectCreatedInKernel(int aType, int anIdx, const VnKernelObjectData* aData);
-    void slotObjectChangedInKernel(int aType, int anIdx, const VnKernelObjectData* aData);
-    void slotFrameReadyStopInKernel(Int64 aFrame);
-    void slotCurrentResChangedByCameraInKernel(QSize anOldSize, QSize aNewSize);
     void slotToolButtonToggled(bool aToggled);
     void slotToolButtonRToggled(bool aToggled);
 
 protected:
-    // The top-left corner of the main image's region of interest: frame = canvas + origin.
-    QPoint viewOrigin() const;
-    // The index of a new object: one above the largest of the tool's items, at least 1.
-    int nextIndex() const;
+    VnScObject* newItem(const QString& aName) override;
+    void placeItem(VnScObject* anItem, const VnParamKeyframeVector& aValues, const QPoint& anOrigin) override;
+    bool setGeometryValues(VnParamKeyframeVector& aValues, const VnScObject* anItem) const override;
+    // The extent "h" scales with the axis.
+    void scaleGeometry(VnParamKeyframeVector& aScaled, const VnParamKeyframeVector& aDefaults,
+                       double aFactor) const override;
+    // An extent that is no size the item can draw.
+    QString checkStoredValues(const VnKernelObjectDataDescr& aDescr, const VnKernelObjectData& anObject) const override;
+
     // Canvas pixels per calibration unit (0: no calibration) and the unit's name, for kernel
     // values (aForItem false) or a canvas item of the main image (true).
     double calibrationStep(QString* aUnit, bool aForItem = false) const;
@@ -98,7 +93,7 @@ protected:
     // Places anItem from an object's values at one frame.
     void setItemFromValues(VnScElipse* anItem, const VnParamKeyframeVector& aValues, const QPoint& anOrigin);
     // The item's values, as the tool stores them: "pos" and "ep" from its axis, "h" its extent.
-    bool setGeometryValues(VnParamKeyframeVector& aValues, const VnScElipse* anItem, const QPoint& aCentre);
+    bool setGeometryValues(VnParamKeyframeVector& aValues, const VnScElipse* anItem, const QPoint& aCentre) const;
     // What an object measures: the main axis' length and vertical rise, the extent across it and
     // the shape.
     struct Extents
@@ -132,7 +127,6 @@ protected:
     QCursor theEllipseCursor;
     QCursor theRectangleCursor;
     VnScElipse* theDrawnObject = nullptr;
-    QPoint thePressPos;
     QToolButton* theRectangleButton = nullptr;
     int theRectangleMode = 0;
     QIcon theEllipseIcon;

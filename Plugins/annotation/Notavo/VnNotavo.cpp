@@ -1,0 +1,28 @@
+#include "VnNotavo.h"
+
+#include "VnScManipDist.h"
+#include "VnScManipMeasure.h"
+
+QStringList VnNotavo::featureList() const
+{
+    return QStringList{QStringLiteral("Region"),     QStringLiteral("Counter"), QStringLiteral("Dimension"),
+                       QStringLiteral("Distance"),   QStringLiteral("Angle"),   QStringLiteral("Measure_window"),
+                       QStringLiteral("Auto_create")};
+}
+
+bool VnNotavo::createManipulator(const QString& aFeature, VnScManipulator** aManipulator, QObject* aParent)
+{
+    VnScManipulator* tool = nullptr;
+    if (aFeature == QLatin1String("Distance"))
+        tool = new VnScManipDist(aParent);
+    else if (aFeature == QLatin1String("Measure_window"))
+        tool = new VnScManipMeasure(aParent);
+    if (aManipulator)
+        *aManipulator = tool;
+    return tool != nullptr;
+}
+
+bool VnNotavo::addFeatures(const QString&, SfGuiMainWindow*, QMenu**, QUndoStack*, VnPhotoEditor*, VnScEditor*)
+{
+    return false;
+}

@@ -1,0 +1,59 @@
+// The annotation plug-in as Tavrel finds it: the library in a "Plugins" folder, loaded by the main
+// window, which gets the distance tool's button and the docked measurement window.
+#include "AppTestSupport.h"
+#include "VnScManipulator.h"
+#include "VnScManipulatorPluginInterface.h"
+
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QPluginLoader>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+class NotavoLoadingTest : public AppTest::ProgramTest
+{
+};
+
+TEST_F(NotavoLoadingTest, MainWindowLoadsTheDistanceToolAndTheMeasurementWindow)
+{
+    const QString folder = AppTest::testFolder();
+    QDir(folder).mkpath("Plugins");
+    const QString library = folder + "/Plugins/libNotavo.so";
+    ASSERT_TRUE(QFile::link(QStringLiteral(TAVREL_NOTAVO_PLUGIN), library));
+    SfGuiMainWindow::setProgramFolder(folder);
+    auto window = makeWindow();
+
+    QStringList tips;
+    for (QToolButton* button : window->getAnnotationToolBar()->findChildren<QToolButton*>("manipulator button"))
+        tips << button->toolTip();
+    EXPECT_TRUE(tips.contains("Distance tool")) << tips.join(", ").toStdString();
+    QDockWidget* dock = window->findChild<QDockWidget*>("Measurements");
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(window->dockWidgetArea(dock), Qt::TopDockWidgetArea);
+    EXPECT_TRUE(window->findChild<QWidget*>("VnSfMeasureWidgetData"));
+    // The tabs come once every plug-in is loaded.
+    auto* tabs = dock->findChild<QTabWidget*>("theTabType");
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->tabText(0), "Distance");
+
+    // The same one instance answers a loader of its own.
+    QPluginLoader loader(library);
+    auto* plugin = qobject_cast<VnScManipulatorPluginInterface*>(loader.instance());
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->featureList(),
+              (QStringList{"Region", "Counter", "Dimension", "Distance", "Angle", "Measure_window", "Auto_create"}));
+    VnScManipulator* tool = reinterpret_cast<VnScManipulator*>(0x1);
+    EXPECT_FALSE(plugin->createManipulator("Ruler", &tool, nullptr));
+    EXPECT_EQ(tool, nullptr);
+    QMenu* tools = nullptr;
+    for (const QString& key : plugin->featureList())
+        EXPECT_FALSE(plugin->addFeatures(key, window.get(), &tools, nullptr, nullptr, nullptr)) << key.toStdString();
+    EXPECT_EQ(tools, nullptr) << "the plug-in adds no menu";
+}
+
+} // namespace
