@@ -58,9 +58,9 @@ void SfMosaicMaker::putFilesForMosaic(const QStringList& aFiles)
         theBreak = false;
         theFiles = aFiles;
     }
-    QMutexLocker wake(&theWakeLock);
+    std::lock_guard wake(theWakeLock);
     theRequested = true;
-    theWakeCondition.wakeAll();
+    theWakeCondition.notify_all();
 }
 
 void SfMosaicMaker::breakMaker()
@@ -71,9 +71,9 @@ void SfMosaicMaker::breakMaker()
 
 void SfMosaicMaker::stopMaker()
 {
-    QMutexLocker wake(&theWakeLock);
+    std::lock_guard wake(theWakeLock);
     theStop = true;
-    theWakeCondition.wakeAll();
+    theWakeCondition.notify_all();
 }
 
 void SfMosaicMaker::run()
@@ -82,9 +82,8 @@ void SfMosaicMaker::run()
     for (;;) {
         {
             // The pending flag serves a request or stop whose wake came while no one waited.
-            QMutexLocker wake(&theWakeLock);
-            while (!theRequested && !theStop.load())
-                theWakeCondition.wait(&theWakeLock);
+            std::unique_lock wake(theWakeLock);
+            theWakeCondition.wait(wake, [this] { return theRequested || theStop.load(); });
         }
         if (theStop.load())
             break;
@@ -100,7 +99,7 @@ void SfMosaicMaker::prepareMosaic()
     {
         // Taken here, with the list: a request stored while this pass waited for the lock is the
         // one this pass serves.
-        QMutexLocker wake(&theWakeLock);
+        std::lock_guard wake(theWakeLock);
         theRequested = false;
     }
     post(nullptr, 0, TagPassStart);
@@ -630,7 +629,7 @@ void SfMosaicMaker::mergeImages()
     std::unique_ptr<VnImage> finalPreview;
     {
         QMutexLocker result(&theResultLock);
-        delete std::exchange(theMosaic, nullptr);
+        setMosaic(nullptr);
         auto mosaic = std::make_unique<VnImage>(theMosaicWidth, theMosaicHeight, 3, nullptr, 4);
         if (mosaic->isNull()) {
             mosaicMakerFailure(QStringLiteral("mergeImages()"), QStringLiteral("Incorrect filnal resolution"));
@@ -639,7 +638,7 @@ void SfMosaicMaker::mergeImages()
         // Where no tile lands the mosaic shows black, never what the memory held before.
         const uchar black[4] = {0, 0, 0, 0};
         VnRastrel::getInstance()->fillColor(mosaic.get(), black);
-        theMosaic = mosaic.release();
+        setMosaic(mosaic.release());
         theInsertCounter = 0;
         insertParts(theStartTile.load(), theMosaic);
         if (isBroken())
@@ -710,8 +709,7 @@ void SfMosaicMaker::cropResultImage()
     theMosaic->setInnerRoi(0, 0, w, h);
     if (status != VnRastrel::StsOk)
         return;
-    delete theMosaic;
-    theMosaic = cropped.release();
+    setMosaic(cropped.release());
     theMosaicWidth = width;
     theMosaicHeight = height;
 }
@@ -731,26 +729,16 @@ void SfMosaicMaker::scaleResultImage()
     if (scaled->isNull() ||
         VnRastrel::getInstance()->resize(theMosaic, scaled.get(), VnRastrel::ScaleQuality) != VnRastrel::StsOk)
         return;
+    setMosaic(scaled.release());
+}
+
+void SfMosaicMaker::setMosaic(VnImage* aMosaic)
+{
     delete theMosaic;
-    theMosaic = scaled.release();
-}
-
-bool SfMosaicMaker::checkMosaicImage() const
-{
-    QMutexLocker result(&theResultLock);
-    return theMosaic && !theMosaic->isNull();
-}
-
-int SfMosaicMaker::getMosaicImageWidth() const
-{
-    QMutexLocker result(&theResultLock);
-    return theMosaic && !theMosaic->isNull() ? theMosaic->getWidth() : 0;
-}
-
-int SfMosaicMaker::getMosaicImageHeight() const
-{
-    QMutexLocker result(&theResultLock);
-    return theMosaic && !theMosaic->isNull() ? theMosaic->getHeight() : 0;
+    theMosaic = aMosaic;
+    const bool pixels = theMosaic && !theMosaic->isNull();
+    theResultWidth = pixels ? theMosaic->getWidth() : 0;
+    theResultHeight = pixels ? theMosaic->getHeight() : 0;
 }
 
 VnImage* SfMosaicMaker::getMosaicImageCopy()
@@ -768,7 +756,7 @@ VnImage* SfMosaicMaker::getMosaicPreviewImage()
 void SfMosaicMaker::releaseResults()
 {
     QMutexLocker result(&theResultLock);
-    delete std::exchange(theMosaic, nullptr);
+    setMosaic(nullptr);
     QMutexLocker preview(&thePreviewLock);
     delete std::exchange(thePreview, nullptr);
 }

@@ -8,9 +8,10 @@
 #include <QStringList>
 #include <QThread>
 #include <QVector>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 class VnImage;
 
@@ -105,15 +106,18 @@ public:
     bool isProcessing() const { return theProcessing.load(); }
     // Asks a running pass to end; does nothing while idle.
     void breakMaker();
+    // Whether a pass was asked to end (until the next request).
+    bool isBreaking() const { return theBreak.load(); }
     void stopMaker();
 
     // The finished mosaic, called by the owner between passes.
     // The crop of the mosaic, when set; then the scale, when set.
     void cropResultImage();
     void scaleResultImage();
-    bool checkMosaicImage() const;
-    int getMosaicImageWidth() const;
-    int getMosaicImageHeight() const;
+    // Without waiting for a merge in progress.
+    bool checkMosaicImage() const { return theResultWidth.load() > 0; }
+    int getMosaicImageWidth() const { return theResultWidth.load(); }
+    int getMosaicImageHeight() const { return theResultHeight.load(); }
     // Copies that the caller owns, or null when there is nothing with pixels.
     VnImage* getMosaicImageCopy();
     VnImage* getMosaicPreviewImage();
@@ -179,12 +183,15 @@ private:
     void postReduced(const VnImage* anImage, qint64 aFrame);
     void endBrokenPass(QMutexLocker<QMutex>& aMakerLock);
     void releaseResults();
+    // Replaces the mosaic (under theResultLock).
+    void setMosaic(VnImage* aMosaic);
     bool isBroken() const { return theBreak.load(); }
 
     QMutex theMakerLock;
     QMutex* theLoadLock;
-    QMutex theWakeLock; // guards theRequested and the wait
-    QWaitCondition theWakeCondition;
+    // The idle worker's wait: the standard primitives, whose hand-over ThreadSanitizer follows.
+    std::mutex theWakeLock; // guards theRequested and the wait
+    std::condition_variable theWakeCondition;
     bool theRequested = false; // a request or stop is waiting to be served (under theWakeLock)
     QStringList theFiles;      // under theMakerLock
     std::atomic<bool> theStop{false};
@@ -212,6 +219,8 @@ private:
     mutable QMutex theResultLock;  // guards theMosaic
     mutable QMutex thePreviewLock; // guards thePreview; taken after theResultLock
     VnImage* theMosaic = nullptr;  // owned
+    // The mosaic's size, 0 x 0 without one: read without waiting for a merge that holds the lock.
+    std::atomic<int> theResultWidth{0}, theResultHeight{0};
     VnImage* thePreview = nullptr; // owned
     int theInsertCounter = 0;
 };
