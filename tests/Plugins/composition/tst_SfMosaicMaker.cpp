@@ -225,8 +225,9 @@ TEST(MosaicGroundTruth, TilesCutFromTheSpecimenArePlacedWhereTheyCameFrom)
                     differing += got != want;
                 }
             }
-        if (!c.noise && exact)
+        if (!c.noise && exact) {
             EXPECT_EQ(differing, 0);
+        }
         EXPECT_EQ(coloured, 0);
         if (c.redOnly) {
             ASSERT_TRUE(receiver.lastPicture);
@@ -493,10 +494,11 @@ TEST(MosaicMerge, ATileThatNoLongerLoadsIsLeftOutAndALargerOneIsClipped)
         ASSERT_TRUE(mosaic);
         EXPECT_EQ(QSize(mosaic->getWidth(), mosaic->getHeight()), QSize(170, 83));
         const uchar* corner = mosaic->getData() + 82 * mosaic->getStep() + 169 * 3;
-        if (name == QLatin1String("gone"))
+        if (name == QLatin1String("gone")) {
             EXPECT_EQ(corner[0] + corner[1] + corner[2], 0); // black, not stale memory
-        else
+        } else {
             EXPECT_EQ(corner[1], specimen.getData()[82 * specimen.getStep() + 169 * 3 + 1]);
+        }
         EXPECT_EQ(receiver.tags(), (std::vector<int>{SfMosaicMaker::TagMergeRange, SfMosaicMaker::TagProgress}));
     }
 }
@@ -617,8 +619,9 @@ TEST_F(MosaicWorker, ASuccessfulPassReportsComparisonsTheMergeAndItsEnd)
             progress.push_back(e.frame);
             EXPECT_EQ(e.size, QSize(320, 240));
         }
-        if (e.tag == M::TagMergeRange)
+        if (e.tag == M::TagMergeRange) {
             EXPECT_EQ(e.frame, 4);
+        }
     }
     // Three comparisons, four tiles copied, then the preview at N (N - 1) / 2.
     EXPECT_EQ(progress, (std::vector<qint64>{1, 2, 3, 1, 2, 3, 4, 6}));
