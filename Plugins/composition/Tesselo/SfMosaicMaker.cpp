@@ -176,6 +176,13 @@ int SfMosaicMaker::openImage(const QString& aPath, VnImage** anImage)
     return 0;
 }
 
+std::unique_ptr<VnImage> SfMosaicMaker::loadTile(int anIndex)
+{
+    VnImage* loaded = nullptr;
+    openImage(theTiles[anIndex].file, &loaded);
+    return std::unique_ptr<VnImage>(loaded);
+}
+
 VnImage* SfMosaicMaker::grayOf(const VnImage* aTile, const char* aWhere) const
 {
     auto gray = std::make_unique<VnImage>(aTile->getWidth(), aTile->getHeight(), 1, nullptr, 4);
@@ -299,13 +306,34 @@ void SfMosaicMaker::checkRightLeft(VnImage* aFirstGray, int aFirst, VnImage* aSe
     checkSide(Side::Right, aFirstGray, aFirst, aSecondGray, aSecond);
 }
 
+bool SfMosaicMaker::openFirstTile(int anIndex, const char* aWhere, int aFailureCode, std::unique_ptr<VnImage>& aTile,
+                                  std::unique_ptr<VnImage>& aGray)
+{
+    aTile = loadTile(anIndex);
+    const bool failed = !aTile;
+    if (isBroken())
+        return false;
+    if (failed) {
+        mosaicMakerFailure(QString::fromLatin1(aWhere), QStringLiteral("openImage failed"));
+        theFailureCode = aFailureCode;
+        return false;
+    }
+    theTiles[anIndex].width = aTile->getWidth();
+    theTiles[anIndex].height = aTile->getHeight();
+    aGray.reset(grayOf(aTile.get(), aWhere));
+    if (!aGray) {
+        theFailureCode = aFailureCode;
+        return false;
+    }
+    return true;
+}
+
 bool SfMosaicMaker::checkPairImages(VnImage* aFirstGray, int aFirst, int aSecond, int aFlags)
 {
     if (!mosaicTileValid(theTiles, aSecond))
         return false;
-    VnImage* loaded = nullptr;
-    const bool failed = openImage(theTiles[aSecond].file, &loaded) != 0;
-    std::unique_ptr<VnImage> tile(loaded);
+    std::unique_ptr<VnImage> tile = loadTile(aSecond);
+    const bool failed = !tile;
     if (isBroken())
         return true;
     if (failed)
@@ -354,24 +382,9 @@ void SfMosaicMaker::findPreparedSquareConnections()
                 return;
             // In S-scan odd rows run right to left in the list.
             const int t = (!zScan && (r % 2)) ? cols * (r + 1) - c - 1 : r * cols + c;
-            VnImage* loaded = nullptr;
-            const bool failed = openImage(theTiles[t].file, &loaded) != 0;
-            std::unique_ptr<VnImage> tile(loaded);
-            if (isBroken())
+            std::unique_ptr<VnImage> tile, gray;
+            if (!openFirstTile(t, "findPreparedSquareConnections()", GridLoadFailed, tile, gray))
                 return;
-            if (failed) {
-                mosaicMakerFailure(QStringLiteral("findPreparedSquareConnections()"),
-                                   QStringLiteral("openImage failed"));
-                theFailureCode = GridLoadFailed;
-                return;
-            }
-            theTiles[t].width = tile->getWidth();
-            theTiles[t].height = tile->getHeight();
-            std::unique_ptr<VnImage> gray(grayOf(tile.get(), "findPreparedSquareConnections()"));
-            if (!gray) {
-                theFailureCode = GridLoadFailed;
-                return;
-            }
             bool searchFailed = false;
             if (c == 0 && r < rows - 1) {
                 postReduced(tile.get(), ++count);
@@ -415,23 +428,9 @@ void SfMosaicMaker::findUnpreparedSquareConnections()
     for (int a = 0; a < n; ++a) {
         if (isBroken())
             return;
-        VnImage* loaded = nullptr;
-        const bool failed = openImage(theTiles[a].file, &loaded) != 0;
-        std::unique_ptr<VnImage> tile(loaded);
-        if (isBroken())
+        std::unique_ptr<VnImage> tile, gray;
+        if (!openFirstTile(a, "findUnpreparedSquareConnections()", FreeLoadFailed, tile, gray))
             return;
-        if (failed) {
-            mosaicMakerFailure(QStringLiteral("findUnpreparedSquareConnections()"), QStringLiteral("openImage failed"));
-            theFailureCode = FreeLoadFailed;
-            return;
-        }
-        theTiles[a].width = tile->getWidth();
-        theTiles[a].height = tile->getHeight();
-        std::unique_ptr<VnImage> gray(grayOf(tile.get(), "findUnpreparedSquareConnections()"));
-        if (!gray) {
-            theFailureCode = FreeLoadFailed;
-            return;
-        }
         // Every comparison of this tile shows it: reduced once, a copy per event.
         std::unique_ptr<VnImage> reduced;
         for (int b = a + 1; b < n; ++b) {
@@ -669,9 +668,8 @@ void SfMosaicMaker::insertNextRight(int aTile, VnImage* aMosaic)
 {
     for (int k = aTile; mosaicTileValid(theTiles, k) && !theVisited[k]; k = theTiles[k].right.neighbour) {
         theVisited[k] = true;
-        VnImage* loaded = nullptr;
-        const bool failed = openImage(theTiles[k].file, &loaded) != 0;
-        std::unique_ptr<VnImage> tile(loaded);
+        std::unique_ptr<VnImage> tile = loadTile(k);
+        const bool failed = !tile;
         if (isBroken())
             return;
         // A tile that no longer loads is left out; the rest of the mosaic is still worth having.

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 class VnImage;
@@ -176,6 +177,12 @@ private:
         Left,
         Right
     };
+    // Tile anIndex's file, or null when it does not load.
+    std::unique_ptr<VnImage> loadTile(int anIndex);
+    // Loads a tile as the first of its comparisons, records its size and makes its grey image.
+    // False when the search is to end: broken off, or no grey image (then aFailureCode is set).
+    bool openFirstTile(int anIndex, const char* aWhere, int aFailureCode, std::unique_ptr<VnImage>& aTile,
+                       std::unique_ptr<VnImage>& aGray);
     void checkSide(Side aSide, VnImage* aFirstGray, int aFirst, VnImage* aSecondGray, int aSecond);
     // The grey image of a colour tile (null when the conversion failed), its region the whole.
     VnImage* grayOf(const VnImage* aTile, const char* aWhere) const;

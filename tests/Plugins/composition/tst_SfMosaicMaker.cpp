@@ -245,6 +245,13 @@ TEST(MosaicGroundTruth, TilesCutFromTheSpecimenArePlacedWhereTheyCameFrom)
     }
 }
 
+// Tiles "a" and "b" of 100 x 80, side by side: "b" 70 pixels right of "a" and 3 lower.
+void addRowOfTwo(TileStore& aStore, const VnImage& aSpecimen)
+{
+    aStore.add("a", cutTile(aSpecimen, 0, 0, 100, 80, false, 0));
+    aStore.add("b", cutTile(aSpecimen, 70, 3, 100, 80, false, 0));
+}
+
 // --- failure codes --------------------------------------------------------------------------------
 
 TEST(MosaicFailureCodes, EachCauseGivesItsCodeAndTheEventsThatExplainIt)
@@ -274,8 +281,7 @@ TEST(MosaicFailureCodes, EachCauseGivesItsCodeAndTheEventsThatExplainIt)
         Receiver receiver;
         QMutex load;
         TileStore counted;
-        counted.add("a", cutTile(specimen, 0, 0, 100, 80, false, 0));
-        counted.add("b", cutTile(specimen, 70, 2, 100, 80, false, 0));
+        addRowOfTwo(counted, specimen);
         counted.add("c", cutTile(specimen, 140, 4, 100, 80, false, 0));
         counted.add("tiny", cutTile(specimen, 70, 0, 8, 6, false, 0)); // no band of "a" fits in it
         MakerProbe maker(&receiver, &load, counted.loader());
@@ -296,8 +302,7 @@ TEST(MosaicFailureCodes, FilesBeyondTheGridAreNeitherComparedNorPlaced)
 {
     const VnImage specimen = specimenPicture(300, 200);
     TileStore store;
-    store.add("a", cutTile(specimen, 0, 0, 100, 80, false, 0));
-    store.add("b", cutTile(specimen, 70, 3, 100, 80, false, 0));
+    addRowOfTwo(store, specimen);
     store.add("extra", cutTile(specimen, 150, 100, 100, 80, false, 0));
     Receiver receiver;
     QMutex load;
@@ -473,8 +478,7 @@ TEST(MosaicMerge, ATileThatNoLongerLoadsIsLeftOutAndALargerOneIsClipped)
 {
     const VnImage specimen = specimenPicture(300, 200);
     TileStore store;
-    store.add("a", cutTile(specimen, 0, 0, 100, 80, false, 0));
-    store.add("b", cutTile(specimen, 70, 3, 100, 80, false, 0));
+    addRowOfTwo(store, specimen);
     store.add("large", cutTile(specimen, 70, 3, 160, 120, false, 0));
     Receiver receiver;
     QMutex load;
