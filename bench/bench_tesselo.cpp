@@ -35,7 +35,7 @@ struct TilePair
 {
     VnImage left, right;
     VnImage leftGray, rightGray;
-    cv::Mat leftFloat, rightFloat;
+    cv::Mat leftGrayMat, rightGrayMat; // headers over the grey tiles' pixels
 };
 
 const TilePair& tilePair(int aSize)
@@ -61,11 +61,11 @@ const TilePair& tilePair(int aSize)
     };
     cut(pair->left, 0, 0);
     cut(pair->right, stepX, shiftY);
-    for (auto [colour, gray, flt] : {std::tuple{&pair->left, &pair->leftGray, &pair->leftFloat},
-                                     std::tuple{&pair->right, &pair->rightGray, &pair->rightFloat}}) {
+    for (auto [colour, gray, mat] : {std::tuple{&pair->left, &pair->leftGray, &pair->leftGrayMat},
+                                     std::tuple{&pair->right, &pair->rightGray, &pair->rightGrayMat}}) {
         gray->setImage(size.width, size.height, 1, nullptr, 4);
         VnRastrel::getInstance()->RGBtoGrayscale(colour, gray);
-        cv::Mat(size.height, size.width, CV_8UC1, gray->getData(), size_t(gray->getStep())).convertTo(*flt, CV_32F);
+        *mat = cv::Mat(size.height, size.width, CV_8UC1, gray->getData(), size_t(gray->getStep()));
     }
     return *pair;
 }
@@ -106,8 +106,12 @@ void BM_GridOrderPair(benchmark::State& aState)
         const double seconds = double(clock.nsecsElapsed()) * 1e-9;
         pairSeconds += seconds;
         aState.SetIterationTime(seconds);
+        // The reference starts from the same 8-bit grey tiles: phaseCorrelate reads floats.
         clock.start();
-        const cv::Point2d shift = cv::phaseCorrelate(pair.leftFloat, pair.rightFloat);
+        cv::Mat leftFloat, rightFloat;
+        pair.leftGrayMat.convertTo(leftFloat, CV_32F);
+        pair.rightGrayMat.convertTo(rightFloat, CV_32F);
+        const cv::Point2d shift = cv::phaseCorrelate(leftFloat, rightFloat);
         referenceSeconds += double(clock.nsecsElapsed()) * 1e-9;
         benchmark::DoNotOptimize(shift);
         if (maker.theTiles[0].right.neighbour != 1)
