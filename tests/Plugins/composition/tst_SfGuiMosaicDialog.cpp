@@ -255,6 +255,18 @@ TEST_F(MosaicDialog, ThumbnailsFindTheirItemsByNumberAndLateOnesAreDropped)
     EXPECT_EQ(dialog->theLvImages->topLevelItemCount(), 3);
 }
 
+TEST_F(MosaicDialog, WithoutMosaicPreviewTheSelectedFileIsShown)
+{
+    addFiles({"q0.png", "q1.png"});
+    ASSERT_TRUE(thumbnailsArrived());
+    dialog->theChBPreviewMosaic->setChecked(false);
+    dialog->theLvImages->setCurrentItem(dialog->theLvImages->topLevelItem(1));
+    // The file fits the preview: it is shown at its own size, not enlarged.
+    ASSERT_TRUE(waitFor([&] { return dialog->thePlPreview->pixmap().size() == QSize(100, 80); }));
+    dialog->theChBPreviewMosaic->setChecked(true);
+    EXPECT_TRUE(dialog->thePlPreview->pixmap().isNull()); // no mosaic yet
+}
+
 TEST_F(MosaicDialog, AFailedPassExplainsItsReason)
 {
     addFiles({"q0.png", "q1.png"});
