@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -639,7 +640,11 @@ void SfMosaicMaker::mergeImages()
         VnRastrel::getInstance()->fillColor(mosaic.get(), black);
         setMosaic(mosaic.release());
         theInsertCounter = 0;
+        theGrowingPreview.setImage(kPreviewWidth, kPreviewHeight, 3, nullptr, 4);
+        if (!theGrowingPreview.isNull())
+            VnRastrel::getInstance()->fillColor(&theGrowingPreview, black);
         insertParts(theStartTile.load(), theMosaic);
+        theGrowingPreview = VnImage();
         if (isBroken())
             return;
         QMutexLocker preview(&thePreviewLock);
@@ -677,9 +682,31 @@ void SfMosaicMaker::insertNextRight(int aTile, VnImage* aMosaic)
         if (failed ||
             VnRastrel::getInstance()->copyTo(tile.get(), aMosaic, theTiles[k].x, theTiles[k].y) != VnRastrel::StsOk)
             mosaicMakerFailure(QStringLiteral("insertNextRight()"), QStringLiteral("Ipp::ippiCopy_8u_C3R failed"));
+        else
+            reduceIntoGrowingPreview(*tile, theTiles[k].x, theTiles[k].y, *aMosaic);
         tile.reset();
-        postReduced(aMosaic, ++theInsertCounter);
+        post(theGrowingPreview.isNull() ? nullptr : new VnImage(theGrowingPreview), ++theInsertCounter, TagProgress);
     }
+}
+
+void SfMosaicMaker::reduceIntoGrowingPreview(VnImage& aTile, int aX, int aY, const VnImage& aMosaic)
+{
+    // Only the tile's own place of the small picture changes, so a large mosaic is never reduced
+    // whole for every tile.
+    const int w = std::min(aTile.getWidth(), aMosaic.getWidth() - aX);
+    const int h = std::min(aTile.getHeight(), aMosaic.getHeight() - aY);
+    if (theGrowingPreview.isNull() || w < 1 || h < 1)
+        return;
+    const double sx = double(kPreviewWidth) / aMosaic.getWidth(), sy = double(kPreviewHeight) / aMosaic.getHeight();
+    const QRect place = QRect(QPoint(int(std::floor(aX * sx)), int(std::floor(aY * sy))),
+                              QPoint(int(std::ceil((aX + w) * sx)) - 1, int(std::ceil((aY + h) * sy)) - 1))
+                            .intersected(QRect(0, 0, kPreviewWidth, kPreviewHeight));
+    if (place.isEmpty())
+        return;
+    aTile.setInnerRoi(0, 0, w, h);
+    theGrowingPreview.setQRoi(place);
+    VnRastrel::getInstance()->resize(&aTile, &theGrowingPreview, VnRastrel::ScaleSmooth);
+    theGrowingPreview.setInnerRoi(0, 0, kPreviewWidth, kPreviewHeight);
 }
 
 // --- the finished mosaic --------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SfPreviewMaker.h"
+#include "VnImage.h"
 
 #include <QMutex>
 #include <QPoint>
@@ -13,8 +14,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-
-class VnImage;
 
 // The worker of the mosaic dialog. Each request (a list of overlapping tiles) runs as one pass on
 // this thread: the pair matching finds every tile's neighbours above, below, left and right and
@@ -188,6 +187,8 @@ private:
     VnImage* grayOf(const VnImage* aTile, const char* aWhere) const;
     void post(VnImage* anImage, qint64 aFrame, int aTag);
     void postReduced(const VnImage* anImage, qint64 aFrame);
+    // Draws aTile, copied at (aX, aY) into aMosaic, reduced into its place of theGrowingPreview.
+    void reduceIntoGrowingPreview(VnImage& aTile, int aX, int aY, const VnImage& aMosaic);
     void endBrokenPass(QMutexLocker<QMutex>& aMakerLock);
     void releaseResults();
     // Replaces the mosaic (under theResultLock).
@@ -230,4 +231,6 @@ private:
     std::atomic<int> theResultWidth{0}, theResultHeight{0};
     VnImage* thePreview = nullptr; // owned
     int theInsertCounter = 0;
+    // The small picture of the mosaic as it grows during a merge (the worker's).
+    VnImage theGrowingPreview;
 };

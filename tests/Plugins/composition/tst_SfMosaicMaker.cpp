@@ -42,6 +42,7 @@ class Receiver : public QObject
 public:
     std::vector<Event> events;
     std::unique_ptr<VnImage> lastPicture;
+    std::unique_ptr<VnImage> lastButOnePicture;
 
     std::vector<int> tags() const
     {
@@ -69,8 +70,10 @@ protected:
         std::unique_ptr<VnImage> image(frame->takeImage());
         events.push_back({frame->data()->theFlag, frame->data()->theFrame,
                           image ? QSize(image->getWidth(), image->getHeight()) : QSize()});
-        if (image)
+        if (image) {
+            lastButOnePicture = std::move(lastPicture);
             lastPicture = std::move(image);
+        }
     }
 };
 
@@ -630,6 +633,15 @@ TEST_F(MosaicWorker, ASuccessfulPassReportsComparisonsTheMergeAndItsEnd)
     // Three comparisons, four tiles copied, then the preview at N (N - 1) / 2.
     EXPECT_EQ(progress, (std::vector<qint64>{1, 2, 3, 1, 2, 3, 4, 6}));
     EXPECT_TRUE(maker->checkMosaicImage());
+    // The picture after the last tile shows what the finished preview shows.
+    ASSERT_TRUE(receiver.lastButOnePicture && receiver.lastPicture);
+    double difference = 0.0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320 * 3; ++x)
+            difference +=
+                std::abs(int(receiver.lastButOnePicture->getData()[y * receiver.lastButOnePicture->getStep() + x]) -
+                         int(receiver.lastPicture->getData()[y * receiver.lastPicture->getStep() + x]));
+    EXPECT_LT(difference / (320 * 240 * 3), 4.0);
 }
 
 TEST_F(MosaicWorker, APassWithoutAGridEndsWithItsReasonOrWithout)
