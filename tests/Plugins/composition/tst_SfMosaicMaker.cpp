@@ -228,7 +228,9 @@ TEST(MosaicGroundTruth, TilesCutFromTheSpecimenArePlacedWhereTheyCameFrom)
                     differing += got != want;
                 }
             }
-        if (!c.noise && exact) {
+        // Without noise every band is found where it was cut: the mosaic is the specimen itself.
+        if (!c.noise) {
+            EXPECT_TRUE(exact);
             EXPECT_EQ(differing, 0);
         }
         EXPECT_EQ(coloured, 0);
