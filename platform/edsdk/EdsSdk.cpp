@@ -113,10 +113,12 @@ struct EdsCameras
     std::map<VnWorldCamera*, std::shared_ptr<EdsSimCamera>> known;
 };
 
+// The library's state lives to the end of the process and is never destroyed: its event thread may
+// still run while the program exits (a driver kept to the end), and must not meet destroyed state.
 EdsCameras& edsCameras()
 {
-    static EdsCameras cameras;
-    return cameras;
+    static auto* cameras = new EdsCameras;
+    return *cameras;
 }
 
 // The plugged cameras in the world's order, each with its state (made on first sight).
@@ -279,8 +281,8 @@ struct EdsRegistry
 
 EdsRegistry& edsRegistry()
 {
-    static EdsRegistry registry;
-    return registry;
+    static auto* registry = new EdsRegistry;
+    return *registry;
 }
 
 template <class T> T* edsMake()
@@ -374,14 +376,14 @@ private:
 
 EdsEventThread& edsEvents()
 {
-    static EdsEventThread thread;
-    return thread;
+    static auto* thread = new EdsEventThread;
+    return *thread;
 }
 
 std::mutex& edsInitLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 int edsInitialised = 0; // under edsInitLock
 
@@ -562,8 +564,8 @@ struct EdsHeld
 
 EdsHeld& edsHeld()
 {
-    static EdsHeld held;
-    return held;
+    static auto* held = new EdsHeld;
+    return *held;
 }
 
 // A shutter release: the picture in the size and quality set, kept where the save target says,
@@ -1333,6 +1335,12 @@ void sendObjectEvent(const QString& aCamera, quint32 anEvent)
 {
     if (const std::shared_ptr<EdsSimCamera> camera = edsCameraNamed(aCamera))
         edsDeliverObject(camera, anEvent, edsNewItem(camera, QStringLiteral("IMG_9999.JPG"), QByteArray(16, 'x')));
+}
+
+EdsBaseRef makeItem(const QString& aCamera, const QString& aFileName, const QByteArray& aBytes)
+{
+    const std::shared_ptr<EdsSimCamera> camera = edsCameraNamed(aCamera);
+    return camera ? edsNewItem(camera, aFileName, aBytes) : nullptr;
 }
 
 void flushEvents()

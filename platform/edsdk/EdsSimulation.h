@@ -58,6 +58,9 @@ int completedItems(const QString& aCamera);
 void sendStateEvent(const QString& aCamera, quint32 anEvent, quint32 aData);
 // Delivers an object event with a new directory item (a file "IMG_9999.JPG" of 16 bytes).
 void sendObjectEvent(const QString& aCamera, quint32 anEvent);
+// A directory item of the camera holding aBytes as its file, with one reference for the caller
+// (null without such a camera): a test or fuzz target hands it to a download directly.
+EdsBaseRef makeItem(const QString& aCamera, const QString& aFileName, const QByteArray& aBytes);
 // Returns once every event sent so far has been handled by the handlers.
 void flushEvents();
 // While held, the directory items of new pictures are kept back instead of announced; letting
