@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EdsSdk.h"
 #include "VnWorldCamera.h"
 
 #include <QList>
