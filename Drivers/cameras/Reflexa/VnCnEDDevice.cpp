@@ -188,6 +188,10 @@ bool VnCnEDDevice::activateDevice(int anIndex, bool on)
         return false;
     };
     if (on) {
+        // One session at a time: the camera open so far is closed first, or its events would be
+        // taken for the new one's.
+        if (theActiveIndex >= 0 && theActiveIndex != anIndex && !activateDevice(theActiveIndex, false))
+            return false;
         theLastResult = EdsSetObjectEventHandler(camera, EdsEvent::AllObjectEvents, objectCallbackEvent, this);
         if (theLastResult != EdsResult::Ok)
             return failed("EdsSetObjectEventHandler failed.");

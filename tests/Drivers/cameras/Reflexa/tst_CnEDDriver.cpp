@@ -80,6 +80,23 @@ TEST_F(CnEDDriver, CamerasOfOneDescriptionKeepTheirOwnIndices)
     EXPECT_EQ(driver().getActiveIndex(), 0);
 }
 
+TEST_F(CnEDDriver, ActivatingAnotherCameraClosesTheOpenSessionFirst)
+{
+    configure(R"([{"name": "Canon EOS 40D"}, {"name": "Canon EOS 450D"}])");
+    ASSERT_EQ(driver().enumeratePhotoDevices().size(), 2);
+    ASSERT_TRUE(driver().activateDevice(0, true));
+    ASSERT_TRUE(driver().activateDevice(1, true));
+    EXPECT_FALSE(EdsSimulation::isSessionOpen(QStringLiteral("Canon EOS 40D")));
+    EXPECT_TRUE(EdsSimulation::isSessionOpen(kCamera));
+    EXPECT_EQ(driver().getActiveIndex(), 1);
+
+    // The first camera's shut-down is no longer heard as the active camera's.
+    QSignalSpy gone(&driver(), &VnPhotoDeviceDriver::signalPhotoDeviceDisconnected);
+    EdsSimulation::sendStateEvent(QStringLiteral("Canon EOS 40D"), 0x301, 0);
+    deliver();
+    EXPECT_EQ(gone.count(), 0);
+}
+
 TEST_F(CnEDDriver, ActivationReadsTheModelsFlags)
 {
     struct Case
