@@ -12,8 +12,8 @@
 #include <QWaitCondition>
 
 #include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -137,10 +137,8 @@ EdsError CnTransferThread::downloadProgressCallback(quint32 aPercent, void* aCon
 void CnTransferThread::run()
 {
     EdsStreamRef stream = nullptr;
-    EdsError result = EdsCreateMemoryStream(0, &stream);
     quint32 size = 0;
-    if (result == EdsResult::Ok)
-        result = download(stream, size);
+    EdsError result = download(stream, size);
     if (result == EdsResult::Ok)
         result = theRaw ? convert(stream) : copy(stream, size);
     if (stream)
@@ -156,7 +154,7 @@ void CnTransferThread::run()
     VnThreadHandOff::handedOff(this);
 }
 
-EdsError CnTransferThread::download(EdsStreamRef aStream, quint32& aSize)
+EdsError CnTransferThread::download(EdsStreamRef& aStream, quint32& aSize)
 {
     EdsDirectoryItemInfo info{};
     EdsError result = EdsGetDirectoryItemInfo(theItem, &info);
@@ -167,6 +165,10 @@ EdsError CnTransferThread::download(EdsStreamRef aStream, quint32& aSize)
     if (info.size <= 1 || info.size > CnEDValues::MaxItemSize)
         return EdsResult::InvalidParameter;
     aSize = info.size;
+    // The stream is made as large as the item at once, so that it does not grow step by step.
+    result = EdsCreateMemoryStream(info.size, &aStream);
+    if (result != EdsResult::Ok)
+        return result;
     ProgressContext context{theRaw ? 0.1 : 1.0, 0, theReceiver};
     result = EdsSetProgressCallback(aStream, downloadProgressCallback, 2, &context);
     if (result == EdsResult::Ok)
@@ -189,17 +191,25 @@ EdsError CnTransferThread::convert(EdsStreamRef aStream)
     const quint64 size = result == EdsResult::Ok ? CnEDValues::rgbBufferSize(info.width, info.height) : 0;
     if (result == EdsResult::Ok && size == 0)
         result = EdsResult::InvalidParameter;
-    std::vector<uchar> rgb;
+    std::unique_ptr<VnImage> picture;
+    std::unique_ptr<uchar[]> rows;
     EdsStreamRef target = nullptr;
+    const size_t row = size_t(info.width) * 3;
     if (result == EdsResult::Ok) {
-        try {
-            rgb.resize(size_t(size));
-        } catch (const std::bad_alloc&) {
+        picture.reset(new (std::nothrow) VnImage(int(info.width), int(info.height), 3));
+        if (!picture || !picture->getData())
             result = EdsResult::OutOfMemory;
-        }
     }
-    if (result == EdsResult::Ok)
-        result = EdsCreateMemoryStreamFromPointer(rgb.data(), size, &target);
+    if (result == EdsResult::Ok) {
+        // The library writes packed rows: straight into the image when its rows are packed too,
+        // else into one buffer whose rows are then copied (the image's are aligned to 4 bytes).
+        uchar* buffer = picture->getData();
+        if (size_t(picture->getStep()) != row) {
+            rows.reset(new (std::nothrow) uchar[size_t(size)]);
+            buffer = rows.get();
+        }
+        result = buffer ? EdsCreateMemoryStreamFromPointer(buffer, size, &target) : EdsResult::OutOfMemory;
+    }
     if (result == EdsResult::Ok) {
         ProgressContext context{0.9, 10, theReceiver};
         result = EdsSetProgressCallback(target, downloadProgressCallback, 2, &context);
@@ -210,16 +220,13 @@ EdsError CnTransferThread::convert(EdsStreamRef aStream)
         EdsSetProgressCallback(target, nullptr, 2, nullptr);
     }
     if (result == EdsResult::Ok) {
-        // The library's rows are packed; the image's are aligned to 4 bytes, so they are copied one
-        // by one (a whole-buffer copy would shear pictures whose width is not a multiple of 4).
-        auto* picture = new VnImage(int(info.width), int(info.height), 3);
-        const size_t row = size_t(info.width) * 3;
-        for (quint32 y = 0; y < info.height; ++y)
-            std::memcpy(picture->getData() + size_t(y) * size_t(picture->getStep()), rgb.data() + y * row, row);
+        if (rows)
+            for (quint32 y = 0; y < info.height; ++y)
+                std::memcpy(picture->getData() + size_t(y) * size_t(picture->getStep()), rows.get() + y * row, row);
         picture->swapRB();
         // Size 0: the image passes to the receivers of the transfer signal; unreceived, the event
         // frees it.
-        VnThreadHandOff::post(theReceiver, new VnMicroscopeCameraDriver::PictureEvent(picture));
+        VnThreadHandOff::post(theReceiver, new VnMicroscopeCameraDriver::PictureEvent(picture.release()));
     }
     if (target)
         EdsRelease(target);

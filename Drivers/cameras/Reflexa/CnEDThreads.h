@@ -97,7 +97,8 @@ protected:
     void run() override;
 
 private:
-    EdsError download(EdsStreamRef aStream, quint32& aSize);
+    // Makes the stream and downloads the item into it.
+    EdsError download(EdsStreamRef& aStream, quint32& aSize);
     EdsError convert(EdsStreamRef aStream);
     EdsError copy(EdsStreamRef aStream, quint32 aSize);
 

@@ -11,27 +11,7 @@
 #include <QFile>
 #include <QTimer>
 
-#include <mutex>
-
 namespace ReflexaTest {
-
-namespace {
-std::mutex& reflexaLogLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-QStringList& reflexaLogLines()
-{
-    static QStringList lines;
-    return lines;
-}
-void reflexaCollect(const QString& aLine)
-{
-    std::lock_guard guard(reflexaLogLock());
-    reflexaLogLines().append(aLine);
-}
-} // namespace
 
 void LiveReceiver::customEvent(QEvent* anEvent)
 {
@@ -45,27 +25,13 @@ void LiveReceiver::customEvent(QEvent* anEvent)
     ++theFrames;
 }
 
-bool isRed(const QImage& anImage)
-{
-    if (anImage.isNull())
-        return false;
-    for (const QPoint& p : {QPoint(0, 0), QPoint(anImage.width() / 2, anImage.height() / 2),
-                            QPoint(anImage.width() - 1, anImage.height() - 1)}) {
-        const QColor c = anImage.pixelColor(p);
-        if (c.red() < 200 || c.green() > 60 || c.blue() > 60)
-            return false;
-    }
-    return true;
-}
-
 void DriverTest::SetUp()
 {
     VnDeviceWorld::instance().reset();
     configure();
     theSavedSettingsPath = VnAppSettings::theAppSettingsPath;
     VnAppSettings::theAppSettingsPath = theSettings.path();
-    clearLog();
-    VnAppError::theLogCB = reflexaCollect;
+    CameraDriverTest::LogLines::start();
     theConcurrentCalls = EdsSimulation::concurrentCalls();
 }
 
@@ -76,7 +42,7 @@ void DriverTest::TearDown()
     EXPECT_EQ(EdsSimulation::liveReferences(), 0) << "every reference given back";
     EXPECT_EQ(EdsSimulation::initialisations(), 0) << "the library ended as often as it started";
     EXPECT_EQ(EdsSimulation::concurrentCalls(), theConcurrentCalls) << "live view parked for every call";
-    VnAppError::theLogCB = nullptr;
+    CameraDriverTest::LogLines::stop();
     VnAppSettings::theAppSettingsPath = theSavedSettingsPath;
     VnDeviceWorld::instance().reset();
     EXPECT_EQ(VnDeviceWorld::instance().buffersOut(), 0);
@@ -128,22 +94,17 @@ void DriverTest::later(std::function<void()> anAction)
 
 QStringList DriverTest::log()
 {
-    std::lock_guard guard(reflexaLogLock());
-    return reflexaLogLines();
+    return CameraDriverTest::LogLines::lines();
 }
 
 void DriverTest::clearLog()
 {
-    std::lock_guard guard(reflexaLogLock());
-    reflexaLogLines().clear();
+    CameraDriverTest::LogLines::clear();
 }
 
 bool DriverTest::logged(const QString& aText)
 {
-    for (const QString& line : log())
-        if (line.contains(aText))
-            return true;
-    return false;
+    return CameraDriverTest::LogLines::contains(aText);
 }
 
 } // namespace ReflexaTest

@@ -3,6 +3,7 @@
 // The Reflexa driver's tests: a driver over the simulated EOS cameras of a stepped device world, a
 // hand-moved clock for the release wait, the error log as lines, and a settings folder of its own.
 
+#include "CameraDriverTestSupport.h"
 #include "EdsSimulation.h"
 #include "ViewTestSupport.h"
 #include "VnCnEDDevice.h"
@@ -37,8 +38,7 @@ private:
     QImage theLast;
 };
 
-// A pure-red picture, as far as JPEG keeps it.
-bool isRed(const QImage& anImage);
+using CameraDriverTest::isRed;
 
 class DriverTest : public ::testing::Test
 {

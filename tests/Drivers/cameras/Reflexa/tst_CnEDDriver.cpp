@@ -59,8 +59,9 @@ TEST_F(CnEDDriver, EnumerationListsTheCamerasUpToAFailure)
         if (c.fault)
             VnDeviceWorld::instance().injectFault(QLatin1String(c.fault));
         EXPECT_EQ(driver().enumeratePhotoDevices(), c.expected);
-        if (*c.logged)
+        if (*c.logged) {
             EXPECT_TRUE(logged(QLatin1String(c.logged))) << log().join(QLatin1Char('\n')).toStdString();
+        }
         QString text;
         EXPECT_EQ(driver().isError(text), c.error);
         driver().releasePhotoDevices();
@@ -145,8 +146,9 @@ TEST_F(CnEDDriver, AFailingActivationStepStopsIt)
     ASSERT_EQ(driver().enumeratePhotoDevices().size(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);
-        if (!c.on)
+        if (!c.on) {
             ASSERT_TRUE(driver().activateDevice(0, true));
+        }
         clearLog();
         VnDeviceWorld::instance().injectFault(QLatin1String(c.fault));
         EXPECT_FALSE(driver().activateDevice(0, c.on));

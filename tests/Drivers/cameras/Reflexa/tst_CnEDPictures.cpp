@@ -47,8 +47,9 @@ protected:
                     picture.image = QImage::fromData(picture.bytes);
                 }
             });
-        if (driver().takePicture(0, aStoreOnCard))
+        if (driver().takePicture(0, aStoreOnCard)) {
             EXPECT_TRUE(QTest::qWaitFor([&picture] { return picture.arrived; }, 10000));
+        }
         QObject::disconnect(connection);
         return picture;
     }
@@ -219,6 +220,24 @@ TEST_F(CnEDPictures, JpegGivesTheFilesBytesRawAConvertedImage)
             EXPECT_TRUE(picture.bytes.startsWith("\xFF\xD8")) << "the JPEG file itself";
             EXPECT_EQ(steps.size(), 10);
         }
+    }
+}
+
+TEST_F(CnEDPictures, RawPicturesOfAnOddWidthKeepTheirRowsStraight)
+{
+    VnAppError error;
+    ASSERT_TRUE(VnDeviceWorld::instance().configure(
+        R"({"clock": "stepped", "noise": 0, "specimen": {"kind": "bars"},
+            "cameras": {"edsdk": [{"name": "Canon EOS 450D", "sensor": [1281, 961]}]}})",
+        error));
+    open();
+    EdsSimulation::setProperty(kCamera, 0x100, 0x640F0F);
+    const Picture picture = take(false);
+    ASSERT_EQ(picture.image.size(), QSize(1281, 961));
+    // Upright bars: the last row shows them where the first does.
+    for (int x : {0, 159, 161, 640, 1121, 1280}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(picture.image.pixel(x, 0), picture.image.pixel(x, 960));
     }
 }
 

@@ -38,8 +38,9 @@ TEST_F(CnEDProperties, SizeAndQualityChangeTogetherInOneValue)
         EXPECT_EQ(c.setSize ? driver().setResolution(0, c.argument) : driver().setQualityMode(0, c.argument),
                   c.accepted);
         EXPECT_EQ(EdsSimulation::property(kCamera, 0x100), c.after);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_TRUE(EdsSimulation::propertyWrites(kCamera).isEmpty()) << "nothing written";
+        }
     }
 }
 
