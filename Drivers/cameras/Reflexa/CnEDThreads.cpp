@@ -8,9 +8,8 @@
 #include "VnMicroscopeCameraDriver.h"
 #include "VnThreadHandOff.h"
 
-#include <QMutex>
-#include <QWaitCondition>
-
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -56,9 +55,9 @@ CnPreviewThread::CnPreviewThread(VnCnEDDevice* aDriver) : theDriver(aDriver)
 CnPreviewThread::~CnPreviewThread()
 {
     {
-        QMutexLocker locker(&theDriver->liveViewLock());
+        std::lock_guard locker(theDriver->liveViewLock());
         theStop = true;
-        theDriver->liveViewCondition().wakeAll();
+        theDriver->liveViewCondition().notify_all();
     }
     wait();
     VnThreadHandOff::received(this);
@@ -77,30 +76,30 @@ void CnPreviewThread::live()
     EdsError result = EdsCreateMemoryStream(0, &stream);
     if (result == EdsResult::Ok)
         result = EdsCreateEvfImageRef(stream, &image);
-    QMutex& lock = theDriver->liveViewLock();
-    QWaitCondition& condition = theDriver->liveViewCondition();
-    lock.lock();
+    std::unique_lock lock(theDriver->liveViewLock());
+    std::condition_variable& condition = theDriver->liveViewCondition();
+    const auto pause = [&lock, &condition] { condition.wait_for(lock, std::chrono::milliseconds(PauseMs)); };
     while (!theStop && result == EdsResult::Ok) {
         // A receiver still busy with a frame gets no new one: the thread looks again a little later.
         if (theDriver->isPreviewProcessing() || theInFlight->load() > 0) {
-            condition.wait(&lock, PauseMs);
+            pause();
             continue;
         }
         if (theHold) {
-            condition.wait(&lock);
+            condition.wait(lock);
             continue;
         }
         if (theStop)
             continue;
         // No frame ready (or a camera that fails): asked again after a pause, not in a tight loop.
         if (EdsDownloadEvfImage(theCamera.load(), image) != EdsResult::Ok) {
-            condition.wait(&lock, PauseMs);
+            pause();
             continue;
         }
         quint32 length = 0;
         if (EdsSeek(stream, 0, 1) != EdsResult::Ok || EdsGetLength(stream, &length) != EdsResult::Ok || length <= 1 ||
             length > CnEDValues::MaxLiveFrameSize) {
-            condition.wait(&lock, PauseMs);
+            pause();
             continue;
         }
         uchar* bytes = cnReadStream(stream, length, result);
@@ -141,9 +140,9 @@ void CnTransferThread::run()
     EdsError result = download(stream, size);
     if (result == EdsResult::Ok)
         result = theRaw ? convert(stream) : copy(stream, size);
+    // The item's reference stays the driver's: it gives it back when the completion arrives.
     if (stream)
         EdsRelease(stream);
-    theItem = nullptr; // the driver gives its reference back when the completion arrives
     if (result != EdsResult::Ok) {
         VnAppError(VnAppError::CatGeneral, 101, int(result), nullptr, QStringLiteral("run() (transfer thread)"),
                    QStringLiteral("Canon ED camera driver"),

@@ -3,6 +3,7 @@
 #include "CnEDValues.h"
 #include "VnAppError.h"
 #include "VnCnEDDevice.h"
+#include "VnThreadHandOff.h"
 
 #include <QWidget>
 
@@ -164,6 +165,9 @@ bool VnCnEDDevice::takePicture(int anIndex, bool aStoreOnCard)
     if (!theTransferThread)
         theTransferThread = std::make_unique<CnTransferThread>(this);
     emit signalPhotoDeviceTransferProgress(0);
+    // The last download posted its completion as its last step: it has ended, or is about to.
+    theTransferThread->wait();
+    VnThreadHandOff::received(theTransferThread.get());
     theTransferThread->setItem(thePendingItem);
     theTransferThread->setRaw(raw);
     theReleaseWait.setTransferRunning(true);

@@ -12,6 +12,9 @@
 #include <QEventLoop>
 #include <QMetaMethod>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const QString CN_ED_MODULE = QStringLiteral("Canon ED camera driver");
@@ -314,9 +317,9 @@ void VnCnEDDevice::customEvent(QEvent* anEvent)
         const int value = static_cast<CnValueEvent*>(anEvent)->value();
         const int index = value < 0 ? theActiveIndex : value;
         if (isPreviewRunning()) {
-            QMutexLocker locker(&theLiveViewLock);
+            std::lock_guard locker(theLiveViewLock);
             thePreviewThread->setStop(true);
-            theLiveViewCondition.wakeAll();
+            theLiveViewCondition.notify_all();
         }
         emit signalPhotoDeviceDisconnected(index);
         return;
@@ -393,16 +396,18 @@ void VnCnEDDevice::holdPreview(bool aHold)
         thePreviewThread->setHold(true);
         // The thread frees the lock only where it waits, parked or pausing, or when it has ended;
         // meanwhile the frames it posted may arrive, but no user input.
-        while (!theLiveViewLock.tryLock(1))
+        while (!theLiveViewLock.try_lock()) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
         theLiveViewLock.unlock();
         return;
     }
     if (theHoldDepth == 0 || --theHoldDepth > 0 || !thePreviewThread)
         return;
-    QMutexLocker locker(&theLiveViewLock);
+    std::lock_guard locker(theLiveViewLock);
     thePreviewThread->setHold(false);
-    theLiveViewCondition.wakeAll();
+    theLiveViewCondition.notify_all();
 }
 
 bool VnCnEDDevice::isPreviewRunning() const
@@ -422,10 +427,10 @@ void VnCnEDDevice::stopPreview()
     {
         // Under the lock: the thread is waiting (parked or pausing) or between two of its steps,
         // and sees the stop before its next download.
-        QMutexLocker locker(&theLiveViewLock);
+        std::lock_guard locker(theLiveViewLock);
         thePreviewThread->setStop(true);
         thePreviewThread->setHold(false);
-        theLiveViewCondition.wakeAll();
+        theLiveViewCondition.notify_all();
     }
     thePreviewThread->wait();
     VnThreadHandOff::received(thePreviewThread.get());

@@ -8,12 +8,12 @@
 #include <QEvent>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QString>
 #include <QVariant>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class CnPreviewThread;
 class CnTransferThread;
@@ -89,8 +89,10 @@ public:
     static EdsError stateCallbackEvent(quint32 anEvent, quint32 aData, void* aContext);
 
     // --- For the live-view thread and tests ---------------------------------------------------------
-    QMutex& liveViewLock() { return theLiveViewLock; }
-    QWaitCondition& liveViewCondition() { return theLiveViewCondition; }
+    // The live-view lock and condition (standard types, so that the thread checker sees every
+    // hand-over, the waits included).
+    std::mutex& liveViewLock() { return theLiveViewLock; }
+    std::condition_variable& liveViewCondition() { return theLiveViewCondition; }
     bool isPreviewProcessing() const { return previewIsProcessing.load(); }
     bool isPreviewRunning() const;
     bool isTransferRunning() const;
@@ -131,6 +133,6 @@ private:
     bool theDeleteAfterTransfer = false;
     int theInitialisations = 0; // library starts not yet matched by an end
     int theHoldDepth = 0;
-    QMutex theLiveViewLock;
-    QWaitCondition theLiveViewCondition;
+    std::mutex theLiveViewLock;
+    std::condition_variable theLiveViewCondition;
 };
