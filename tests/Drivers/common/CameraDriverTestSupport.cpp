@@ -1,15 +1,76 @@
 #include "CameraDriverTestSupport.h"
 
 #include "PreviewReadyEvent.h"
+#include "VnAppError.h"
 #include "VnImage.h"
 #include "VnThreadHandOff.h"
 
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace CameraDriverTest {
+
+namespace {
+std::mutex& logLinesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+QStringList& logLinesHeld()
+{
+    static QStringList lines;
+    return lines;
+}
+void logLinesCollect(const QString& aLine)
+{
+    std::lock_guard guard(logLinesLock());
+    logLinesHeld().append(aLine);
+}
+} // namespace
+
+bool isRed(const QImage& anImage)
+{
+    if (anImage.isNull())
+        return false;
+    for (const QPoint& p : {QPoint(0, 0), QPoint(anImage.width() / 2, anImage.height() / 2),
+                            QPoint(anImage.width() - 1, anImage.height() - 1)}) {
+        const QColor c = anImage.pixelColor(p);
+        if (c.red() < 200 || c.green() > 60 || c.blue() > 60)
+            return false;
+    }
+    return true;
+}
+
+namespace LogLines {
+void start()
+{
+    clear();
+    VnAppError::theLogCB = logLinesCollect;
+}
+void stop()
+{
+    VnAppError::theLogCB = nullptr;
+}
+QStringList lines()
+{
+    std::lock_guard guard(logLinesLock());
+    return logLinesHeld();
+}
+void clear()
+{
+    std::lock_guard guard(logLinesLock());
+    logLinesHeld().clear();
+}
+bool contains(const QString& aText)
+{
+    const QStringList held = lines();
+    return std::any_of(held.cbegin(), held.cend(), [&aText](const QString& aLine) { return aLine.contains(aText); });
+}
+} // namespace LogLines
 
 void Receiver::customEvent(QEvent* anEvent)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -24,6 +25,18 @@ public:
 protected:
     void customEvent(QEvent* anEvent) override;
 };
+
+// A pure-red picture, as far as JPEG keeps it (corners and middle looked at).
+bool isRed(const QImage& anImage);
+
+// The error log (VnAppError::theLogCB) as lines, filled from any thread while collecting.
+namespace LogLines {
+void start(); // collects from now on, from an empty list
+void stop();
+QStringList lines();
+void clear();
+bool contains(const QString& aText); // a line holds aText
+} // namespace LogLines
 
 // Runs anAction on the modal dialog of class T once it shows (from the event loop of exec()).
 void whenModalWidget(const std::function<bool(QWidget*)>& anAction);

@@ -10,28 +10,9 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <mutex>
 #include <thread>
 
 namespace PictelTest {
-
-namespace {
-std::mutex& logLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-QStringList& logLines()
-{
-    static QStringList lines;
-    return lines;
-}
-void collect(const QString& aLine)
-{
-    std::lock_guard guard(logLock());
-    logLines().append(aLine);
-}
-} // namespace
 
 void SteppedClock::pause(int aMs, const std::atomic<bool>* aCancel)
 {
@@ -54,27 +35,13 @@ void LiveReceiver::customEvent(QEvent* anEvent)
     ++theFrames;
 }
 
-bool isRed(const QImage& anImage)
-{
-    if (anImage.isNull())
-        return false;
-    for (const QPoint& p : {QPoint(0, 0), QPoint(anImage.width() / 2, anImage.height() / 2),
-                            QPoint(anImage.width() - 1, anImage.height() - 1)}) {
-        const QColor c = anImage.pixelColor(p);
-        if (c.red() < 200 || c.green() > 60 || c.blue() > 60)
-            return false;
-    }
-    return true;
-}
-
 void DriverTest::SetUp()
 {
     VnDeviceWorld::instance().reset();
     configure();
     theSavedSettingsPath = VnAppSettings::theAppSettingsPath;
     VnAppSettings::theAppSettingsPath = theSettings.path();
-    clearLog();
-    VnAppError::theLogCB = collect;
+    CameraDriverTest::LogLines::start();
 }
 
 void DriverTest::TearDown()
@@ -84,7 +51,7 @@ void DriverTest::TearDown()
     EXPECT_EQ(VnPtpSimulation::channelsRegistered(), 0) << "every cookie revoked";
     EXPECT_EQ(VnPtpSimulation::sessionsOpen(), 0) << "every session closed";
     VnPtpSimulation::holdTransfers(false);
-    VnAppError::theLogCB = nullptr;
+    CameraDriverTest::LogLines::stop();
     VnAppSettings::theAppSettingsPath = theSavedSettingsPath;
     VnDeviceWorld::instance().reset();
     EXPECT_EQ(VnDeviceWorld::instance().buffersOut(), 0);
@@ -126,14 +93,12 @@ VnNkDevice& DriverTest::driver()
 
 QStringList DriverTest::log()
 {
-    std::lock_guard guard(logLock());
-    return logLines();
+    return CameraDriverTest::LogLines::lines();
 }
 
 void DriverTest::clearLog()
 {
-    std::lock_guard guard(logLock());
-    logLines().clear();
+    CameraDriverTest::LogLines::clear();
 }
 
 QList<VnPtpSimulation::Request> DriverTest::requests(quint16 anOperation, const QString& aName)

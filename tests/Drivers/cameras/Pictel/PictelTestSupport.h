@@ -3,6 +3,7 @@
 // The Pictel driver's tests: a driver over the simulated PTP cameras of a stepped device world, a
 // clock the driver's waits run on, the error log as lines, and a settings folder of the test's own.
 
+#include "CameraDriverTestSupport.h"
 #include "VnNkDevice.h"
 #include "VnPtpSimulation.h"
 
@@ -49,8 +50,7 @@ private:
     QImage theLast;
 };
 
-// A pure-red picture, as far as JPEG keeps it.
-bool isRed(const QImage& anImage);
+using CameraDriverTest::isRed;
 
 class DriverTest : public ::testing::Test
 {

@@ -1,0 +1,150 @@
+// Live view of the Canon EOS driver on a stepped world: frames to the receiver of the latest start,
+// a busy receiver, parking around the GUI thread's camera calls, and the camera monitor.
+#include "ReflexaTestSupport.h"
+#include "VnDeviceWorld.h"
+#include "VnPhotoDevice.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using ReflexaTest::DriverTest;
+using ReflexaTest::isRed;
+using ReflexaTest::kCamera;
+using ReflexaTest::LiveReceiver;
+
+// The camera panel's side of the busy flag.
+class BusyFacade : public VnPhotoDevice
+{
+public:
+    explicit BusyFacade(VnPhotoDeviceDriver* aDriver) : VnPhotoDevice(aDriver, 0, kCamera) {}
+};
+
+class CnEDLiveView : public DriverTest
+{
+protected:
+    static int pump(int aTimeoutMs = 10000) { return VnDeviceWorld::instance().pump(1, aTimeoutMs); }
+};
+
+TEST_F(CnEDLiveView, FramesGoToTheReceiverOfTheLatestStartAndArriveRed)
+{
+    open();
+    LiveReceiver first, second;
+    ASSERT_TRUE(driver().setLiveVideo(0, true, &first, nullptr));
+    EXPECT_TRUE(EdsSimulation::isLive(kCamera)) << "live-view mode on, output to the computer";
+    ASSERT_EQ(pump(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.frames() == 1; }, 5000));
+    EXPECT_EQ(first.last().size(), QSize(640, 480));
+    EXPECT_TRUE(isRed(first.last()));
+
+    ASSERT_TRUE(driver().setLiveVideo(0, false, nullptr, nullptr));
+    EXPECT_FALSE(driver().isPreviewRunning()) << "joined";
+    ASSERT_TRUE(driver().setLiveVideo(0, true, &second, nullptr));
+    ASSERT_EQ(pump(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.frames() == 1; }, 5000));
+    EXPECT_EQ(first.frames(), 1);
+    EXPECT_TRUE(driver().setLiveVideo(0, false, nullptr, nullptr));
+}
+
+TEST_F(CnEDLiveView, FramesWaitWhileTheReceiverIsBusy)
+{
+    open();
+    BusyFacade facade(&driver());
+    LiveReceiver receiver;
+    ASSERT_TRUE(driver().setLiveVideo(0, true, &receiver, nullptr));
+    facade.setPreviewIsProcessing(true);
+    EXPECT_EQ(pump(300), 0) << "nothing is fetched while the receiver handles a frame";
+    facade.setPreviewIsProcessing(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.frames() == 1; }, 5000)) << "the frame comes once it is free";
+
+    // A frame posted and not yet taken counts as busy too: no queue of frames grows.
+    ASSERT_EQ(pump(), 1);
+    EXPECT_EQ(pump(300), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.frames() == 3; }, 5000));
+    EXPECT_TRUE(driver().setLiveVideo(0, false, nullptr, nullptr));
+}
+
+TEST_F(CnEDLiveView, LiveViewOffWhileParkedEndsTheThread)
+{
+    open();
+    LiveReceiver receiver;
+    ASSERT_TRUE(driver().setLiveVideo(0, true, &receiver, nullptr));
+    driver().holdPreview(true);
+    EXPECT_TRUE(driver().isPreviewRunning()) << "parked, not ended";
+    EXPECT_TRUE(driver().setLiveVideo(0, false, nullptr, nullptr));
+    EXPECT_FALSE(driver().isPreviewRunning());
+    driver().holdPreview(false);
+}
+
+TEST_F(CnEDLiveView, EveryCallOfTheGuiThreadParksTheThread)
+{
+    open();
+    LiveReceiver receiver;
+    ASSERT_TRUE(driver().setLiveVideo(0, true, &receiver, nullptr));
+    // Frames keep coming, so the thread is downloading most of the time.
+    std::atomic<bool> done{false};
+    std::thread frames([&done] {
+        while (!done)
+            VnDeviceWorld::instance().pump(1, 100);
+    });
+    for (int round = 0; round < 8; ++round) {
+        driver().getResolution(0);
+        driver().setResolution(0, round % 3);
+        driver().setQualityMode(0, 2 + round % 2);
+        driver().getBatteryStatus(0);
+        driver().setISO(0, 0x50);
+        driver().getISO(0);
+        driver().getISOValues(0);
+        driver().setFocusMode(0, 1);
+        driver().getFocusMode(0);
+        driver().isLCDOn(0);
+        QCoreApplication::processEvents();
+    }
+    done = true;
+    frames.join();
+    EXPECT_GT(receiver.frames(), 0);
+    EXPECT_TRUE(driver().setLiveVideo(0, false, nullptr, nullptr));
+    // TearDown: the simulated camera never saw two threads at once.
+}
+
+TEST_F(CnEDLiveView, LiveViewStartsOnlyWithAnActivatedCameraAndAReceiver)
+{
+    LiveReceiver receiver;
+    ASSERT_EQ(driver().enumeratePhotoDevices().size(), 1);
+    EXPECT_FALSE(driver().setLiveVideo(0, true, &receiver, nullptr)) << "not activated yet";
+    ASSERT_TRUE(driver().activateDevice(0, true));
+    EXPECT_FALSE(driver().setLiveVideo(3, true, &receiver, nullptr)) << "no camera";
+    EXPECT_FALSE(driver().setLiveVideo(0, true, nullptr, nullptr)) << "no receiver";
+    VnDeviceWorld::instance().injectFault(QStringLiteral("edsdk.setProperty.500"));
+    EXPECT_FALSE(driver().setLiveVideo(0, true, &receiver, nullptr));
+    EXPECT_TRUE(logged(QStringLiteral("EdsSetPropertyData (OutputDevice PC) failed.")));
+    EXPECT_FALSE(driver().isPreviewRunning());
+    EXPECT_FALSE(driver().holdLiveVideo(0, true));
+    EXPECT_FALSE(driver().switchVideo(0, true));
+}
+
+TEST_F(CnEDLiveView, TheMonitorSwitchSetsTheOutputDevice)
+{
+    open();
+    struct Case
+    {
+        bool on;
+        quint32 output;
+    };
+    for (const Case& c : {Case{true, 1}, Case{false, 2}}) {
+        SCOPED_TRACE(c.on);
+        EXPECT_TRUE(driver().switchLCD(0, c.on));
+        EXPECT_EQ(EdsSimulation::property(kCamera, 0x500), c.output);
+        EXPECT_EQ(driver().isLCDOn(0), c.on);
+    }
+    VnDeviceWorld::instance().injectFault(QStringLiteral("edsdk.setProperty"));
+    EXPECT_FALSE(driver().switchLCD(0, true));
+    EXPECT_TRUE(logged(QStringLiteral("EdsSetPropertyData (OutputDevice) failed.")));
+    VnDeviceWorld::instance().injectFault(QStringLiteral("edsdk.getProperty"));
+    EXPECT_FALSE(driver().isLCDOn(0));
+}
+
+} // namespace

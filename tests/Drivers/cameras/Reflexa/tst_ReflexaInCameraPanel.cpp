@@ -1,0 +1,78 @@
+// What a user with a reflex camera sees in the camera panel: the camera listed, its live view on
+// the panel's canvas, and a picture taken into the document, red where the specimen is red.
+#include "CameraPanelSupport.h"
+#include "EdsSimulation.h"
+#include "VnAppSettings.h"
+#include "VnDeviceWorld.h"
+#include "VnImage.h"
+#include "VnPhotoDevice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGraphicsPixmapItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class ReflexaInCameraPanel : public CameraTest::PanelTest
+{
+protected:
+    void installDrivers() override
+    {
+        theSavedSettingsPath = VnAppSettings::theAppSettingsPath;
+        VnAppSettings::theAppSettingsPath = theSettings.path();
+        VnAppError error;
+        ASSERT_TRUE(VnDeviceWorld::instance().configure(
+            R"({"clock": "stepped", "noise": 0, "specimen": {"kind": "solid", "colour": [1, 0, 0]}})", error));
+        ASSERT_TRUE(QFile::link(QStringLiteral(REFLEXA_PLUGIN),
+                                QDir(theFolder.path()).filePath(QStringLiteral("drivers/libReflexa.so"))));
+    }
+    void TearDown() override
+    {
+        PanelTest::TearDown();
+        EXPECT_EQ(EdsSimulation::liveReferences(), 0);
+        VnAppSettings::theAppSettingsPath = theSavedSettingsPath;
+        VnDeviceWorld::instance().reset();
+        EXPECT_EQ(VnDeviceWorld::instance().buffersOut(), 0);
+    }
+
+    QTemporaryDir theSettings;
+    QString theSavedSettingsPath;
+};
+
+TEST_F(ReflexaInCameraPanel, LiveViewOnTheCanvasAndAPictureIntoTheDocument)
+{
+    makePanel();
+    SfGuiDeviceControler& panel = *thePanel;
+    const QString camera = QStringLiteral("Canon EOS 450D (Canon ED)");
+    ASSERT_TRUE(itemsOf(panel.theCbDevices).contains(camera));
+    select(camera);
+    ASSERT_EQ(panel.theCbDevices->currentText(), camera);
+
+    // Live view: the camera's frames on the panel's canvas.
+    ASSERT_TRUE(QTest::qWaitFor([] { return EdsSimulation::isLive(QStringLiteral("Canon EOS 450D")); }, 5000))
+        << "live view started with the selection";
+    ASSERT_EQ(VnDeviceWorld::instance().pump(1), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.previewSprite() != nullptr; }, 5000));
+    const QImage preview = panel.previewSprite()->pixmap().toImage();
+    const QPoint middle(preview.width() / 2, preview.height() / 2);
+    EXPECT_GT(preview.pixelColor(middle).red(), 200);
+    EXPECT_LT(preview.pixelColor(middle).green(), 60);
+
+    // A picture: live view pauses, the picture becomes the document's image, live view goes on.
+    QSignalSpy transfer(panel.currentDevice(), &VnPhotoDevice::signalPhotoDeviceTransferComplete);
+    QTest::mouseClick(panel.theTbCapture, Qt::LeftButton);
+    ASSERT_TRUE(transfer.count() > 0 || transfer.wait(10000));
+    const VnImage* shown = kernelImage();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(QSize(shown->getWidth(), shown->getHeight()), QSize(1280, 960));
+    EXPECT_FALSE(isStartImage(shown));
+    const QColor centre = shown->getQImage().pixelColor(640, 480);
+    EXPECT_GT(centre.red(), 200) << "red arrives red";
+    EXPECT_LT(centre.blue(), 60);
+    EXPECT_EQ(VnDeviceWorld::instance().pump(1, 5000), 1) << "live view fetches frames again after the picture";
+}
+
+} // namespace
