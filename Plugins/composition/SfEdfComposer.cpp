@@ -1,0 +1,369 @@
+#include "SfEdfComposer.h"
+
+#include "VnImage.h"
+#include "VnRastrel.h"
+
+#include <QMutexLocker>
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// The template widths tried around the nominal one: about 1 % either way.
+constexpr float kEdfWidthBelow = 0.99f;
+constexpr float kEdfWidthAbove = 1.01f;
+
+cv::Mat edfMat(const VnImage& anImage)
+{
+    return cv::Mat(anImage.getHeight(), anImage.getWidth(), CV_8UC(anImage.getChannelNum()),
+                   const_cast<uchar*>(anImage.getData()), size_t(anImage.getStep()));
+}
+
+// The grey copy of anImage's top-left aWidth x aHeight region, the channels weighted in stored
+// order; false when the picture is not of three channels or smaller than the region.
+bool edfGrey(const VnImage& anImage, int aWidth, int aHeight, VnImage& aGrey)
+{
+    if (anImage.isNull() || anImage.getChannelNum() != 3 || anImage.getWidth() < aWidth ||
+        anImage.getHeight() < aHeight || aWidth < 1 || aHeight < 1)
+        return false;
+    if (!aGrey.setImage(aWidth, aHeight, 1, nullptr, 4))
+        return false;
+    const cv::Mat source = edfMat(anImage)(cv::Rect(0, 0, aWidth, aHeight));
+    cv::Mat grey = edfMat(aGrey);
+    cv::cvtColor(source, grey, cv::COLOR_RGB2GRAY);
+    return grey.data == aGrey.getData();
+}
+
+inline uchar edfDiv255(unsigned aValue)
+{
+    aValue += 128;
+    return uchar((aValue + (aValue >> 8)) >> 8);
+}
+
+// Where the window of result pixel (x, y) lies in the current picture: a whole-pixel translation
+// (what the alignment gives) or, for any other accumulated transform, x k + b truncated.
+struct EdfShift
+{
+    int tx, ty;
+    int column(int aX) const { return aX + tx; }
+    int row(int aY) const { return aY + ty; }
+};
+
+struct EdfScaled
+{
+    double k, bx, by;
+    int column(int aX) const { return int(aX * k + bx); }
+    int row(int aY) const { return int(aY * k + by); }
+};
+
+} // namespace
+
+SfEdfComposer::SfEdfComposer() = default;
+
+SfEdfComposer::~SfEdfComposer()
+{
+    clear();
+}
+
+void SfEdfComposer::setParameters(int aWindow, int aSmoothness)
+{
+    theWindow = std::clamp(aWindow, 1, kMaxWindow);
+    theSmoothness = std::clamp(aSmoothness, 0, (VnRastrel::kMaxWindow - 1) / 2);
+}
+
+bool SfEdfComposer::imageRestoration(const VnImage* anImage, bool aFirst)
+{
+    if (!anImage)
+        return false;
+    if (aFirst) {
+        thePreviousImage = nullptr;
+        theTransforms.clear();
+    }
+    if (thePreviousImage)
+        findTransform(thePreviousImage, anImage);
+    thePreviousImage = anImage;
+    return true;
+}
+
+void SfEdfComposer::findTransform(const VnImage* aPrevious, const VnImage* aCurrent)
+{
+    // Failures are dropped: a pair that cannot be aligned counts as not displaced.
+    if (!aPrevious || !aCurrent)
+        return;
+    const int w4 = aPrevious->getWidth() / 4 * 4;
+    const int h4 = aPrevious->getHeight() / 4 * 4;
+    VnImage previousGrey, currentGrey;
+    if (!edfGrey(*aPrevious, w4, h4, previousGrey) || !edfGrey(*aCurrent, w4, h4, currentGrey))
+        return;
+    VnRastrel* lib = VnRastrel::getInstance();
+    const int halfW = w4 / 2, halfH = h4 / 2;
+    VnImage pattern(halfW, halfH, 1, nullptr, 4);
+    previousGrey.setInnerRoi(w4 / 4, h4 / 4, halfW, halfH);
+    if (lib->copy(&previousGrey, &pattern) != VnRastrel::StsOk)
+        return;
+
+    float best = 0.0f;
+    Transform entry;
+    const int widthMin = int(double(halfW) * double(kEdfWidthBelow));
+    const int widthMax = int(double(halfW) * double(kEdfWidthAbove));
+    VnImage candidate;
+    for (int width = widthMin; width <= widthMax; ++width) {
+        if (breakSet())
+            return;
+        const float s = float(width) / float(halfW);
+        const int cw = int(float(halfW) * s), ch = int(float(halfH) * s);
+        if (cw < 1 || ch < 1 || !candidate.setImage(cw, ch, 1, nullptr, 4))
+            return;
+        if (lib->resize(&pattern, &candidate, VnRastrel::ScaleSmooth) != VnRastrel::StsOk)
+            return;
+        QPoint position;
+        float score = 0.0f;
+        if (lib->findPattern(&currentGrey, &candidate, VnRastrel::MatchZeroMeanNormed, position, score) !=
+            VnRastrel::StsOk)
+            return;
+        // Strictly greater: of equal scores the narrower template wins.
+        if (score > best) {
+            entry = Transform{double(position.x() - w4 / 4), double(position.y() - h4 / 4), 1.0};
+            best = score;
+        }
+    }
+    theTransforms.append(entry);
+}
+
+void SfEdfComposer::accumulateTransform(double aCx, double aCy, double& aScale, double& anOffsetX,
+                                        double& anOffsetY) const
+{
+    const int n = int(theTransforms.size());
+    aScale = 1.0;
+    anOffsetX = aCx;
+    anOffsetY = aCy;
+    for (int i = 0; i < n; ++i) {
+        const Transform& t = theTransforms.at(i);
+        aScale *= t.scale;
+        const double later = std::pow(t.scale, double(n - 1 - i));
+        anOffsetX += t.dx * later;
+        anOffsetY += t.dy * later;
+    }
+}
+
+bool SfEdfComposer::updateEdf(const VnImage* anImage, bool aFirst, bool aLast)
+{
+    if (!anImage || anImage->isNull())
+        return false;
+    if (aFirst) {
+        if (anImage->getChannelNum() != 3)
+            return false;
+        theWidth = anImage->getWidth();
+        theHeight = anImage->getHeight();
+        theChannels = anImage->getChannelNum();
+        {
+            QMutexLocker lock(&theResultLock);
+            delete theResult;
+            theResult = new VnImage(*anImage);
+        }
+        theLuvImage = std::make_unique<VnImage>(*anImage);
+        theMask = std::make_unique<VnImage>(theWidth, theHeight, 1, nullptr, 4);
+        theFocusMap.assign(size_t(theWidth) * size_t(theHeight), 0);
+    }
+    // Only pictures of the first one's size fit the buffers.
+    if (!theLuvImage || !theMask || anImage->getWidth() != theWidth || anImage->getHeight() != theHeight ||
+        anImage->getChannelNum() != theChannels)
+        return false;
+    if (breakSet())
+        return false;
+    composeEdf(anImage, aFirst);
+    if (breakSet())
+        return false;
+    if (aLast)
+        releaseBuffers();
+    return true;
+}
+
+void SfEdfComposer::focusValues(const unsigned char* aLightness, int aStep, int aLightnessStride, int aWidth,
+                                int aHeight, int aWindow, std::vector<unsigned char>& aValues)
+{
+    const int n = std::clamp(aWindow, 1, kMaxWindow);
+    const int columns = aWidth - n, rows = aHeight - n;
+    if (columns <= 0 || rows <= 0) {
+        aValues.clear();
+        return;
+    }
+    aValues.resize(size_t(columns) * size_t(rows));
+    const int64_t area = int64_t(n) * n;
+    // Sums of L and L^2 down each column over the window's rows: moved one row at a time, so a
+    // window costs the same whatever its size. The largest sums (2047 x 255^2 per column, n^2
+    // times that per window) stay within their types.
+    std::vector<uint32_t> sums(size_t(aWidth), 0), squares(size_t(aWidth), 0);
+    auto addRow = [&](int aRow, bool anAdd) {
+        const unsigned char* line = aLightness + qsizetype(aRow) * aStep;
+        for (int x = 0; x < aWidth; ++x) {
+            const uint32_t l = line[qsizetype(x) * aLightnessStride];
+            if (anAdd) {
+                sums[size_t(x)] += l;
+                squares[size_t(x)] += l * l;
+            } else {
+                sums[size_t(x)] -= l;
+                squares[size_t(x)] -= l * l;
+            }
+        }
+    };
+    for (int y = 0; y < n; ++y)
+        addRow(y, true);
+    for (int y = 0; y < rows; ++y) {
+        if (y > 0) {
+            addRow(y - 1, false);
+            addRow(y + n - 1, true);
+        }
+        int64_t s = 0, q = 0;
+        for (int x = 0; x < n; ++x) {
+            s += sums[size_t(x)];
+            q += squares[size_t(x)];
+        }
+        unsigned char* out = aValues.data() + size_t(y) * size_t(columns);
+        for (int x = 0; x < columns; ++x) {
+            // deviation = sqrt(n^2 q - s^2) / n^2: the truncated value in whole numbers, the
+            // square root's estimate corrected by one either way.
+            const int64_t spread = area * q - s * s;
+            int v = int(std::sqrt(double(spread)) / double(area));
+            const int64_t low = int64_t(v) * area;
+            if (low * low > spread)
+                --v;
+            else if ((low + area) * (low + area) <= spread)
+                ++v;
+            out[x] = uchar(v);
+            s += int64_t(sums[size_t(x + n)]) - int64_t(sums[size_t(x)]);
+            q += int64_t(squares[size_t(x + n)]) - int64_t(squares[size_t(x)]);
+        }
+    }
+}
+
+bool SfEdfComposer::composeEdf(const VnImage* anImage, bool aFirst)
+{
+    const int w = anImage->getWidth(), h = anImage->getHeight();
+    const double cx = w / 2.0, cy = h / 2.0;
+    double k = 1.0, ox = cx, oy = cy;
+    accumulateTransform(cx, cy, k, ox, oy);
+    const double bx = ox - cx * k, by = oy - cy * k;
+    const int n = theWindow;
+
+    VnRastrel* lib = VnRastrel::getInstance();
+    lib->RGBtoLUV(const_cast<VnImage*>(anImage), theLuvImage.get());
+    focusValues(theLuvImage->getData(), theLuvImage->getStep(), theLuvImage->getChannelNum(), w, h, n, theValues);
+    const int columns = w - n, rows = h - n;
+
+    const uchar* source = anImage->getData();
+    const int sourceStep = anImage->getStep();
+    uchar* mask = theMask->getData();
+    const int maskStep = theMask->getStep();
+    const uchar firstValue = aFirst ? 255 : 0;
+
+    // The selection: where the window fits, the picture is taken when it is sharper than every
+    // earlier one (equal values keep the earlier picture); elsewhere only the first picture counts.
+    auto select = [&](const auto& aMap) {
+        for (int y = 0; y < h; ++y) {
+            const int my = aMap.row(y);
+            uchar* maskRow = mask + qsizetype(y) * maskStep;
+            unsigned char* best = theFocusMap.data() + size_t(y) * size_t(w);
+            const bool rowFits = my >= 0 && my < rows;
+            const unsigned char* values = rowFits ? theValues.data() + size_t(my) * size_t(columns) : nullptr;
+            for (int x = 0; x < w; ++x) {
+                const int mx = aMap.column(x);
+                if (!rowFits || mx < 0 || mx >= columns) {
+                    maskRow[x] = firstValue;
+                    continue;
+                }
+                const unsigned char v = values[mx];
+                if (aFirst || best[x] < v) {
+                    best[x] = v;
+                    maskRow[x] = 255;
+                } else {
+                    maskRow[x] = 0;
+                }
+            }
+        }
+    };
+    // The blend: each result pixel takes the picture's pixel at its window's corner (its own pixel
+    // where the window does not fit: only the first picture gets weight there), weighted by the
+    // mask, which the blur may have spread.
+    auto blend = [&](const auto& aMap) {
+        uchar* result = theResult->getData();
+        const int resultStep = theResult->getStep();
+        for (int y = 0; y < h; ++y) {
+            const int my = aMap.row(y);
+            const uchar* maskRow = mask + qsizetype(y) * maskStep;
+            uchar* out = result + qsizetype(y) * resultStep;
+            const bool rowFits = my >= 0 && my < rows;
+            for (int x = 0; x < w; ++x) {
+                const int mx = aMap.column(x);
+                const bool fits = rowFits && mx >= 0 && mx < columns;
+                const unsigned a = fits ? maskRow[x] : (maskRow[x] & firstValue);
+                if (a == 0)
+                    continue;
+                const uchar* from = fits ? source + qsizetype(my) * sourceStep + 3 * qsizetype(mx)
+                                         : source + qsizetype(y) * sourceStep + 3 * qsizetype(x);
+                uchar* to = out + 3 * qsizetype(x);
+                if (a == 255) {
+                    to[0] = from[0];
+                    to[1] = from[1];
+                    to[2] = from[2];
+                } else {
+                    const unsigned keep = 255u - a;
+                    for (int c = 0; c < 3; ++c)
+                        to[c] = edfDiv255(to[c] * keep + from[c] * a);
+                }
+            }
+        }
+    };
+
+    const bool shift =
+        k == 1.0 && bx == std::trunc(bx) && by == std::trunc(by) && std::abs(bx) < w + 1.0 && std::abs(by) < h + 1.0;
+    const EdfShift shifted{shift ? int(bx) : 0, shift ? int(by) : 0};
+    const EdfScaled scaled{k, bx, by};
+    if (shift)
+        select(shifted);
+    else
+        select(scaled);
+    if (theSmoothness > 0)
+        lib->blur(theMask.get(), 2 * theSmoothness + 1);
+    QMutexLocker lock(&theResultLock);
+    if (!theResult)
+        return true;
+    if (shift)
+        blend(shifted);
+    else
+        blend(scaled);
+    return true;
+}
+
+void SfEdfComposer::releaseBuffers()
+{
+    theFocusMap = {};
+    theValues = {};
+    theLuvImage.reset();
+    theMask.reset();
+}
+
+void SfEdfComposer::clear()
+{
+    releaseBuffers();
+    QMutexLocker lock(&theResultLock);
+    delete theResult;
+    theResult = nullptr;
+}
+
+VnImage* SfEdfComposer::copyResult() const
+{
+    QMutexLocker lock(&theResultLock);
+    return theResult && !theResult->isNull() ? new VnImage(*theResult) : nullptr;
+}
+
+void SfEdfComposer::dropResult()
+{
+    QMutexLocker lock(&theResultLock);
+    delete theResult;
+    theResult = nullptr;
+}
