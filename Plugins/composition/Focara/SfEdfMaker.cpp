@@ -72,6 +72,12 @@ void SfEdfMaker::finished(quint64 aRequest)
     theFinishCondition.wakeAll();
 }
 
+quint64 SfEdfMaker::lastRequest()
+{
+    QMutexLocker lock(&theMakerLock);
+    return theRequested;
+}
+
 VnImage* SfEdfMaker::getEdfImage() const
 {
     return theComposer.copyResult();

@@ -54,6 +54,8 @@ public:
     // True once the pass of request aRequest, or of a later one, has ended (or the request was
     // dropped by clear()); waits up to aMilliseconds for it.
     bool waitForRequest(quint64 aRequest, int aMilliseconds);
+    // The number of the last request placed (0 before the first).
+    quint64 lastRequest();
     // A copy of the composed picture (the caller's), or null.
     VnImage* getEdfImage() const;
     // Frees the composition and drops a request that has not started. Waits for a running pass.
@@ -86,9 +88,9 @@ private:
     // Under theMakerLock: the request.
     QStringList theFiles;
     QSize thePassSize{-1, -1};
-    quint64 theRequested = 0; // number of the last request placed
-    quint64 theServed = 0;    // number of the last request a pass took up
-    QSize theFirstSize;       // the size the pass's first picture fixed (full-size passes)
+    quint64 theRequested = 0;              // number of the last request placed
+    quint64 theServed = 0;                 // number of the last request a pass took up
+    QSize theFirstSize;                    // the size the pass's first picture fixed (full-size passes)
     std::unique_ptr<VnImage> theHeldImage; // the previous step's picture, which the next aligns against
 
     std::atomic<bool> theStop{false};

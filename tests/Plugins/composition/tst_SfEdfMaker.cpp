@@ -200,8 +200,8 @@ TEST_F(EdfMakerFixture, NoWakeUpIsLost)
     // Requests placed as fast as the GUI can: each must end, whether it came while the worker was
     // composing, finishing or about to wait.
     for (int i = 0; i < 300; ++i) {
-        const quint64 request =
-            maker->putFilesForEdf(i % 3 ? QStringList{"a 12x10"} : QStringList{"a 12x10", "b 12x10"}, QSize(0, 0), 3, 0);
+        const quint64 request = maker->putFilesForEdf(
+            i % 3 ? QStringList{"a 12x10"} : QStringList{"a 12x10", "b 12x10"}, QSize(0, 0), 3, 0);
         QDeadlineTimer limit(20000);
         while (!maker->waitForRequest(request, 50))
             ASSERT_FALSE(limit.hasExpired()) << "request " << i << " never ended";
