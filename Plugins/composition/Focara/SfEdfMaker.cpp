@@ -8,6 +8,9 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <chrono>
+
 SfEdfMaker::SfEdfMaker(QObject* aReceiver, QMutex* aShared, SfPreviewMaker::Loader aLoader)
     : theLoadLock(aShared), theReceiver(aReceiver), theLoader(std::move(aLoader))
 {
@@ -29,7 +32,7 @@ quint64 SfEdfMaker::putFilesForEdf(const QStringList& aFiles, const QSize& aSize
 {
     quint64 request = 0;
     {
-        QMutexLocker lock(&theMakerLock);
+        std::lock_guard lock(theMakerLock);
         theComposer.dropResult();
         theBreak = false;
         thePassSize = aSize;
@@ -37,7 +40,7 @@ quint64 SfEdfMaker::putFilesForEdf(const QStringList& aFiles, const QSize& aSize
         theFiles = aFiles;
         request = ++theRequested;
     }
-    theWakeCondition.wakeAll();
+    theWakeCondition.notify_all();
     return request;
 }
 
@@ -53,28 +56,27 @@ void SfEdfMaker::stopMaker()
     breakMaker();
     // Under the lock: the stop cannot fall between the worker's look at it and its wait. A running
     // pass gives the lock up after its current step.
-    QMutexLocker lock(&theMakerLock);
-    theWakeCondition.wakeAll();
+    std::lock_guard lock(theMakerLock);
+    theWakeCondition.notify_all();
 }
 
 bool SfEdfMaker::waitForRequest(quint64 aRequest, int aMilliseconds)
 {
-    QMutexLocker lock(&theFinishLock);
-    if (theFinished < aRequest)
-        theFinishCondition.wait(&theFinishLock, QDeadlineTimer(aMilliseconds));
-    return theFinished >= aRequest;
+    std::unique_lock lock(theFinishLock);
+    return theFinishCondition.wait_for(lock, std::chrono::milliseconds(std::max(aMilliseconds, 0)),
+                                       [&] { return theFinished >= aRequest; });
 }
 
 void SfEdfMaker::finished(quint64 aRequest)
 {
-    QMutexLocker lock(&theFinishLock);
+    std::lock_guard lock(theFinishLock);
     theFinished = std::max(theFinished, aRequest);
-    theFinishCondition.wakeAll();
+    theFinishCondition.notify_all();
 }
 
 quint64 SfEdfMaker::lastRequest()
 {
-    QMutexLocker lock(&theMakerLock);
+    std::lock_guard lock(theMakerLock);
     return theRequested;
 }
 
@@ -85,7 +87,7 @@ VnImage* SfEdfMaker::getEdfImage() const
 
 void SfEdfMaker::clear()
 {
-    QMutexLocker lock(&theMakerLock);
+    std::lock_guard lock(theMakerLock);
     theComposer.forgetPrevious();
     theHeldImage.reset();
     theComposer.clear();
@@ -97,11 +99,11 @@ void SfEdfMaker::clear()
 
 void SfEdfMaker::run()
 {
-    QMutexLocker lock(&theMakerLock);
+    std::unique_lock lock(theMakerLock);
     while (!theStop) {
         // A request placed while the previous pass ran is served now, not lost.
         if (theServed == theRequested) {
-            theWakeCondition.wait(&theMakerLock);
+            theWakeCondition.wait(lock);
             continue;
         }
         const quint64 request = theServed = theRequested;

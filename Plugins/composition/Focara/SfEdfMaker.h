@@ -7,10 +7,11 @@
 #include <QSize>
 #include <QStringList>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class VnImage;
 
@@ -78,11 +79,13 @@ private:
     void finished(quint64 aRequest);
 
     SfEdfComposer theComposer;
-    QMutex theMakerLock; // held by the worker for a whole pass and by the requests
+    // The standard library's locks and conditions: their waits release the lock where the thread
+    // checkers see it.
+    std::mutex theMakerLock; // held by the worker for a whole pass and by the requests
     QMutex* theLoadLock;
-    QWaitCondition theWakeCondition;
-    QMutex theFinishLock;
-    QWaitCondition theFinishCondition;
+    std::condition_variable theWakeCondition;
+    std::mutex theFinishLock;
+    std::condition_variable theFinishCondition;
     quint64 theFinished = 0; // under theFinishLock: the last request whose pass ended
 
     // Under theMakerLock: the request.
