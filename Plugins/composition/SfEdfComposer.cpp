@@ -268,7 +268,7 @@ bool SfEdfComposer::composeEdf(const VnImage* anImage, bool aFirst)
             const int my = aMap.row(y);
             uchar* maskRow = mask + qsizetype(y) * maskStep;
             unsigned char* best = theFocusMap.data() + size_t(y) * size_t(w);
-            const bool rowFits = my >= 0 && my < rows;
+            const bool rowFits = columns > 0 && my >= 0 && my < rows;
             const unsigned char* values = rowFits ? theValues.data() + size_t(my) * size_t(columns) : nullptr;
             for (int x = 0; x < w; ++x) {
                 const int mx = aMap.column(x);
@@ -296,7 +296,7 @@ bool SfEdfComposer::composeEdf(const VnImage* anImage, bool aFirst)
             const int my = aMap.row(y);
             const uchar* maskRow = mask + qsizetype(y) * maskStep;
             uchar* out = result + qsizetype(y) * resultStep;
-            const bool rowFits = my >= 0 && my < rows;
+            const bool rowFits = columns > 0 && my >= 0 && my < rows;
             for (int x = 0; x < w; ++x) {
                 const int mx = aMap.column(x);
                 const bool fits = rowFits && mx >= 0 && mx < columns;

@@ -145,6 +145,9 @@ TEST(EdfComposition, SeriesWithoutSharperPicturesGiveTheFirst)
         VnRastrel::getInstance()->blur(&copy, 5);
         return copy;
     }();
+    const VnImage tall = noise(6, 30, 2);
+    VnImage tallBlurred = tall;
+    VnRastrel::getInstance()->blur(&tallBlurred, 5);
     struct Case
     {
         const char* name;
@@ -156,6 +159,7 @@ TEST(EdfComposition, SeriesWithoutSharperPicturesGiveTheFirst)
         {"then a blurred copy", {&first, &blurred}, 3},
         {"window below 1 counts as 1: every value ties", {&blurred, &first}, 0},
         {"pictures no wider than the window", {&blurred, &first}, 23},
+        {"tall pictures narrower than the window", {&tallBlurred, &tall}, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
