@@ -154,6 +154,7 @@ TEST_F(EdfDialogFixture, ItemIdsAreNeverGivenTwiceAndLateThumbnailsAreDropped)
     ASSERT_EQ(dialog->items().size(), 1);
     const auto* item = dialog->items().first();
     EXPECT_EQ(item->theId, 3);
+    EXPECT_EQ(prompt.theFileDialogs.value(1), "Choose images|/edf") << "the folder of the last file added";
     for (const qint64 old : {0, 1, 2})
         deliver(old, 0, QSize(10, 8));
     EXPECT_EQ(iconSize(item), QSize(64, 48)) << "still the placeholder";
