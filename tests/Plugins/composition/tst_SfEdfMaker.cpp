@@ -5,6 +5,7 @@
 #include "SfEdfMaker.h"
 
 #include "CompositionTestSupport.h"
+#include "EdfTestSupport.h"
 #include "FrameData.h"
 #include "VnImage.h"
 #include "VnThreadHandOff.h"
@@ -56,30 +57,15 @@ protected:
     }
 };
 
-VnImage* standIn(const QString& aPath)
-{
-    const QRegularExpressionMatch match = QRegularExpression("^(\\w)\\w* (\\d+)x(\\d+)$").match(aPath);
-    if (!match.hasMatch())
-        return nullptr;
-    const int w = match.captured(2).toInt(), h = match.captured(3).toInt();
-    const int seed = match.captured(1).at(0).unicode();
-    auto* image = new VnImage(w, h, 3, nullptr, 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w * 3; ++x)
-            image->getData()[y * image->getStep() + x] = uchar((x * seed + y * 7 * seed + (x / 3) * (y % 5)) % 251);
-    return image;
-}
+using EdfTest::standIn;
 
 class EdfMakerFixture : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        maker = std::make_unique<SfEdfMaker>(&receiver, &loadLock, [this](const QString& aPath, VnAppError&) {
-            if (aPath.startsWith("hold"))
-                held.acquire();
-            return standIn(aPath.startsWith("hold") ? aPath.mid(5) : aPath);
-        });
+        maker = std::make_unique<SfEdfMaker>(
+            &receiver, &loadLock, [this](const QString& aPath, VnAppError&) { return standIn(aPath, &held); });
         maker->start();
     }
     void TearDown() override

@@ -5,6 +5,7 @@
 #include "SfGuiEDFDialog.h"
 
 #include "CompositionTestSupport.h"
+#include "EdfTestSupport.h"
 #include "FrameData.h"
 #include "KernelFixtures.h"
 #include "SfEdfMaker.h"
@@ -39,21 +40,7 @@ QSemaphore& held()
 
 VnImage* standIn(const QString& aPath)
 {
-    QString name = QFileInfo(aPath).fileName();
-    if (name.startsWith("hold ")) {
-        held().acquire();
-        name = name.mid(5);
-    }
-    const QRegularExpressionMatch match = QRegularExpression("^(\\w)\\w* (\\d+)x(\\d+)$").match(name);
-    if (!match.hasMatch())
-        return nullptr;
-    const int w = match.captured(2).toInt(), h = match.captured(3).toInt();
-    const int seed = match.captured(1).at(0).unicode();
-    auto* image = new VnImage(w, h, 3, nullptr, 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w * 3; ++x)
-            image->getData()[y * image->getStep() + x] = uchar((x * seed + y * 7 * seed + (x / 3) * (y % 5)) % 251);
-    return image;
+    return EdfTest::standIn(aPath, &held());
 }
 
 // Answers file dialogs with the scripted lists, message boxes from the kernel's scripted prompt.
