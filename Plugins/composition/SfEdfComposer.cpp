@@ -38,6 +38,50 @@ bool edfGrey(const VnImage& anImage, int aWidth, int aHeight, VnImage& aGrey)
     return grey.data == aGrey.getData();
 }
 
+// The lightness byte of a relative luminance Y (0 .. 1) as the L*u*v* conversion of the image
+// library rounds it: L* = 116 Y^(1/3) - 16 above the knee, 903.3 Y below, scaled to 255.
+int edfLightnessOf(double aY)
+{
+    constexpr double knee = 0.008856, kappa = 903.3;
+    const double l = aY <= knee ? kappa * aY : 116.0 * std::cbrt(aY) - 16.0;
+    return std::clamp(int(std::clamp(l * 255.0 / 100.0 + 0.5, -1.0, 256.0)), 0, 255);
+}
+
+// Y of each byte of channels 0, 1 and 2 (red, green, blue: sRGB made linear, times its weight), as
+// the library sums them; and the lightness of every Y in bins of 1 / kEdfBins where one byte covers
+// the whole bin. Only Y near a step between two bytes (a few in a thousand) takes the cube root.
+constexpr int kEdfBins = 1 << 16;
+constexpr uint16_t kEdfStep = 0xFFFF;
+
+struct EdfLightnessTables
+{
+    double y[3][256];
+    std::vector<uint16_t> bins;
+};
+
+const EdfLightnessTables& edfLightnessTables()
+{
+    static const EdfLightnessTables tables = [] {
+        EdfLightnessTables t;
+        constexpr double weights[3] = {0.212671, 0.715160, 0.072169};
+        for (int v = 0; v < 256; ++v) {
+            const double c = v / 255.0;
+            const double linear = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            for (int channel = 0; channel < 3; ++channel)
+                t.y[channel][v] = weights[channel] * linear;
+        }
+        t.bins.resize(kEdfBins);
+        int low = edfLightnessOf(0.0);
+        for (int i = 0; i < kEdfBins; ++i) {
+            const int high = edfLightnessOf(double(i + 1) / kEdfBins);
+            t.bins[size_t(i)] = low == high ? uint16_t(low) : kEdfStep;
+            low = high;
+        }
+        return t;
+    }();
+    return tables;
+}
+
 inline uchar edfDiv255(unsigned aValue)
 {
     aValue += 128;
@@ -165,12 +209,12 @@ bool SfEdfComposer::updateEdf(const VnImage* anImage, bool aFirst, bool aLast)
             delete theResult;
             theResult = new VnImage(*anImage);
         }
-        theLuvImage = std::make_unique<VnImage>(*anImage);
+        theLightness.assign(size_t(theWidth) * size_t(theHeight), 0);
         theMask = std::make_unique<VnImage>(theWidth, theHeight, 1, nullptr, 4);
         theFocusMap.assign(size_t(theWidth) * size_t(theHeight), 0);
     }
     // Only pictures of the first one's size fit the buffers.
-    if (!theLuvImage || !theMask || anImage->getWidth() != theWidth || anImage->getHeight() != theHeight ||
+    if (theLightness.empty() || !theMask || anImage->getWidth() != theWidth || anImage->getHeight() != theHeight ||
         anImage->getChannelNum() != theChannels)
         return false;
     if (breakSet())
@@ -183,8 +227,8 @@ bool SfEdfComposer::updateEdf(const VnImage* anImage, bool aFirst, bool aLast)
     return true;
 }
 
-void SfEdfComposer::focusValues(const unsigned char* aLightness, int aStep, int aLightnessStride, int aWidth,
-                                int aHeight, int aWindow, std::vector<unsigned char>& aValues)
+void SfEdfComposer::focusValues(const unsigned char* aLightness, int aStep, int aWidth, int aHeight, int aWindow,
+                                std::vector<unsigned char>& aValues)
 {
     const int n = std::clamp(aWindow, 1, kMaxWindow);
     const int columns = aWidth - n, rows = aHeight - n;
@@ -194,39 +238,58 @@ void SfEdfComposer::focusValues(const unsigned char* aLightness, int aStep, int 
     }
     aValues.resize(size_t(columns) * size_t(rows));
     const int64_t area = int64_t(n) * n;
-    // Sums of L and L^2 down each column over the window's rows: moved one row at a time, so a
-    // window costs the same whatever its size. The largest sums (2047 x 255^2 per column, n^2
-    // times that per window) stay within their types.
+    // Sums of L and L^2 down each column over the window's rows, moved one row at a time, then
+    // along the row through running totals: a window costs the same whatever its size.
     std::vector<uint32_t> sums(size_t(aWidth), 0), squares(size_t(aWidth), 0);
-    auto addRow = [&](int aRow, bool anAdd) {
-        const unsigned char* line = aLightness + qsizetype(aRow) * aStep;
+    for (int y = 0; y < n; ++y) {
+        const unsigned char* line = aLightness + qsizetype(y) * aStep;
         for (int x = 0; x < aWidth; ++x) {
-            const uint32_t l = line[qsizetype(x) * aLightnessStride];
-            if (anAdd) {
-                sums[size_t(x)] += l;
-                squares[size_t(x)] += l * l;
-            } else {
-                sums[size_t(x)] -= l;
-                squares[size_t(x)] -= l * l;
-            }
+            const uint32_t l = line[x];
+            sums[size_t(x)] += l;
+            squares[size_t(x)] += l * l;
         }
-    };
-    for (int y = 0; y < n; ++y)
-        addRow(y, true);
+    }
+    // Running totals wrap around 2^32, but a window's difference of two of them is its true sum
+    // while that stays below 2^32: up to n = 255 for the squares. Up to kFastWindow the sums also
+    // fit an int, and the spread n^2 q - s^2 (below 2^53) is exact in a double, whose square root
+    // divided by n^2 then truncates to the exact whole deviation: an integer spread lies too far
+    // from the next square for rounding to cross it.
+    constexpr int kFastWindow = 181;
+    std::vector<uint32_t> runningSums(size_t(aWidth) + 1, 0), runningSquares(size_t(aWidth) + 1, 0);
+    const double areaValue = double(area);
     for (int y = 0; y < rows; ++y) {
         if (y > 0) {
-            addRow(y - 1, false);
-            addRow(y + n - 1, true);
+            const unsigned char* leaving = aLightness + qsizetype(y - 1) * aStep;
+            const unsigned char* entering = aLightness + qsizetype(y + n - 1) * aStep;
+            for (int x = 0; x < aWidth; ++x) {
+                const uint32_t a = entering[x];
+                const uint32_t b = leaving[x];
+                sums[size_t(x)] += a - b;
+                squares[size_t(x)] += a * a - b * b;
+            }
+        }
+        unsigned char* out = aValues.data() + size_t(y) * size_t(columns);
+        if (n <= kFastWindow) {
+            for (int x = 0; x < aWidth; ++x) {
+                runningSums[size_t(x) + 1] = runningSums[size_t(x)] + sums[size_t(x)];
+                runningSquares[size_t(x) + 1] = runningSquares[size_t(x)] + squares[size_t(x)];
+            }
+            for (int x = 0; x < columns; ++x) {
+                const int s = int(runningSums[size_t(x + n)] - runningSums[size_t(x)]);
+                const int q = int(runningSquares[size_t(x + n)] - runningSquares[size_t(x)]);
+                const double spread = areaValue * double(q) - double(s) * double(s);
+                out[x] = uchar(int(std::sqrt(spread) / areaValue));
+            }
+            continue;
         }
         int64_t s = 0, q = 0;
         for (int x = 0; x < n; ++x) {
             s += sums[size_t(x)];
             q += squares[size_t(x)];
         }
-        unsigned char* out = aValues.data() + size_t(y) * size_t(columns);
         for (int x = 0; x < columns; ++x) {
-            // deviation = sqrt(n^2 q - s^2) / n^2: the truncated value in whole numbers, the
-            // square root's estimate corrected by one either way.
+            // Wide windows: the spread in 64 bits, the square root's estimate corrected by one
+            // either way.
             const int64_t spread = area * q - s * s;
             int v = int(std::sqrt(double(spread)) / double(area));
             const int64_t low = int64_t(v) * area;
@@ -241,6 +304,22 @@ void SfEdfComposer::focusValues(const unsigned char* aLightness, int aStep, int 
     }
 }
 
+void SfEdfComposer::lightness(const VnImage& anImage, unsigned char* aPlane)
+{
+    const EdfLightnessTables& t = edfLightnessTables();
+    const int w = anImage.getWidth(), h = anImage.getHeight();
+    for (int y = 0; y < h; ++y) {
+        const uchar* pixel = anImage.getData() + qsizetype(y) * anImage.getStep();
+        unsigned char* out = aPlane + qsizetype(y) * w;
+        for (int x = 0; x < w; ++x, pixel += 3) {
+            const double luminance = t.y[0][pixel[0]] + t.y[1][pixel[1]] + t.y[2][pixel[2]];
+            const int bin = int(luminance * kEdfBins);
+            const uint16_t known = bin < kEdfBins ? t.bins[size_t(bin)] : kEdfStep;
+            out[x] = uchar(known != kEdfStep ? known : edfLightnessOf(luminance));
+        }
+    }
+}
+
 bool SfEdfComposer::composeEdf(const VnImage* anImage, bool aFirst)
 {
     const int w = anImage->getWidth(), h = anImage->getHeight();
@@ -251,8 +330,8 @@ bool SfEdfComposer::composeEdf(const VnImage* anImage, bool aFirst)
     const int n = theWindow;
 
     VnRastrel* lib = VnRastrel::getInstance();
-    lib->RGBtoLUV(const_cast<VnImage*>(anImage), theLuvImage.get());
-    focusValues(theLuvImage->getData(), theLuvImage->getStep(), theLuvImage->getChannelNum(), w, h, n, theValues);
+    lightness(*anImage, theLightness.data());
+    focusValues(theLightness.data(), w, w, h, n, theValues);
     const int columns = w - n, rows = h - n;
 
     const uchar* source = anImage->getData();
@@ -327,6 +406,9 @@ bool SfEdfComposer::composeEdf(const VnImage* anImage, bool aFirst)
         select(shifted);
     else
         select(scaled);
+    // The first picture is the result already: every mask byte is 255 and nothing is out of place.
+    if (aFirst)
+        return true;
     if (theSmoothness > 0)
         lib->blur(theMask.get(), 2 * theSmoothness + 1);
     QMutexLocker lock(&theResultLock);
@@ -343,7 +425,7 @@ void SfEdfComposer::releaseBuffers()
 {
     theFocusMap = {};
     theValues = {};
-    theLuvImage.reset();
+    theLightness = {};
     theMask.reset();
 }
 

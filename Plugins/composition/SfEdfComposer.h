@@ -52,7 +52,8 @@ public:
     // for a null picture, a picture of another size or channel count than the first (or one before
     // any first), or when the break flag is set.
     bool updateEdf(const VnImage* anImage, bool aFirst, bool aLast);
-    // Blends one picture into the result. The caller has checked it against the first picture.
+    // Blends one picture into the result. The caller has checked it against the first picture; with
+    // aFirst the result is that picture already (updateEdf made it so).
     bool composeEdf(const VnImage* anImage, bool aFirst);
     // Appends the translation of aCurrent against aPrevious to the transforms, or nothing when a
     // picture is missing or too small to align, or the break flag is set.
@@ -73,24 +74,29 @@ public:
 
     // The largest window side taken: the window sums of larger ones would overflow.
     static constexpr int kMaxWindow = 2047;
-    // The focus values of the N x N windows of a W x H lightness plane (bytes aLightnessStride
-    // apart along a row, rows aStep apart) whose top-left corner lies at x < W - N, y < H - N:
-    // (W - N) x (H - N) values, rows of W - N. Each is the population deviation of the window's
-    // values, truncated to an integer, computed exactly at a cost that does not grow with N.
-    static void focusValues(const unsigned char* aLightness, int aStep, int aLightnessStride, int aWidth, int aHeight,
-                            int aWindow, std::vector<unsigned char>& aValues);
+    // The focus values of the N x N windows of a W x H lightness plane (rows aStep bytes apart)
+    // whose top-left corner lies at x < W - N, y < H - N: (W - N) x (H - N) values, rows of W - N.
+    // Each is the population deviation of the window's values, truncated to an integer, computed
+    // exactly at a cost that does not grow with N.
+    static void focusValues(const unsigned char* aLightness, int aStep, int aWidth, int aHeight, int aWindow,
+                            std::vector<unsigned char>& aValues);
+
+    // The L*u*v* lightness byte of every pixel of a three-channel picture, exactly channel 0 of
+    // VnRastrel::RGBtoLUV, into aPlane (width x height bytes, rows packed): the focus measure
+    // needs nothing else, and the lightness alone costs a fraction of the whole conversion.
+    static void lightness(const VnImage& anImage, unsigned char* aPlane);
 
 protected:
     bool breakSet() const { return theBreak && theBreak->load(); }
-    // Releases the focus map, the L*u*v* buffer and the mask.
+    // Releases the focus map, the lightness plane and the mask.
     void releaseBuffers();
 
     mutable QMutex theResultLock;
     VnImage* theResult = nullptr; // owned; replaced, blended and freed only under theResultLock
 
 private:
-    std::vector<unsigned char> theFocusMap; // per pixel the best focus value so far
-    std::unique_ptr<VnImage> theLuvImage;
+    std::vector<unsigned char> theFocusMap;  // per pixel the best focus value so far
+    std::vector<unsigned char> theLightness; // L*u*v* lightness of the current picture
     std::unique_ptr<VnImage> theMask;
     std::vector<unsigned char> theValues; // focus values of the current picture's windows
     int theWidth = 0;                     // size and channels of the series' first picture

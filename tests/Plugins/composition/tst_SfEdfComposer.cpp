@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -111,30 +112,56 @@ TEST(EdfFocusValue, MatchesTheDeviationOfEveryWindow)
 {
     const int w = 41, h = 29;
     std::mt19937 random(7);
-    // Lightness in channel 0 of three, as the L*u*v* buffer holds it: a ramp, noise and a plateau
-    // of 255 with a step, so small and the largest spreads both occur.
+    // A ramp, noise and a plateau of 255 beside a checkerboard of 0 and 255, so small and the largest
+    // spreads both occur; rows padded to a step of their own.
+    const int step = w + 3;
     std::vector<int> plane(size_t(w * h));
-    std::vector<uchar> interleaved(size_t(w * h * 3), 99);
+    std::vector<uchar> padded(size_t(step * h), 99);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             int v = x < 10 ? 255 : (x < 20 ? (x * 13 + y * 7) % 256 : int(random() % 256));
             if (y > 20 && x < 14)
                 v = (x + y) % 2 ? 255 : 0;
             plane[size_t(y * w + x)] = v;
-            interleaved[size_t((y * w + x) * 3)] = uchar(v);
+            padded[size_t(y * step + x)] = uchar(v);
         }
     for (const int n : {1, 3, 7, 19}) {
         SCOPED_TRACE(n);
         std::vector<unsigned char> values;
-        SfEdfComposer::focusValues(interleaved.data(), w * 3, 3, w, h, n, values);
+        SfEdfComposer::focusValues(padded.data(), step, w, h, n, values);
         ASSERT_EQ(values.size(), size_t((w - n) * (h - n)));
         for (int y = 0; y < h - n; ++y)
             for (int x = 0; x < w - n; ++x)
                 ASSERT_EQ(values[size_t(y * (w - n) + x)], referenceFocus(plane, w, x, y, n)) << x << "," << y;
     }
     std::vector<unsigned char> none{1, 2};
-    SfEdfComposer::focusValues(interleaved.data(), w * 3, 3, w, h, h, none);
+    SfEdfComposer::focusValues(padded.data(), step, w, h, h, none);
     EXPECT_TRUE(none.empty()) << "no window fits";
+}
+
+TEST(EdfLightness, IsTheLightnessOfTheImageLibrarysConversion)
+{
+    // Every grey, the corners of the colour cube, and colours on a grid and at random, whose
+    // luminance lands anywhere, steps between two lightness bytes included.
+    std::vector<std::array<int, 3>> colours;
+    for (int v = 0; v < 256; ++v)
+        colours.push_back({v, v, v});
+    for (int r = 0; r < 256; r += 15)
+        for (int g = 0; g < 256; g += 15)
+            for (int b = 0; b < 256; b += 15)
+                colours.push_back({r, g, b});
+    std::mt19937 random(17);
+    for (int i = 0; i < 40000; ++i)
+        colours.push_back({int(random() % 256), int(random() % 256), int(random() % 256)});
+    const int w = 256, h = int(colours.size() + w - 1) / w;
+    colours.resize(size_t(w * h), {255, 0, 0});
+    VnImage image = picture(w, h, [&](int x, int y, int c) { return colours[size_t(y * w + x)][size_t(c)]; });
+    std::vector<unsigned char> plane(size_t(w * h));
+    SfEdfComposer::lightness(image, plane.data());
+    ASSERT_EQ(VnRastrel::getInstance()->RGBtoLUV(&image), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(plane[size_t(y * w + x)], at(image, x, y, 0)) << x << "," << y;
 }
 
 TEST(EdfComposition, SeriesWithoutSharperPicturesGiveTheFirst)
@@ -244,7 +271,11 @@ TEST(EdfComposition, BlendRoundsLikeTheImageLibrary)
     VnImage luvImage = second;
     VnRastrel::getInstance()->RGBtoLUV(&luvImage);
     std::vector<unsigned char> values;
-    SfEdfComposer::focusValues(luvImage.getData(), luvImage.getStep(), 3, w, h, 3, values);
+    std::vector<unsigned char> lightness(size_t(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            lightness[size_t(y * w + x)] = uchar(at(luvImage, x, y, 0));
+    SfEdfComposer::focusValues(lightness.data(), w, w, h, 3, values);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             mask.getData()[y * mask.getStep() + x] =
