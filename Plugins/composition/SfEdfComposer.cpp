@@ -88,22 +88,6 @@ inline uchar edfDiv255(unsigned aValue)
     return uchar((aValue + (aValue >> 8)) >> 8);
 }
 
-// Where the window of result pixel (x, y) lies in the current picture: a whole-pixel translation
-// (what the alignment gives) or, for any other accumulated transform, x k + b truncated.
-struct EdfShift
-{
-    int tx, ty;
-    int column(int aX) const { return aX + tx; }
-    int row(int aY) const { return aY + ty; }
-};
-
-struct EdfScaled
-{
-    double k, bx, by;
-    int column(int aX) const { return int(aX * k + bx); }
-    int row(int aY) const { return int(aY * k + by); }
-};
-
 } // namespace
 
 SfEdfComposer::SfEdfComposer() = default;
@@ -340,72 +324,43 @@ bool SfEdfComposer::composeEdf(const VnImage* anImage, bool aFirst)
     const int maskStep = theMask->getStep();
     const uchar firstValue = aFirst ? 255 : 0;
 
+    // The transforms hold whole-pixel translations (findTransform stores scale 1 and whole offsets),
+    // so a result pixel's window corner lies at (x + tx, y + ty); a shift beyond the picture leaves
+    // no window that fits.
+    const int tx = int(std::clamp(std::trunc(bx), -double(w) - 1.0, double(w) + 1.0));
+    const int ty = int(std::clamp(std::trunc(by), -double(h) - 1.0, double(h) + 1.0));
     // The selection: where the window fits, the picture is taken when it is sharper than every
     // earlier one (equal values keep the earlier picture); elsewhere only the first picture counts.
-    auto select = [&](const auto& aMap) {
-        for (int y = 0; y < h; ++y) {
-            const int my = aMap.row(y);
-            uchar* maskRow = mask + qsizetype(y) * maskStep;
-            unsigned char* best = theFocusMap.data() + size_t(y) * size_t(w);
-            const bool rowFits = columns > 0 && my >= 0 && my < rows;
-            const unsigned char* values = rowFits ? theValues.data() + size_t(my) * size_t(columns) : nullptr;
-            for (int x = 0; x < w; ++x) {
-                const int mx = aMap.column(x);
-                if (!rowFits || mx < 0 || mx >= columns) {
-                    maskRow[x] = firstValue;
-                    continue;
-                }
-                const unsigned char v = values[mx];
-                if (aFirst || best[x] < v) {
-                    best[x] = v;
-                    maskRow[x] = 255;
-                } else {
-                    maskRow[x] = 0;
-                }
-            }
-        }
+    // Each row's window corners that fit form one run of columns, so the loops over it carry no test
+    // per pixel.
+    auto fitting = [&](int aY, int& aFrom, int& anEnd) {
+        const int my = aY + ty;
+        aFrom = std::max(0, -tx);
+        anEnd = (columns > 0 && my >= 0 && my < rows) ? std::min(w, columns - tx) : 0;
+        anEnd = std::max(anEnd, aFrom);
     };
-    // The blend: each result pixel takes the picture's pixel at its window's corner (its own pixel
-    // where the window does not fit: only the first picture gets weight there), weighted by the
-    // mask, which the blur may have spread.
-    auto blend = [&](const auto& aMap) {
-        uchar* result = theResult->getData();
-        const int resultStep = theResult->getStep();
-        for (int y = 0; y < h; ++y) {
-            const int my = aMap.row(y);
-            const uchar* maskRow = mask + qsizetype(y) * maskStep;
-            uchar* out = result + qsizetype(y) * resultStep;
-            const bool rowFits = columns > 0 && my >= 0 && my < rows;
-            for (int x = 0; x < w; ++x) {
-                const int mx = aMap.column(x);
-                const bool fits = rowFits && mx >= 0 && mx < columns;
-                const unsigned a = fits ? maskRow[x] : (maskRow[x] & firstValue);
-                if (a == 0)
-                    continue;
-                const uchar* from = fits ? source + qsizetype(my) * sourceStep + 3 * qsizetype(mx)
-                                         : source + qsizetype(y) * sourceStep + 3 * qsizetype(x);
-                uchar* to = out + 3 * qsizetype(x);
-                if (a == 255) {
-                    to[0] = from[0];
-                    to[1] = from[1];
-                    to[2] = from[2];
-                } else {
-                    const unsigned keep = 255u - a;
-                    for (int c = 0; c < 3; ++c)
-                        to[c] = edfDiv255(to[c] * keep + from[c] * a);
-                }
-            }
+    for (int y = 0; y < h; ++y) {
+        int from = 0, end = 0;
+        fitting(y, from, end);
+        uchar* maskRow = mask + qsizetype(y) * maskStep;
+        unsigned char* best = theFocusMap.data() + size_t(y) * size_t(w);
+        std::fill(maskRow, maskRow + from, firstValue);
+        std::fill(maskRow + end, maskRow + w, firstValue);
+        if (end <= from)
+            continue;
+        const unsigned char* values = theValues.data() + size_t(y + ty) * size_t(columns);
+        if (aFirst) {
+            std::copy(values + from + tx, values + end + tx, best + from);
+            std::fill(maskRow + from, maskRow + end, uchar(255));
+            continue;
         }
-    };
-
-    const bool shift =
-        k == 1.0 && bx == std::trunc(bx) && by == std::trunc(by) && std::abs(bx) < w + 1.0 && std::abs(by) < h + 1.0;
-    const EdfShift shifted{shift ? int(bx) : 0, shift ? int(by) : 0};
-    const EdfScaled scaled{k, bx, by};
-    if (shift)
-        select(shifted);
-    else
-        select(scaled);
+        for (int x = from; x < end; ++x) {
+            const unsigned char v = values[x + tx];
+            const bool sharper = best[x] < v;
+            maskRow[x] = sharper ? 255 : 0;
+            best[x] = sharper ? v : best[x];
+        }
+    }
     // The first picture is the result already: every mask byte is 255 and nothing is out of place.
     if (aFirst)
         return true;
@@ -414,10 +369,36 @@ bool SfEdfComposer::composeEdf(const VnImage* anImage, bool aFirst)
     QMutexLocker lock(&theResultLock);
     if (!theResult)
         return true;
-    if (shift)
-        blend(shifted);
-    else
-        blend(scaled);
+    // The blend: each result pixel takes the picture's pixel at its window's corner, weighted by the
+    // mask, which the blur may have spread; only where the window fits does a later picture have
+    // weight.
+    uchar* result = theResult->getData();
+    const int resultStep = theResult->getStep();
+    for (int y = 0; y < h; ++y) {
+        int from = 0, end = 0;
+        fitting(y, from, end);
+        if (end <= from)
+            continue;
+        const uchar* maskRow = mask + qsizetype(y) * maskStep;
+        uchar* to = result + qsizetype(y) * resultStep;
+        const uchar* row = source + qsizetype(y + ty) * sourceStep;
+        for (int x = from; x < end; ++x) {
+            const unsigned a = maskRow[x];
+            if (a == 0)
+                continue;
+            const uchar* in = row + 3 * qsizetype(x + tx);
+            uchar* out = to + 3 * qsizetype(x);
+            if (a == 255) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+            } else {
+                const unsigned keep = 255u - a;
+                for (int c = 0; c < 3; ++c)
+                    out[c] = edfDiv255(out[c] * keep + in[c] * a);
+            }
+        }
+    }
     return true;
 }
 
