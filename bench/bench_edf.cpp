@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +192,9 @@ void BM_EdfPeakMemory(benchmark::State& aState)
 {
     const int w = 1632, h = 1224;
     const std::vector<VnImage> slices = edfSlices(w, h, kEdfSlices);
+    // Large blocks straight from the system and back to it when freed, so that every run starts
+    // from the same resident size (the allocator would otherwise keep the first run's blocks).
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
     for (auto _ : aState) {
         const long before = edfStatusKilobytes("VmRSS:");
         QFile refs("/proc/self/clear_refs");
