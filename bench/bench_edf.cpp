@@ -5,8 +5,9 @@
 // composition. Every figure is a ratio to its reference measured in the same run.
 #include "SfEdfComposer.h"
 
+#include "EdfTissueSeries.h"
+
 #include "VnImage.h"
-#include "VnWorldSpecimen.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,35 +30,14 @@ using EdfClock = std::chrono::steady_clock;
 
 constexpr int kEdfSlices = 5;
 
-// K slices of the tissue from its shallowest to its deepest point in the field, slice i seen
-// shifted by aShift * i pixels.
+// K slices of the tissue over the same stretch of slide at every size, slice i seen shifted by
+// aShift * i pixels.
 std::vector<VnImage> edfSlices(int aWidth, int aHeight, int aCount, QPoint aShift = QPoint())
 {
-    VnWorldSpecimenConfig config;
-    config.depthRange = 60.0;
-    config.defocusBlur = 0.12;
-    const VnWorldSpecimen specimen(config);
-    VnWorldField field;
-    field.width = aWidth;
-    field.height = aHeight;
-    field.stepX = field.stepY = 160.0 / aWidth; // the same field at every size
-    field.originX = 3600.0;
-    field.originY = 1600.0;
-    std::vector<quint16> samples(size_t(aWidth) * size_t(aHeight) * 3);
-    std::vector<VnImage> slices;
-    for (int i = 0; i < aCount; ++i) {
-        VnWorldField slice = field;
-        slice.z = -15.0 + 45.0 * i / std::max(1, aCount - 1);
-        slice.originX -= aShift.x() * i * field.stepX;
-        slice.originY -= aShift.y() * i * field.stepY;
-        specimen.render(slice, samples.data(), aWidth * 3);
-        VnImage image(aWidth, aHeight, 3, nullptr, 4);
-        for (int y = 0; y < aHeight; ++y)
-            for (int x = 0; x < aWidth * 3; ++x)
-                image.getData()[y * image.getStep() + x] = uchar(samples[size_t(y) * aWidth * 3 + x] >> 8);
-        slices.push_back(std::move(image));
-    }
-    return slices;
+    std::vector<QPoint> shifts;
+    for (int i = 0; i < aCount; ++i)
+        shifts.push_back(aShift * i);
+    return EdfTest::tissueSeries(aWidth, aHeight, aCount, shifts, 160.0 / aWidth).slices;
 }
 
 cv::Mat edfBenchMat(const VnImage& anImage)

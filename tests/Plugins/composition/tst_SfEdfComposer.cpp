@@ -4,9 +4,10 @@
 #include "SfEdfComposer.h"
 #include "SfEdfCreator.h"
 
+#include "EdfTissueSeries.h"
+
 #include "VnImage.h"
 #include "VnRastrel.h"
-#include "VnWorldSpecimen.h"
 
 #include <gtest/gtest.h>
 
@@ -409,65 +410,8 @@ TEST(EdfCreator, GreySlicesComposeAsColour)
 
 // --- A focus series of the device world's tissue ---------------------------------------------------
 
-struct Series
-{
-    std::vector<VnImage> slices;
-    VnImage sharp; // the all-in-focus rendering, in the first slice's frame
-};
-
-VnImage toPicture(const std::vector<quint16>& aSamples, int aWidth, int aHeight)
-{
-    VnImage image(aWidth, aHeight, 3, nullptr, 4);
-    for (int y = 0; y < aHeight; ++y)
-        for (int x = 0; x < aWidth * 3; ++x)
-            image.getData()[y * image.getStep() + x] =
-                uchar((unsigned(aSamples[size_t(y * aWidth * 3 + x)]) * 255u + 32767u) / 65535u);
-    return image;
-}
-
-// K slices of a tissue whose focal plane tilts across the field, from its shallowest to its
-// deepest point; slice i is seen shifted by aShifts[i] pixels.
-Series tissueSeries(int aWidth, int aHeight, int aSlices, const std::vector<QPoint>& aShifts)
-{
-    VnWorldSpecimenConfig config;
-    config.depthRange = 60.0;
-    config.defocusBlur = 0.12;
-    const VnWorldSpecimen specimen(config);
-    VnWorldField field;
-    field.width = aWidth;
-    field.height = aHeight;
-    field.stepX = field.stepY = 0.8;
-    field.originX = 3600.0;
-    field.originY = 1600.0;
-    double low = 1e9, high = -1e9;
-    for (int y = 0; y < aHeight; y += 4)
-        for (int x = 0; x < aWidth; x += 4) {
-            const double d = specimen.depthAt(field.originX + x * field.stepX, field.originY + y * field.stepY);
-            low = std::min(low, d);
-            high = std::max(high, d);
-        }
-    Series series;
-    std::vector<quint16> samples(size_t(aWidth * aHeight * 3));
-    for (int i = 0; i < aSlices; ++i) {
-        VnWorldField slice = field;
-        slice.z = low + (high - low) * i / (aSlices - 1);
-        const QPoint shift = i < int(aShifts.size()) ? aShifts[size_t(i)] : QPoint();
-        // Content moves by +shift: the field starts shift pixels earlier.
-        slice.originX -= shift.x() * field.stepX;
-        slice.originY -= shift.y() * field.stepY;
-        specimen.render(slice, samples.data(), aWidth * 3);
-        series.slices.push_back(toPicture(samples, aWidth, aHeight));
-    }
-    VnWorldSpecimenConfig sharpConfig = config;
-    sharpConfig.defocusBlur = 0.0;
-    VnWorldField sharpField = field;
-    const QPoint first = aShifts.empty() ? QPoint() : aShifts.front();
-    sharpField.originX -= first.x() * field.stepX;
-    sharpField.originY -= first.y() * field.stepY;
-    VnWorldSpecimen(sharpConfig).render(sharpField, samples.data(), aWidth * 3);
-    series.sharp = toPicture(samples, aWidth, aHeight);
-    return series;
-}
+using EdfTest::Series;
+using EdfTest::tissueSeries;
 
 double meanError(const VnImage& anImage, const VnImage& aTruth, int aBorder)
 {
