@@ -176,6 +176,7 @@ void BM_EdfPeakMemory(benchmark::State& aState)
     // from the same resident size (the allocator would otherwise keep the first run's blocks).
     mallopt(M_MMAP_THRESHOLD, 64 * 1024);
     for (auto _ : aState) {
+        malloc_trim(0); // what earlier work freed goes back to the system
         const long before = edfStatusKilobytes("VmRSS:");
         QFile refs("/proc/self/clear_refs");
         const bool reset = refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
