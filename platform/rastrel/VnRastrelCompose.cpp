@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 using namespace rastrel;
@@ -16,6 +17,65 @@ namespace {
 // Below this sum of squared deviations a window is flat: one pixel differing by one grey level
 // from the rest already gives at least 0.5 in any window of two pixels or more.
 constexpr double kFlatWindow = 0.25;
+
+// How many of the best windows are tested for flatness alone before every window is.
+constexpr int kWindowsTriedAlone = 4;
+
+// The flatness test, on a window's exact sums. Eight-bit pixels keep every sum an integer well
+// within a double's 53 bits, so the whole-image tables and a window's own sums agree to the bit.
+bool isFlatSums(double aSum, double aSquares, double aCount)
+{
+    return aSquares - aSum * aSum / aCount < kFlatWindow;
+}
+
+bool isFlatWindow(const cv::Mat& anImage, QPoint anAt, cv::Size aSize)
+{
+    std::uint64_t sum = 0, squares = 0;
+    for (int y = anAt.y(); y < anAt.y() + aSize.height; ++y) {
+        const uchar* row = anImage.ptr<uchar>(y) + anAt.x();
+        for (int x = 0; x < aSize.width; ++x) {
+            sum += row[x];
+            squares += unsigned(row[x]) * unsigned(row[x]);
+        }
+    }
+    return isFlatSums(double(sum), double(squares), double(aSize.width) * double(aSize.height));
+}
+
+// Sets the score of every flat window to 0, from sum tables of the whole image.
+void zeroFlatWindows(const cv::Mat& anImage, cv::Size aSize, cv::Mat& aScores)
+{
+    cv::Mat sums, squares;
+    cv::integral(anImage, sums, squares, CV_64F, CV_64F);
+    const int tw = aSize.width, th = aSize.height;
+    const double n = double(tw) * double(th);
+    for (int y = 0; y < aScores.rows; ++y) {
+        float* row = aScores.ptr<float>(y);
+        for (int x = 0; x < aScores.cols; ++x) {
+            const double s = sums.at<double>(y + th, x + tw) - sums.at<double>(y, x + tw) - sums.at<double>(y + th, x) +
+                             sums.at<double>(y, x);
+            const double q = squares.at<double>(y + th, x + tw) - squares.at<double>(y, x + tw) -
+                             squares.at<double>(y + th, x) + squares.at<double>(y, x);
+            if (isFlatSums(s, q, n))
+                row[x] = 0.0f;
+        }
+    }
+}
+
+// The highest score and its first position in rows from the top.
+float firstBest(const cv::Mat& aScores, QPoint& anAt)
+{
+    float best = -2.0f;
+    anAt = QPoint(0, 0);
+    for (int y = 0; y < aScores.rows; ++y) {
+        const float* row = aScores.ptr<float>(y);
+        for (int x = 0; x < aScores.cols; ++x)
+            if (row[x] > best) {
+                best = row[x];
+                anAt = QPoint(x, y);
+            }
+    }
+    return best;
+}
 
 // Ramp progress of position i along a side of n pixels: 0 at the first, 1 at the last.
 double rampProgress(int anIndex, int aCount)
@@ -54,31 +114,28 @@ int VnRastrel::findPattern(const VnImage* anImage, const VnImage* aPattern, int 
                       }
                       cv::Mat scores;
                       cv::matchTemplate(image, templ, scores, cv::TM_CCOEFF_NORMED);
-                      // OpenCV answers a flat window with +-1 or values of rounding noise: such a
-                      // window matches no shape, so it scores 0.
-                      cv::Mat sums, squares;
-                      cv::integral(image, sums, squares, CV_64F, CV_64F);
-                      const int tw = templ.cols, th = templ.rows;
-                      const double n = double(tw) * double(th);
-                      float best = -2.0f;
-                      QPoint bestAt(0, 0);
                       for (int y = 0; y < scores.rows; ++y) {
                           float* row = scores.ptr<float>(y);
-                          for (int x = 0; x < scores.cols; ++x) {
-                              const double s = sums.at<double>(y + th, x + tw) - sums.at<double>(y, x + tw) -
-                                               sums.at<double>(y + th, x) + sums.at<double>(y, x);
-                              const double q = squares.at<double>(y + th, x + tw) - squares.at<double>(y, x + tw) -
-                                               squares.at<double>(y + th, x) + squares.at<double>(y, x);
-                              float value = row[x];
-                              if (q - s * s / n < kFlatWindow || !std::isfinite(value))
-                                  value = 0.0f;
-                              value = std::clamp(value, -1.0f, 1.0f);
-                              if (value > best) {
-                                  best = value;
-                                  bestAt = QPoint(x, y);
-                              }
-                          }
+                          for (int x = 0; x < scores.cols; ++x)
+                              row[x] = std::isfinite(row[x]) ? std::clamp(row[x], -1.0f, 1.0f) : 0.0f;
                       }
+                      // OpenCV answers a flat window with +-1 or values of rounding noise: such a
+                      // window matches no shape, so it scores 0. Only the windows that would win
+                      // need that test; the first few best ones are tested alone, and only when
+                      // they all prove flat, or nothing scores above 0, does every window get it.
+                      QPoint bestAt;
+                      float best = firstBest(scores, bestAt);
+                      for (int tried = 0; tried < kWindowsTriedAlone && best > 0.0f; ++tried) {
+                          if (!isFlatWindow(image, bestAt, templ.size())) {
+                              aPosition = bestAt;
+                              aScore = best;
+                              return int(StsOk);
+                          }
+                          scores.at<float>(bestAt.y(), bestAt.x()) = 0.0f;
+                          best = firstBest(scores, bestAt);
+                      }
+                      zeroFlatWindows(image, templ.size(), scores);
+                      best = firstBest(scores, bestAt);
                       aPosition = bestAt;
                       aScore = best;
                       return int(StsOk);

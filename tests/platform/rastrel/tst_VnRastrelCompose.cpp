@@ -4,6 +4,7 @@
 #include "VnWorldSpecimen.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,71 @@ TEST(RastrelFindPattern, AnInvertedOrFlatPatternFindsNoLikeness)
         ASSERT_EQ(lib()->findPattern(c.image, c.pattern, VnRastrel::MatchZeroMeanNormed, at, score), 0);
         EXPECT_GE(score, c.low);
         EXPECT_LE(score, c.high);
+    }
+}
+
+// What findPattern must answer, window by window: OpenCV's correlation, except that a window
+// of one grey value (the only flat kind in eight bits) scores 0; the first best in rows wins.
+struct Expected
+{
+    QPoint at;
+    float score = -2.0f;
+};
+
+Expected expectedMatch(const cv::Mat& anImage, const cv::Mat& aPattern)
+{
+    cv::Mat raw;
+    cv::matchTemplate(anImage, aPattern, raw, cv::TM_CCOEFF_NORMED);
+    Expected e;
+    for (int y = 0; y < raw.rows; ++y)
+        for (int x = 0; x < raw.cols; ++x) {
+            const cv::Mat window = anImage(cv::Rect(x, y, aPattern.cols, aPattern.rows));
+            double low = 0.0, high = 0.0;
+            cv::minMaxLoc(window, &low, &high);
+            const float value =
+                std::isfinite(raw.at<float>(y, x)) ? std::clamp(raw.at<float>(y, x), -1.0f, 1.0f) : 0.0f;
+            const float score = low == high ? 0.0f : value;
+            if (score > e.score) {
+                e.score = score;
+                e.at = QPoint(x, y);
+            }
+        }
+    return e;
+}
+
+TEST(RastrelFindPattern, FlatWindowsNeverWinWhereverTheyLie)
+{
+    // Tiles of one grey value with scattered noise, searched for noise cut out of them (found or
+    // not), an inverted cut (nothing above 0) and pure noise: the flat tiles meet every kind of
+    // answer, from a clear find to none at all.
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        std::mt19937 random(seed);
+        const int w = 40, h = 30;
+        Bytes px(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                px[size_t(y * w + x)] = uchar((x / 10 + y / 10) % 3 * 60 + 30);
+        for (int speck = 0; speck < int(seed % 6) * 25; ++speck)
+            px[size_t(random() % px.size())] = uchar(random());
+        const VnImage image = makeImage(w, h, 1, px);
+        const int pw = 3 + int(seed % 5), ph = 2 + int(seed % 4);
+        const QRect cut(int(random() % unsigned(w - pw)), int(random() % unsigned(h - ph)), pw, ph);
+        const VnImage patterns[] = {cropOf(image, cut), cropOf(image, cut, true), noiseImage(pw, ph, seed)};
+        for (const VnImage& pattern : patterns) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " pattern " << (&pattern - patterns));
+            const cv::Mat imageMat(h, w, CV_8UC1, const_cast<uchar*>(image.getData()), size_t(image.getStep()));
+            const cv::Mat patternMat(ph, pw, CV_8UC1, const_cast<uchar*>(pattern.getData()), size_t(pattern.getStep()));
+            double low = 0.0, high = 0.0;
+            cv::minMaxLoc(patternMat, &low, &high);
+            if (low == high)
+                continue;
+            const Expected e = expectedMatch(imageMat, patternMat);
+            QPoint at(-1, -1);
+            float score = 5.0f;
+            ASSERT_EQ(lib()->findPattern(&image, &pattern, VnRastrel::MatchZeroMeanNormed, at, score), 0);
+            EXPECT_EQ(at, e.at);
+            EXPECT_EQ(score, e.score);
+        }
     }
 }
 
