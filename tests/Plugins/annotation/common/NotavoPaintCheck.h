@@ -26,6 +26,8 @@ inline int pixelsOutsideArea(VnScObject& anItem, double aZoom, const QSize& aCan
     {
         QPainter painter(&image);
         painter.scale(aZoom, aZoom);
+        // The view paints an item in its own coordinates, whose origin is the item's position.
+        painter.translate(anItem.pos());
         anItem.paint(&painter, nullptr, nullptr);
     }
     const QRectF area = anItem.boundingRect().translated(anItem.pos());
