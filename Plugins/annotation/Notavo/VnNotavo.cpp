@@ -1,6 +1,7 @@
 #include "VnNotavo.h"
 
 #include "VnScManipAngle.h"
+#include "VnScManipDim.h"
 #include "VnScManipDist.h"
 #include "VnScManipMeasure.h"
 
@@ -18,6 +19,8 @@ bool VnNotavo::createManipulator(const QString& aFeature, VnScManipulator** aMan
         tool = new VnScManipDist(aParent);
     else if (aFeature == QLatin1String("Angle"))
         tool = new VnScManipAngle(aParent);
+    else if (aFeature == QLatin1String("Dimension"))
+        tool = new VnScManipDim(aParent);
     else if (aFeature == QLatin1String("Measure_window"))
         tool = new VnScManipMeasure(aParent);
     if (aManipulator)

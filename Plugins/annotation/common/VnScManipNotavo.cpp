@@ -172,20 +172,24 @@ QPoint VnScManipNotavo::scaledPoint(const QPoint& aPoint, double aFactor)
 
 void VnScManipNotavo::createObjectFromItem(VnScObject* anItem, int anIndex)
 {
+    createObjectFromItem(anItem, anIndex, theLastUsedValueName);
+}
+
+void VnScManipNotavo::createObjectFromItem(VnScObject* anItem, int anIndex, const QString& aValueName)
+{
     const VnKernelObjectDataDescr* descr = descriptor();
     if (!descr)
         return;
     theScObjects.insert(anIndex, anItem);
     VnParamKeyframeVector values = descr->createKeyframeVector();
     // A value that cannot be set leaves the later ones empty; the object is made all the same.
-    (void)(setGeometryValues(values, anItem) &&
-           descr->setValue(values, QStringLiteral("dispv"), theLastUsedValueName) &&
+    (void)(setGeometryValues(values, anItem) && descr->setValue(values, QStringLiteral("dispv"), aValueName) &&
            descr->setValue(values, QStringLiteral("col"), VnAppSettings::theGridColor) &&
            descr->setValue(values, QStringLiteral("vis"), true));
     // The kernel's signal of the new object finds the item already in place.
     pushBlocked(
         new CmdCreateObject(theObjectType, anIndex, new VnKernelObjectData(values, descr->getKeyframeTypes(), 0)));
-    updateDisplayValue(anItem, theLastUsedValueName, true, true);
+    updateDisplayValue(anItem, aValueName, true, true);
 }
 
 // --- edits -----------------------------------------------------------------------------------------

@@ -109,6 +109,8 @@ protected:
     VnScObject* makeItem(int anIndex);
     // The end of a drawing gesture: the item becomes object anIndex through one undo command.
     void createObjectFromItem(VnScObject* anItem, int anIndex);
+    // The same with aValueName as the value the new object shows, in place of the one last chosen.
+    void createObjectFromItem(VnScObject* anItem, int anIndex, const QString& aValueName);
     // Parameter anIndex in aValues, invalid when it has none. By index: the items are placed from
     // these values for every shown frame.
     static QVariant valueAt(const VnParamKeyframeVector& aValues, int anIndex);

@@ -1,7 +1,7 @@
 // The angle tool through the view and the kernel: the two-stage gesture and the view's mouse grab
 // between its stages, the measured angle, and key frames copied from and pasted onto the vertex and
 // either arm's end.
-#include "NotavoTestSupport.h"
+#include "NotavoExtraTools.h"
 #include "VnKernelObjectData.h"
 #include "VnKernelObjectDataDescr.h"
 #include "VnSFKernelCommands.h"
@@ -14,8 +14,6 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 using namespace NotavoTest;
 
@@ -32,17 +30,6 @@ public:
     VnScAngle* current() const { return static_cast<VnScAngle*>(theCurrent); }
 };
 
-// One angle tool per process beside the workbench's distance tool: the kernel registers a type once.
-std::unique_ptr<TestAngleTool> theAngleTool;
-
-class AngleToolEnvironment : public ::testing::Environment
-{
-public:
-    void TearDown() override { theAngleTool.reset(); }
-};
-
-const ::testing::Environment* const theAngleEnvironment = ::testing::AddGlobalTestEnvironment(new AngleToolEnvironment);
-
 QString angleKeys(const QList<VnParamKeyframe>& aKeys)
 {
     QString text;
@@ -57,12 +44,6 @@ protected:
     void SetUp() override
     {
         NotavoFixture::SetUp();
-        if (!theAngleTool) {
-            theAngleTool = std::make_unique<TestAngleTool>(nullptr);
-            theAngleTool->initManipulator(&w.bar);
-            theAngleTool->setUndoStack(&stack);
-            theAngleTool->setScEditor(&view);
-        }
         angle().getToolButton()->click();
         ASSERT_EQ(view.getManipulator(), &angle());
     }
@@ -75,13 +56,10 @@ protected:
                 QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
         }
         stack.clear();
-        view.setCurrentTrack(nullptr, false);
-        for (VnScObject* item : angle().items())
-            delete item;
-        angle().items().clear();
+        clearExtraTool(angle());
         NotavoFixture::TearDown();
     }
-    TestAngleTool& angle() { return *theAngleTool; }
+    TestAngleTool& angle() { return extraTool<TestAngleTool>(); }
     void click(const QPoint& aPoint, Qt::KeyboardModifiers aModifiers = Qt::NoModifier)
     {
         QTest::mouseEvent(QTest::MouseMove, view.viewport(), Qt::NoButton, aModifiers, aPoint);
