@@ -1,6 +1,7 @@
 #include "VnNotavo.h"
 
 #include "VnScManipAngle.h"
+#include "VnScManipCounter.h"
 #include "VnScManipDim.h"
 #include "VnScManipDist.h"
 #include "VnScManipMeasure.h"
@@ -21,6 +22,8 @@ bool VnNotavo::createManipulator(const QString& aFeature, VnScManipulator** aMan
         tool = new VnScManipAngle(aParent);
     else if (aFeature == QLatin1String("Dimension"))
         tool = new VnScManipDim(aParent);
+    else if (aFeature == QLatin1String("Counter"))
+        tool = new VnScManipCounter(aParent);
     else if (aFeature == QLatin1String("Measure_window"))
         tool = new VnScManipMeasure(aParent);
     if (aManipulator)
