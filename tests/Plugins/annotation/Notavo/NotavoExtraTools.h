@@ -5,6 +5,11 @@
 // stack, and deleted after the last test.
 
 #include "NotavoTestSupport.h"
+#include "VnScAngle.h"
+#include "VnScDimension.h"
+#include "VnScManipAngle.h"
+#include "VnScManipCounter.h"
+#include "VnScManipDim.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +42,41 @@ template <class Tool> Tool& extraTool()
     }();
     return *tool;
 }
+
+// The three tools with what the tests look at.
+class TestAngleTool : public VnScManipAngle
+{
+public:
+    using VnScManipAngle::VnScManipAngle;
+    QMap<int, VnScObject*>& items() { return theScObjects; }
+    VnScAngle* item(int anIndex) const { return dynamic_cast<VnScAngle*>(theScObjects.value(anIndex, nullptr)); }
+    VnScAngle* current() const { return static_cast<VnScAngle*>(theCurrent); }
+};
+
+class TestDimTool : public VnScManipDim
+{
+public:
+    using VnScManipDim::VnScManipDim;
+    QMap<int, VnScObject*>& items() { return theScObjects; }
+    VnScDimension* item(int anIndex) const
+    {
+        return dynamic_cast<VnScDimension*>(theScObjects.value(anIndex, nullptr));
+    }
+    VnScDimension* drawing() const { return theDrawing; }
+};
+
+class TestCounterTool : public VnScManipCounter
+{
+public:
+    using VnScManipCounter::VnScManipCounter;
+    QMap<int, VnScObject*>& items() { return theScObjects; }
+    // Deletes every mark, so that the next test starts without counters.
+    void forget()
+    {
+        for (int counter : getMarks().keys())
+            slotObjectRemovedInKernel(CounterObjectType, counter);
+    }
+};
 
 // Deletes aTool's items and forgets them, so that the next test starts without objects.
 template <class Tool> void clearExtraTool(Tool& aTool)

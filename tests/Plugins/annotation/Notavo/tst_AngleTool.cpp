@@ -21,15 +21,6 @@ namespace {
 
 constexpr int kAngleType = VnScManipAngle::AngleObjectType;
 
-class TestAngleTool : public VnScManipAngle
-{
-public:
-    using VnScManipAngle::VnScManipAngle;
-    QMap<int, VnScObject*>& items() { return theScObjects; }
-    VnScAngle* item(int anIndex) const { return dynamic_cast<VnScAngle*>(theScObjects.value(anIndex, nullptr)); }
-    VnScAngle* current() const { return static_cast<VnScAngle*>(theCurrent); }
-};
-
 QString angleKeys(const QList<VnParamKeyframe>& aKeys)
 {
     QString text;

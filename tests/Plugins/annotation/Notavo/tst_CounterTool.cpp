@@ -21,19 +21,6 @@ namespace {
 
 constexpr int kCounterType = VnScManipCounter::CounterObjectType;
 
-class TestCounterTool : public VnScManipCounter
-{
-public:
-    using VnScManipCounter::VnScManipCounter;
-    QMap<int, VnScObject*>& items() { return theScObjects; }
-    // Deletes every mark, so that the next test starts without counters.
-    void forget()
-    {
-        for (int counter : getMarks().keys())
-            slotObjectRemovedInKernel(kCounterType, counter);
-    }
-};
-
 class CounterTool : public NotavoFixture
 {
 protected:

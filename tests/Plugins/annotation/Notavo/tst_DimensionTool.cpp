@@ -23,18 +23,6 @@ namespace {
 
 constexpr int kDimType = VnScManipDim::DimensionObjectType;
 
-class TestDimTool : public VnScManipDim
-{
-public:
-    using VnScManipDim::VnScManipDim;
-    QMap<int, VnScObject*>& items() { return theScObjects; }
-    VnScDimension* item(int anIndex) const
-    {
-        return dynamic_cast<VnScDimension*>(theScObjects.value(anIndex, nullptr));
-    }
-    VnScDimension* drawing() const { return theDrawing; }
-};
-
 QString dimPoints(const QPolygon& aPoints)
 {
     QString text;
