@@ -2,8 +2,10 @@
 // whole counters hidden, shown and removed in one undo step, counts and shares, colours, the
 // camera's resolution, marks from contours, and marks rebuilt by undo and redo.
 #include "NotavoExtraTools.h"
+#include "VnAppError.h"
 #include "VnKernelObjectData.h"
 #include "VnKernelObjectDataDescr.h"
+#include "VnPhotoEditor.h"
 #include "VnSCSequence.h"
 #include "VnSFKernelCommands.h"
 #include "VnSFKernelData.h"
@@ -11,6 +13,7 @@
 #include "VnScArrow.h"
 #include "VnScManipCounter.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -219,4 +222,31 @@ TEST_F(CounterTool, UndoAndRedoRebuildEveryMark)
     stack.redo();
     EXPECT_EQ(marks(), "1: 1 #1, 1 #2, 1 #3");
     EXPECT_EQ(mark(1, 3)->getTip(), QPoint(300, 100));
+}
+
+TEST_F(CounterTool, CountersReadFromAFileTakeTheNextFreeIndexesAndKeepTheirNames)
+{
+    VnPhotoEditor* document = VnPhotoEditor::getInstance();
+    document->setUndoStack(&stack);
+    createCounter(4, {{10, 50}, {20, 50}});
+    createCounter(7, {{10, 100}});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("counters.png");
+    ASSERT_TRUE(document->savePhoto(file));
+
+    stack.clear();
+    counter().forget();
+    w.reset();
+    counter().getToolButton()->click();
+    click(QPoint(300, 300));
+    ASSERT_EQ(marks(), "1: 1 #1");
+    bool handled = false;
+    VnAppError error;
+    VnSFSignalCenter::getInstance()->emitSignalMediaLoadRequest(file, true, handled, error);
+    document->setUndoStack(nullptr);
+    ASSERT_TRUE(handled);
+    ASSERT_FALSE(error.isError());
+    EXPECT_EQ(marks(), "1: 1 #1; 2: 4 #1, 4 #2; 3: 7 #1");
+    EXPECT_EQ(mark(2, 2)->getTip(), QPoint(20, 50));
 }
