@@ -69,10 +69,7 @@ VnScAngle::~VnScAngle()
 
 QString VnScAngle::getLabelText() const
 {
-    QString text = QLatin1Char(' ') + getName() + QLatin1Char(' ');
-    if (!getDisplayValue().isEmpty())
-        text += QLatin1Char('<') + getDisplayValue() + QStringLiteral("> ");
-    return text;
+    return VnNotavoGeometry::labelText(getName(), getDisplayValue());
 }
 
 void VnScAngle::placeLabel()

@@ -40,10 +40,7 @@ VnScDimension::~VnScDimension()
 
 QString VnScDimension::getLabelText() const
 {
-    QString text = QLatin1Char(' ') + getName() + QLatin1Char(' ');
-    if (!getDisplayValue().isEmpty())
-        text += QLatin1Char('<') + getDisplayValue() + QStringLiteral("> ");
-    return text;
+    return VnNotavoGeometry::labelText(getName(), getDisplayValue());
 }
 
 int VnScDimension::labelLine() const

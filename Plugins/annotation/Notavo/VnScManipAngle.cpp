@@ -135,13 +135,8 @@ QList<QVariant> VnScManipAngle::getValues(const QStringList& aNames, const VnKer
 {
     aUnits.clear();
     QList<QVariant> values;
-    if (aNames.isEmpty() || (aNames.size() == 1 && aNames.first().isEmpty()) || !anObject) {
-        for (qsizetype i = 0; i < qMax<qsizetype>(1, aNames.size()); ++i) {
-            values << QVariant();
-            aUnits << QString();
-        }
+    if (noValuesFor(aNames, anObject, values, aUnits))
         return values;
-    }
     const qint64 frame = qint64(theKernelData->getCurrentFrame());
     auto pointAt = [&](int aParam) {
         const VnParamKeyframe keyframe = anObject->getKeyframe(uint(aParam), frame);

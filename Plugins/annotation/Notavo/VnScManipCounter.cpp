@@ -1,7 +1,6 @@
 #include "VnScManipCounter.h"
 
 #include "NotavoResources.h"
-#include "VnAppError.h"
 #include "VnAppSettings.h"
 #include "VnKernelObjectData.h"
 #include "VnKernelObjectDataDescr.h"
@@ -554,19 +553,9 @@ QString VnScManipCounter::checkStoredValues(const VnKernelObjectDataDescr&, cons
 
 void VnScManipCounter::constructDataObject(const QDomElement& anElement, QProgressDialog* aProgress)
 {
-    const VnKernelObjectDataDescr* descr = descriptor();
-    if (!descr)
+    std::unique_ptr<VnKernelObjectData> data = readStoredObject(anElement, aProgress);
+    if (!data)
         return;
-    int storedIndex = 0;
-    std::unique_ptr<VnKernelObjectData> data(descr->createObjectDataFromXML(anElement, storedIndex, aProgress));
-    const QString damage = checkStoredObject(*descr, *data);
-    if (!damage.isEmpty()) {
-        VnAppError error;
-        error.setError(VnAppError::CatGeneral, 0, 0, nullptr, QStringLiteral("constructDataObject()"),
-                       QString::fromLatin1(metaObject()->className()),
-                       tr("Stored %1 %2 not loaded: %3.").arg(typeName()).arg(storedIndex).arg(damage));
-        return;
-    }
     // The kernel's signal of the new counter builds its marks.
     auto* command = new CmdCreateObject(CounterObjectType, largestCounter() + 1, data.release());
     if (theUndoStack)

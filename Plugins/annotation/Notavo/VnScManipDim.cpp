@@ -171,13 +171,8 @@ QList<QVariant> VnScManipDim::getValues(const QStringList& aNames, const VnKerne
 {
     aUnits.clear();
     QList<QVariant> values;
-    if (aNames.isEmpty() || (aNames.size() == 1 && aNames.first().isEmpty()) || !anObject) {
-        for (qsizetype i = 0; i < qMax<qsizetype>(1, aNames.size()); ++i) {
-            values << QVariant();
-            aUnits << QString();
-        }
+    if (noValuesFor(aNames, anObject, values, aUnits))
         return values;
-    }
     const VnParamKeyframe keyframe = anObject->getKeyframe(uint(PointsParam), qint64(theKernelData->getCurrentFrame()));
     const QPolygon points = keyframe.isNull() ? QPolygon() : keyframe.getValue().value<QPolygon>();
     QString unit;
