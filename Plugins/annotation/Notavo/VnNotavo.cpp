@@ -1,5 +1,8 @@
 #include "VnNotavo.h"
 
+#include "VnScManipAngle.h"
+#include "VnScManipCounter.h"
+#include "VnScManipDim.h"
 #include "VnScManipDist.h"
 #include "VnScManipMeasure.h"
 
@@ -15,6 +18,12 @@ bool VnNotavo::createManipulator(const QString& aFeature, VnScManipulator** aMan
     VnScManipulator* tool = nullptr;
     if (aFeature == QLatin1String("Distance"))
         tool = new VnScManipDist(aParent);
+    else if (aFeature == QLatin1String("Angle"))
+        tool = new VnScManipAngle(aParent);
+    else if (aFeature == QLatin1String("Dimension"))
+        tool = new VnScManipDim(aParent);
+    else if (aFeature == QLatin1String("Counter"))
+        tool = new VnScManipCounter(aParent);
     else if (aFeature == QLatin1String("Measure_window"))
         tool = new VnScManipMeasure(aParent);
     if (aManipulator)

@@ -42,10 +42,7 @@ QPoint VnScDistance::middle() const
 
 QString VnScDistance::getLabelText() const
 {
-    QString text = QLatin1Char(' ') + getName() + QLatin1Char(' ');
-    if (!getDisplayValue().isEmpty())
-        text += QLatin1Char('<') + getDisplayValue() + QStringLiteral("> ");
-    return text;
+    return VnNotavoGeometry::labelText(getName(), getDisplayValue());
 }
 
 void VnScDistance::setPoints(const QPoint& aStart, const QPoint& anEnd)

@@ -137,14 +137,8 @@ QList<QVariant> VnScManipDist::getValues(const QStringList& aNames, const VnKern
 {
     aUnits.clear();
     QList<QVariant> values;
-    if (aNames.isEmpty() || (aNames.size() == 1 && aNames.first().isEmpty()) || !anObject) {
-        // One value and one unit per name, whatever is asked.
-        for (qsizetype i = 0; i < qMax<qsizetype>(1, aNames.size()); ++i) {
-            values << QVariant();
-            aUnits << QString();
-        }
+    if (noValuesFor(aNames, anObject, values, aUnits))
         return values;
-    }
     // Only the two points: the window asks for every object at every calibration change.
     const qint64 frame = qint64(theKernelData->getCurrentFrame());
     auto pointAt = [&](int aParam) {

@@ -110,6 +110,14 @@ ZoomedSizes sizesAtZoom(double aScale)
     return {10.0 / aScale, VnScObject::kDefaultFntSize / aScale, int(VnScObject::kDefaultSelSize / aScale)};
 }
 
+QString labelText(const QString& aName, const QString& aDisplayValue)
+{
+    QString text = QLatin1Char(' ') + aName + QLatin1Char(' ');
+    if (!aDisplayValue.isEmpty())
+        text += QLatin1Char('<') + aDisplayValue + QStringLiteral("> ");
+    return text;
+}
+
 void rotateAbout(QPainter& aPainter, const QPoint& aCentre, double aDegrees)
 {
     const QPoint before = VnViewGeometry::map(aPainter.worldTransform(), aCentre);

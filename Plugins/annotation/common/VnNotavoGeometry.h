@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 
 class QPainter;
 
@@ -49,6 +50,10 @@ struct ZoomedSizes
     int theSelectionSize;
 };
 ZoomedSizes sizesAtZoom(double aScale);
+
+// A measurement's label: a blank, the object's name and a blank, then "<", the displayed value and
+// "> " when there is one.
+QString labelText(const QString& aName, const QString& aDisplayValue);
 
 // Turns the painter by aDegrees about aCentre, so that a label drawn along a line turns about its
 // middle: aCentre stays on the device pixel it was on, as the toolkit placed it (the device point

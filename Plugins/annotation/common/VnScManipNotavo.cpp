@@ -163,6 +163,18 @@ QVariant VnScManipNotavo::valueAt(const VnParamKeyframeVector& aValues, int anIn
     return aValues[uint(anIndex)].getValue();
 }
 
+bool VnScManipNotavo::noValuesFor(const QStringList& aNames, const VnKernelObjectData* anObject,
+                                  QList<QVariant>& aValues, QStringList& aUnits)
+{
+    if (!aNames.isEmpty() && !(aNames.size() == 1 && aNames.first().isEmpty()) && anObject)
+        return false;
+    for (qsizetype i = 0; i < qMax<qsizetype>(1, aNames.size()); ++i) {
+        aValues << QVariant();
+        aUnits << QString();
+    }
+    return true;
+}
+
 QPoint VnScManipNotavo::scaledPoint(const QPoint& aPoint, double aFactor)
 {
     const double limit = kMaxCoordinate;
@@ -172,20 +184,24 @@ QPoint VnScManipNotavo::scaledPoint(const QPoint& aPoint, double aFactor)
 
 void VnScManipNotavo::createObjectFromItem(VnScObject* anItem, int anIndex)
 {
+    createObjectFromItem(anItem, anIndex, theLastUsedValueName);
+}
+
+void VnScManipNotavo::createObjectFromItem(VnScObject* anItem, int anIndex, const QString& aValueName)
+{
     const VnKernelObjectDataDescr* descr = descriptor();
     if (!descr)
         return;
     theScObjects.insert(anIndex, anItem);
     VnParamKeyframeVector values = descr->createKeyframeVector();
     // A value that cannot be set leaves the later ones empty; the object is made all the same.
-    (void)(setGeometryValues(values, anItem) &&
-           descr->setValue(values, QStringLiteral("dispv"), theLastUsedValueName) &&
+    (void)(setGeometryValues(values, anItem) && descr->setValue(values, QStringLiteral("dispv"), aValueName) &&
            descr->setValue(values, QStringLiteral("col"), VnAppSettings::theGridColor) &&
            descr->setValue(values, QStringLiteral("vis"), true));
     // The kernel's signal of the new object finds the item already in place.
     pushBlocked(
         new CmdCreateObject(theObjectType, anIndex, new VnKernelObjectData(values, descr->getKeyframeTypes(), 0)));
-    updateDisplayValue(anItem, theLastUsedValueName, true, true);
+    updateDisplayValue(anItem, aValueName, true, true);
 }
 
 // --- edits -----------------------------------------------------------------------------------------
@@ -308,21 +324,29 @@ QString VnScManipNotavo::checkStoredValues(const VnKernelObjectDataDescr&, const
     return QString();
 }
 
-void VnScManipNotavo::constructDataObject(const QDomElement& anElement, QProgressDialog* aProgress)
+std::unique_ptr<VnKernelObjectData> VnScManipNotavo::readStoredObject(const QDomElement& anElement,
+                                                                      QProgressDialog* aProgress)
 {
     const VnKernelObjectDataDescr* descr = descriptor();
     if (!descr)
-        return;
+        return nullptr;
     int storedIndex = 0;
     std::unique_ptr<VnKernelObjectData> data(descr->createObjectDataFromXML(anElement, storedIndex, aProgress));
     const QString damage = checkStoredObject(*descr, *data);
-    if (!damage.isEmpty()) {
-        VnAppError error;
-        error.setError(VnAppError::CatGeneral, 0, 0, nullptr, QStringLiteral("constructDataObject()"),
-                       QString::fromLatin1(metaObject()->className()),
-                       tr("Stored %1 %2 not loaded: %3.").arg(typeName()).arg(storedIndex).arg(damage));
+    if (damage.isEmpty())
+        return data;
+    VnAppError error;
+    error.setError(VnAppError::CatGeneral, 0, 0, nullptr, QStringLiteral("constructDataObject()"),
+                   QString::fromLatin1(metaObject()->className()),
+                   tr("Stored %1 %2 not loaded: %3.").arg(typeName()).arg(storedIndex).arg(damage));
+    return nullptr;
+}
+
+void VnScManipNotavo::constructDataObject(const QDomElement& anElement, QProgressDialog* aProgress)
+{
+    std::unique_ptr<VnKernelObjectData> data = readStoredObject(anElement, aProgress);
+    if (!data)
         return;
-    }
     const int index = nextIndex();
     const VnParamKeyframeVector defaults = data->getDefaultKeyframes();
     VnScObject* item = makeItem(index);

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 class VnKernelObjectData;
 class VnKernelObjectDataDescr;
 
@@ -109,12 +111,21 @@ protected:
     VnScObject* makeItem(int anIndex);
     // The end of a drawing gesture: the item becomes object anIndex through one undo command.
     void createObjectFromItem(VnScObject* anItem, int anIndex);
+    // The same with aValueName as the value the new object shows, in place of the one last chosen.
+    void createObjectFromItem(VnScObject* anItem, int anIndex, const QString& aValueName);
     // Parameter anIndex in aValues, invalid when it has none. By index: the items are placed from
     // these values for every shown frame.
     static QVariant valueAt(const VnParamKeyframeVector& aValues, int anIndex);
+    // Whether getValues() has nothing to measure for aNames and anObject (no names, one empty name,
+    // no object); then aValues and aUnits get one invalid value and one empty unit per name, at
+    // least one, whatever is asked.
+    static bool noValuesFor(const QStringList& aNames, const VnKernelObjectData* anObject, QList<QVariant>& aValues,
+                            QStringList& aUnits);
     // aPoint times aFactor, each coordinate rounded half up and kept within kMaxCoordinate.
     static QPoint scaledPoint(const QPoint& aPoint, double aFactor);
     const VnKernelObjectDataDescr* descriptor() const;
+    // The object stored in anElement, null (with a logged error) when its values are damaged.
+    std::unique_ptr<VnKernelObjectData> readStoredObject(const QDomElement& anElement, QProgressDialog* aProgress);
 
     // The item being drawn, null between gestures. Nobody else owns it.
     VnScObject* theCurrent = nullptr;

@@ -18,7 +18,7 @@ class NotavoLoadingTest : public AppTest::ProgramTest
 {
 };
 
-TEST_F(NotavoLoadingTest, MainWindowLoadsTheDistanceToolAndTheMeasurementWindow)
+TEST_F(NotavoLoadingTest, MainWindowLoadsTheMeasuringToolsAndTheMeasurementWindow)
 {
     const QString folder = AppTest::testFolder();
     QDir(folder).mkpath("Plugins");
@@ -30,7 +30,8 @@ TEST_F(NotavoLoadingTest, MainWindowLoadsTheDistanceToolAndTheMeasurementWindow)
     QStringList tips;
     for (QToolButton* button : window->getAnnotationToolBar()->findChildren<QToolButton*>("manipulator button"))
         tips << button->toolTip();
-    EXPECT_TRUE(tips.contains("Distance tool")) << tips.join(", ").toStdString();
+    for (const char* tip : {"Distance tool", "Angle tool", "Dimension tool", "Counter tool"})
+        EXPECT_TRUE(tips.contains(tip)) << tips.join(", ").toStdString();
     QDockWidget* dock = window->findChild<QDockWidget*>("Measurements");
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(window->dockWidgetArea(dock), Qt::TopDockWidgetArea);
@@ -38,8 +39,10 @@ TEST_F(NotavoLoadingTest, MainWindowLoadsTheDistanceToolAndTheMeasurementWindow)
     // The tabs come once every plug-in is loaded.
     auto* tabs = dock->findChild<QTabWidget*>("theTabType");
     ASSERT_NE(tabs, nullptr);
-    ASSERT_EQ(tabs->count(), 1);
-    EXPECT_EQ(tabs->tabText(0), "Distance");
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        titles << tabs->tabText(i);
+    EXPECT_EQ(titles, (QStringList{"Distance", "Angle", "Counter", "Dimension"}));
 
     // The same one instance answers a loader of its own.
     QPluginLoader loader(library);
