@@ -1,6 +1,7 @@
 #include "VnScTracker.h"
 
 #include "MyQCanvas.h"
+#include "VnScEditor.h"
 
 #include <QMouseEvent>
 #include <QPainter>
