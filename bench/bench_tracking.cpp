@@ -84,8 +84,35 @@ void BM_TrackingMatchTemplate(benchmark::State& aState)
     trackBenchRate(aState);
 }
 
+// The step's two parts alone: the grey crop of the search box, and the pattern search in it.
+void BM_TrackingCrop(benchmark::State& aState)
+{
+    TrackBenchScene scene(int(aState.range(0)));
+    const VnRastrel& lib = *VnRastrel::getInstance(nullptr);
+    VnImage crop;
+    for (auto _ : aState)
+        benchmark::DoNotOptimize(
+            VnTrackStep::cropGrey(lib, scene.frame, scene.searchBox, VnTrackStep::LumaOfThreeOrMore, crop));
+    trackBenchRate(aState);
+}
+
+void BM_TrackingFindPattern(benchmark::State& aState)
+{
+    TrackBenchScene scene(int(aState.range(0)));
+    const VnRastrel& lib = *VnRastrel::getInstance(nullptr);
+    VnImage search;
+    VnTrackStep::cropGrey(lib, scene.frame, scene.searchBox, VnTrackStep::LumaOfThree, search);
+    QPoint at;
+    float score = 0.0f;
+    for (auto _ : aState)
+        benchmark::DoNotOptimize(lib.findPattern(&search, &scene.pattern, VnRastrel::MatchZeroMeanNormed, at, score));
+    trackBenchRate(aState);
+}
+
 } // namespace
 
+BENCHMARK(BM_TrackingCrop)->Arg(81)->Arg(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrackingFindPattern)->Arg(81)->Arg(600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrackingStep)->Arg(81)->Arg(600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrackingMatchTemplate)->Arg(81)->Arg(600)->Unit(benchmark::kMicrosecond);
 
