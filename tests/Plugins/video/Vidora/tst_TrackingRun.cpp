@@ -1,0 +1,171 @@
+// Position runs of the tracking tool over frames that a stand-in player hands to the kernel as the
+// processed image: a bright square moving 2 pixels right per frame, an object on it, and the key
+// frames, the undo step and the ways a run ends.
+#include "SfGuiTrack.h"
+#include "ViewTestSupport.h"
+#include "VnImage.h"
+#include "VnKernelObjectData.h"
+#include "VnKernelObjectDataDescr.h"
+#include "VnMediaInfo.h"
+#include "VnSFSignalCenter.h"
+#include "VnScManipTracker.h"
+#include "VnScTracker.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cstring>
+#include <functional>
+
+using namespace ViewTest;
+
+namespace {
+
+constexpr int kRunWidth = 80;
+constexpr int kRunHeight = 60;
+
+// The kernel registers the tracker's type once per process: one tool serves every test.
+struct TrackRunHolder
+{
+    TrackRunHolder() : theTool(nullptr, theClock) { theTool.initManipulator(&theBar); }
+    QToolBar theBar;
+    std::shared_ptr<ManualClock> theClock = std::make_shared<ManualClock>();
+    VnScManipTracker theTool;
+};
+
+std::unique_ptr<TrackRunHolder> theTrackRunHolder;
+
+class TrackRunEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { theTrackRunHolder.reset(); }
+};
+
+const ::testing::Environment* const theTrackRunEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TrackRunEnvironment);
+
+TrackRunHolder& trackRun()
+{
+    if (!theTrackRunHolder)
+        theTrackRunHolder = std::make_unique<TrackRunHolder>();
+    return *theTrackRunHolder;
+}
+
+// The processed frame aFrame: dark, with a bright 10 x 10 square whose top-left corner lies at
+// (30 + 2 aFrame, 25); one channel, as a thresholding chain leaves it.
+VnImage* trackRunFrame(qint64 aFrame, int aShift = 0)
+{
+    auto* image = new VnImage(kRunWidth, kRunHeight, 1, nullptr, 4);
+    std::memset(image->getData(), 0, size_t(image->getStep()) * kRunHeight);
+    const int left = 30 + 2 * int(aFrame) + aShift;
+    for (int y = 25; y < 35; ++y)
+        for (int x = std::max(0, left); x < std::min(kRunWidth, left + 10); ++x)
+            image->getData()[y * image->getStep() + x] = 255;
+    return image;
+}
+
+class TrackingRun : public PlainView
+{
+protected:
+    void SetUp() override
+    {
+        PlainView::SetUp();
+        canvas.resize(kRunWidth, kRunHeight);
+        tool = &trackRun().theTool;
+        tool->setScEditor(&view);
+        tool->setUndoStack(&stack);
+        tool->setTrackPanel(&action, &panel);
+        objects.setScEditor(&view);
+        kd()->setMediaInfo(VnMediaInfo(QSize(kRunWidth, kRunHeight), 11, 25.0, 8, QString(), VnMediaInfo::PF_RGB2));
+        kd()->setImageSegmented(trackRunFrame(0));
+        // The stand-in player: each frame change brings that frame's processed image a moment later.
+        QObject::connect(VnSFSignalCenter::getInstance(), &VnSFSignalCenter::signalFrameChanged, &player,
+                         [this](Int64 aFrame) {
+                             ++requests;
+                             if (onRequest && !onRequest(aFrame))
+                                 return;
+                             QTimer::singleShot(0, &player, [aFrame] {
+                                 kd()->setImageSegmented(trackRunFrame(aFrame));
+                                 VnSFSignalCenter::getInstance()->emitSignalProcessedFrameReady(aFrame);
+                             });
+                         });
+        item = objects.addObject(1, QRect(30, 25, 10, 10), Qt::red, true, QPoint(35, 30));
+        panel.show();
+        view.setCurrentTrack(item, false);
+        ASSERT_NE(tool->getTracker(), nullptr);
+        ASSERT_EQ(tool->getTrackedObject(), item);
+    }
+
+    void TearDown() override
+    {
+        QObject::disconnect(VnSFSignalCenter::getInstance(), nullptr, &player, nullptr);
+        tool->slotTrackToolShown(false);
+        tool->setTrackPanel(nullptr, nullptr);
+        tool->setScEditor(nullptr);
+        tool->setUndoStack(nullptr);
+        objects.objects().clear();
+        delete item;
+        objects.setScEditor(nullptr);
+        kd()->setImageSegmented(nullptr);
+    }
+
+    static VnSFKernelData* kd() { return VnSFKernelData::getInstance(); }
+
+    // The "pos" key frames of the object as (frame, x) pairs; every y must be 30.
+    QList<QPair<qint64, int>> positions()
+    {
+        const VnKernelObjectDataDescr* d = kd()->getDataDescriptor(kTypeA);
+        QList<QPair<qint64, int>> out;
+        for (const VnParamKeyframe& key : d->getAnimation(kd()->getObject(kTypeA, 1), "pos")) {
+            if (key.getFrame() == VnParamKeyframe::DefaultFrame)
+                continue; // the object's value where it has no key frames
+            const QPoint p = key.getValue().toPoint();
+            EXPECT_EQ(p.y(), 30) << "frame " << key.getFrame();
+            out.append({key.getFrame(), p.x()});
+        }
+        return out;
+    }
+
+    static QList<QPair<qint64, int>> following(std::initializer_list<qint64> aFrames)
+    {
+        QList<QPair<qint64, int>> out;
+        for (qint64 f : aFrames)
+            out.append({f, 35 + 2 * int(f)});
+        return out;
+    }
+
+    QMainWindow window;
+    SfGuiTrack panel{&window, Qt::Tool};
+    QAction action{"Tracking...", nullptr};
+    QUndoStack stack;
+    QToolBar bar;
+    RecordingTool objects{kTypeA, &bar};
+    QObject player;
+    RectObject* item = nullptr;
+    VnScManipTracker* tool = nullptr;
+    int requests = 0;
+    std::function<bool(Int64)> onRequest; // false: the frame is not delivered
+};
+
+} // namespace
+
+TEST_F(TrackingRun, APositionRunFollowsTheSquareIntoOneUndoableStep)
+{
+    EXPECT_EQ(tool->getTracker()->patternBox(), QRect(QPoint(15, 10), QPoint(55, 50)));
+    tool->slotStartTracking();
+    EXPECT_FALSE(tool->isTracking());
+    EXPECT_EQ(positions(), following({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_TRUE(kd()->getObject(kTypeA, 1)->isAnimated());
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_EQ(stack.text(0), "Path tracking");
+    EXPECT_EQ(kd()->getCurrentFrame(), 10u);
+    // The tracker waits on the object at the last frame.
+    ASSERT_NE(tool->getTracker(), nullptr);
+    EXPECT_EQ(tool->getTracker()->patternBox().center().x(), 55);
+
+    stack.undo();
+    EXPECT_EQ(kd()->getCurrentFrame(), 0u);
+    EXPECT_TRUE(positions().isEmpty());
+}
