@@ -141,16 +141,22 @@ VnScObject* VnScManipTracker::itemOf(int aType, int anIdx) const
     return tool ? tool->getScObject(anIdx) : nullptr;
 }
 
+bool VnScManipTracker::isTrackedObject(int aType, int anIdx) const
+{
+    // Asked of the item's own tool: the kernel's registry need not name that tool.
+    VnScManipulator* owner = theTrackedObject ? theTrackedObject->getParentManipulator() : nullptr;
+    return owner && owner->getObjectType() == aType && owner->getObjectIdx(theTrackedObject) == anIdx;
+}
+
 void VnScManipTracker::slotCalibrationChangedInKernel(QString, VnCalibData)
 {
 }
 
 void VnScManipTracker::slotObjectColorChangedInKernel(int aType, int anIdx, QColor aColor)
 {
-    if (slotsBlocked() || !theTrackedObject || !theTracker)
+    if (slotsBlocked() || !theTracker || !isTrackedObject(aType, anIdx))
         return;
-    if (itemOf(aType, anIdx) == theTrackedObject)
-        theTracker->setColor(aColor);
+    theTracker->setColor(aColor);
 }
 
 void VnScManipTracker::slotCanvasObjectCurrent(VnScObject* anObject)
@@ -331,7 +337,7 @@ void VnScManipTracker::forgetObject(bool aDeselect)
 
 void VnScManipTracker::slotObjectBeforeRemoveInKernel(int aType, int anIdx)
 {
-    if (slotsBlocked() || !theTrackedObject || itemOf(aType, anIdx) != theTrackedObject)
+    if (slotsBlocked() || !isTrackedObject(aType, anIdx))
         return;
     // The item goes with its object: never touched again, even by a run that is ending.
     VnScObject* going = theTrackedObject;
@@ -342,7 +348,7 @@ void VnScManipTracker::slotObjectBeforeRemoveInKernel(int aType, int anIdx)
 
 void VnScManipTracker::slotObjectShowInKernel(int aType, int anIdx, bool aShow)
 {
-    if (slotsBlocked() || aShow || !theTrackedObject || itemOf(aType, anIdx) != theTrackedObject)
+    if (slotsBlocked() || aShow || !isTrackedObject(aType, anIdx))
         return;
     forgetObject(true);
 }

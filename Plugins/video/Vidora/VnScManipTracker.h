@@ -80,6 +80,7 @@ private:
     bool isContourMode() const;
     // The canvas item of (aType, anIdx) of its tool; null when there is none.
     VnScObject* itemOf(int aType, int anIdx) const;
+    bool isTrackedObject(int aType, int anIdx) const;
     void setUpForObject(VnScObject* anObject);
     void placeTracker(VnScManipulator* aTool, VnKernelObjectData* aData);
     void deleteTracker();

@@ -86,8 +86,8 @@ protected:
                              ++requests;
                              if (onRequest && !onRequest(aFrame))
                                  return;
-                             QTimer::singleShot(0, &player, [aFrame] {
-                                 kd()->setImageSegmented(trackRunFrame(aFrame));
+                             QTimer::singleShot(0, &player, [this, aFrame] {
+                                 kd()->setImageSegmented(frameFor ? frameFor(aFrame) : trackRunFrame(aFrame));
                                  VnSFSignalCenter::getInstance()->emitSignalProcessedFrameReady(aFrame);
                              });
                          });
@@ -109,6 +109,9 @@ protected:
         delete item;
         objects.setScEditor(nullptr);
         kd()->setImageSegmented(nullptr);
+        stack.clear();
+        onRequest = nullptr;
+        frameFor = nullptr;
     }
 
     static VnSFKernelData* kd() { return VnSFKernelData::getInstance(); }
@@ -146,7 +149,8 @@ protected:
     RectObject* item = nullptr;
     VnScManipTracker* tool = nullptr;
     int requests = 0;
-    std::function<bool(Int64)> onRequest; // false: the frame is not delivered
+    std::function<bool(Int64)> onRequest;    // false: the frame is not delivered
+    std::function<VnImage*(Int64)> frameFor; // the processed image of a frame (the moving square)
 };
 
 } // namespace
@@ -168,4 +172,120 @@ TEST_F(TrackingRun, APositionRunFollowsTheSquareIntoOneUndoableStep)
     stack.undo();
     EXPECT_EQ(kd()->getCurrentFrame(), 0u);
     EXPECT_TRUE(positions().isEmpty());
+}
+
+TEST_F(TrackingRun, KeyFrameCadenceAndTrackOnlyChooseTheFramesWritten)
+{
+    const struct
+    {
+        const char* what;
+        int keyEvery, patternEvery;
+        bool trackOnly;
+        int next;
+        QList<QPair<qint64, int>> keys;
+        unsigned lastFrame;
+    } cases[] = {
+        {"every frame, pattern every second", 1, 2, false, 5, following({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), 10},
+        {"every third frame, pattern every frame", 3, 1, false, 5, following({0, 3, 6, 9}), 10},
+        {"pattern kept for ten frames", 2, 10, false, 5, following({0, 2, 4, 6, 8, 10}), 10},
+        {"only the next 5", 1, 2, true, 5, following({0, 1, 2, 3, 4, 5}), 5},
+        {"the next 20 reach past the end: to the last frame", 1, 2, true, 20,
+         following({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), 10},
+        {"only the next 0: nothing but the start", 1, 2, true, 0, following({0}), 0},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        panel.theSBCreateNode->setValue(c.keyEvery);
+        panel.theSBUpdatePattern->setValue(c.patternEvery);
+        panel.theChBTrackOnly->setChecked(c.trackOnly);
+        panel.theSBTrackFrames->setValue(c.next);
+        tool->slotStartTracking();
+        EXPECT_EQ(positions(), c.keys);
+        EXPECT_EQ(kd()->getCurrentFrame(), c.lastFrame);
+        EXPECT_EQ(stack.count(), 1);
+    }
+}
+
+TEST_F(TrackingRun, ARunEndsWhereTheSquareIsLostOrItsFrameNeverComes)
+{
+    // Frame 4 is dark: each method finds nothing like the square there.
+    for (const int method : {0, 1, 2}) {
+        SCOPED_TRACE(method);
+        if (method != 0) {
+            TearDown();
+            SetUp();
+        }
+        frameFor = [](Int64 aFrame) { return aFrame == 4 ? trackRunFrame(aFrame, 1000) : trackRunFrame(aFrame); };
+        panel.theCBMethod->setCurrentIndex(method);
+        tool->slotStartTracking();
+        EXPECT_EQ(positions(), following({0, 1, 2, 3}));
+        EXPECT_EQ(kd()->getCurrentFrame(), 4u);
+    }
+
+    // Frame 6 never arrives: the wait ends when the clock has run 1000 ms.
+    TearDown();
+    SetUp();
+    onRequest = [this](Int64 aFrame) {
+        if (aFrame != 6)
+            return true;
+        QTimer::singleShot(0, &player, [] { trackRun().theClock->advance(VnScManipTracker::kFrameTimeoutMs - 1); });
+        QTimer::singleShot(0, &player, [this] {
+            EXPECT_TRUE(tool->isTracking()); // not yet
+            trackRun().theClock->advance(1);
+        });
+        return false;
+    };
+    tool->slotStartTracking();
+    EXPECT_FALSE(tool->isTracking());
+    EXPECT_EQ(positions(), following({0, 1, 2, 3, 4, 5}));
+    stack.undo();
+    EXPECT_EQ(kd()->getCurrentFrame(), 0u);
+}
+
+TEST_F(TrackingRun, ALateOutputOfAnEarlierFrameIsNotTracked)
+{
+    // Before frame 5 arrives, the pipeline hands out frame 4 again with the square 7 px away.
+    onRequest = [this](Int64 aFrame) {
+        if (aFrame == 5)
+            QTimer::singleShot(0, &player, [] {
+                VnSFKernelData::getInstance()->setImageSegmented(trackRunFrame(4, 7));
+                VnSFSignalCenter::getInstance()->emitSignalProcessedFrameReady(4);
+            });
+        return true;
+    };
+    tool->slotStartTracking();
+    EXPECT_EQ(positions(), following({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+TEST_F(TrackingRun, HidingThePanelOrTheObjectMidRunEndsItAndDropsTheTracker)
+{
+    for (const bool hideObject : {false, true}) {
+        SCOPED_TRACE(hideObject ? "object hidden" : "panel hidden");
+        if (hideObject) {
+            TearDown();
+            SetUp();
+        }
+        onRequest = [this, hideObject](Int64 aFrame) {
+            if (aFrame == 3) {
+                if (hideObject)
+                    VnSFSignalCenter::getInstance()->emitSignalObjectShow(kTypeA, 1, false);
+                else
+                    panel.hide();
+            }
+            return true;
+        };
+        tool->slotStartTracking();
+        EXPECT_FALSE(tool->isTracking());
+        EXPECT_EQ(positions(), following({0, 1, 2}));
+        EXPECT_EQ(tool->getTracker(), nullptr);
+        EXPECT_EQ(tool->getTrackedObject(), nullptr);
+        EXPECT_FALSE(panel.isEnabled());
+        EXPECT_EQ(stack.count(), 1);
+    }
 }
