@@ -21,20 +21,9 @@ QRect cropGrey(const VnRastrel& aLib, VnImage& aFrame, const QRect& aBox, LumaFr
     const bool luma = channels == 3 || (aLuma == LumaOfThreeOrMore && channels > 3);
     aFrame.setQRoi(region);
     VnImage grey(region.width(), region.height(), 1, nullptr, 4);
-    int status = VnRastrel::StsOk;
-    if (luma) {
-        // The luminance of the colour copy, as the composite video signal weighs the colours.
-        VnImage colour(region.width(), region.height(), channels, nullptr, 4);
-        status = aLib.copy(&aFrame, &colour);
-        if (status == VnRastrel::StsOk && channels != 3)
-            status = aLib.convertChannelNum(&colour, 3);
-        if (status == VnRastrel::StsOk)
-            status = aLib.RGBtoYUV(&colour);
-        if (status == VnRastrel::StsOk)
-            status = aLib.copyChannel(&colour, 0, &grey, 0);
-    } else {
-        status = aLib.copyChannel(&aFrame, 0, &grey, 0);
-    }
+    // The luminance, as the composite video signal weighs the colours (the Y of RGBtoYUV), made
+    // straight from the region without a colour copy.
+    const int status = luma ? aLib.convertChannelNum(&aFrame, 1, &grey) : aLib.copyChannel(&aFrame, 0, &grey, 0);
     aFrame.setQRoi(QRect(0, 0, aFrame.getWidth(), aFrame.getHeight()));
     if (status != VnRastrel::StsOk)
         return QRect();

@@ -307,8 +307,9 @@ TEST_F(Tracker, DragsKeepThePatternInsideTheSearchBoxAndTheSearchBoxOnTheCanvas)
         EXPECT_TRUE(item.isBeingChanged());
         EXPECT_EQ(item.searchBox(), c.search);
         EXPECT_EQ(item.patternBox(), c.pattern);
-        if (c.circle)
+        if (c.circle) {
             EXPECT_EQ(item.circleCentre(), c.centre);
+        }
         release(c.to);
         EXPECT_FALSE(item.isBeingChanged());
         EXPECT_EQ(item.dragNode(), -1);
