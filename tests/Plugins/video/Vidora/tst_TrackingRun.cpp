@@ -1,6 +1,7 @@
 // Position runs of the tracking tool over frames that a stand-in player hands to the kernel as the
 // processed image: a bright square moving 2 pixels right per frame, an object on it, and the key
 // frames, the undo step and the ways a run ends.
+#include "CmdObjects.h"
 #include "SfGuiTrack.h"
 #include "ViewTestSupport.h"
 #include "VnImage.h"
@@ -8,11 +9,13 @@
 #include "VnKernelObjectDataDescr.h"
 #include "VnMediaInfo.h"
 #include "VnSFSignalCenter.h"
+#include "VnScManipElipse.h"
 #include "VnScManipTracker.h"
 #include "VnScTracker.h"
 
 #include <QAction>
 #include <QMainWindow>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
@@ -29,10 +32,15 @@ constexpr int kRunHeight = 60;
 // The kernel registers the tracker's type once per process: one tool serves every test.
 struct TrackRunHolder
 {
-    TrackRunHolder() : theTool(nullptr, theClock) { theTool.initManipulator(&theBar); }
+    TrackRunHolder() : theTool(nullptr, theClock)
+    {
+        theTool.initManipulator(&theBar);
+        theEllipses.initManipulator(&theBar);
+    }
     QToolBar theBar;
     std::shared_ptr<ManualClock> theClock = std::make_shared<ManualClock>();
     VnScManipTracker theTool;
+    VnScManipElipse theEllipses;
 };
 
 std::unique_ptr<TrackRunHolder> theTrackRunHolder;
@@ -66,6 +74,20 @@ VnImage* trackRunFrame(qint64 aFrame, int aShift = 0)
     return image;
 }
 
+// The processed frame aFrame of the contour runs: a bright disc of radius 8 centred on
+// (30 + 2 aFrame, 30).
+VnImage* trackRunDisc(qint64 aFrame)
+{
+    auto* image = new VnImage(kRunWidth, kRunHeight, 1, nullptr, 4);
+    std::memset(image->getData(), 0, size_t(image->getStep()) * kRunHeight);
+    const int cx = 30 + 2 * int(aFrame);
+    for (int y = 0; y < kRunHeight; ++y)
+        for (int x = 0; x < kRunWidth; ++x)
+            if ((x - cx) * (x - cx) + (y - 30) * (y - 30) <= 64)
+                image->getData()[y * image->getStep() + x] = 255;
+    return image;
+}
+
 class TrackingRun : public PlainView
 {
 protected:
@@ -73,6 +95,7 @@ protected:
     {
         PlainView::SetUp();
         canvas.resize(kRunWidth, kRunHeight);
+        view.setCanvas(&canvas);
         tool = &trackRun().theTool;
         tool->setScEditor(&view);
         tool->setUndoStack(&stack);
@@ -288,4 +311,119 @@ TEST_F(TrackingRun, HidingThePanelOrTheObjectMidRunEndsItAndDropsTheTracker)
         EXPECT_FALSE(panel.isEnabled());
         EXPECT_EQ(stack.count(), 1);
     }
+}
+
+// A contour run: an ellipse on a disc that moves 2 pixels right per frame.
+class TrackingContour : public PlainView
+{
+protected:
+    void SetUp() override
+    {
+        PlainView::SetUp();
+        canvas.resize(kRunWidth, kRunHeight);
+        view.setCanvas(&canvas);
+        tool = &trackRun().theTool;
+        ellipses = &trackRun().theEllipses;
+        ellipses->setScEditor(&view);
+        ellipses->setUndoStack(&stack);
+        tool->setScEditor(&view);
+        tool->setUndoStack(&stack);
+        tool->setTrackPanel(&action, &panel);
+        kd()->setMediaInfo(VnMediaInfo(QSize(kRunWidth, kRunHeight), 6, 25.0, 8, QString(), VnMediaInfo::PF_RGB2));
+        kd()->setImageSegmented(trackRunDisc(0));
+        QObject::connect(VnSFSignalCenter::getInstance(), &VnSFSignalCenter::signalFrameChanged, &player,
+                         [this](Int64 aFrame) {
+                             QTimer::singleShot(0, &player, [aFrame] {
+                                 VnSFKernelData::getInstance()->setImageSegmented(trackRunDisc(aFrame));
+                                 VnSFSignalCenter::getInstance()->emitSignalProcessedFrameReady(aFrame);
+                             });
+                         });
+        const VnKernelObjectDataDescr* d = kd()->getDataDescriptor(VnScManipElipse::EllipseObjectType);
+        VnParamKeyframeVector v = d->createKeyframeVector();
+        d->setValue(v, "vis", true);
+        d->setValue(v, "col", QColor(Qt::green));
+        d->setValue(v, "dispv", QString());
+        d->setValue(v, "pos", QPoint(30, 30));
+        d->setValue(v, "ep", QPoint(8, 0));
+        d->setValue(v, "h", 16.0);
+        d->setValue(v, "sh", 0);
+        setup.push(new CmdCreateObject(VnScManipElipse::EllipseObjectType, 1,
+                                       new VnKernelObjectData(v, d->getKeyframeTypes(), 0)));
+        item = ellipses->getScObject(1);
+        ASSERT_NE(item, nullptr);
+        panel.show();
+        view.setCurrentTrack(item, false);
+        ASSERT_EQ(tool->getTrackedObject(), item);
+    }
+
+    void TearDown() override
+    {
+        QObject::disconnect(VnSFSignalCenter::getInstance(), nullptr, &player, nullptr);
+        tool->slotTrackToolShown(false);
+        tool->setTrackPanel(nullptr, nullptr);
+        tool->setScEditor(nullptr);
+        tool->setUndoStack(nullptr);
+        stack.clear();
+        // The ellipse goes through the kernel, so that its tool drops the item before the canvas goes.
+        setup.undo();
+        setup.clear();
+        ellipses->setScEditor(nullptr);
+        ellipses->setUndoStack(nullptr);
+        kd()->setImageSegmented(nullptr);
+    }
+
+    static VnSFKernelData* kd() { return VnSFKernelData::getInstance(); }
+
+    QList<VnParamKeyframe> keys(const char* aName)
+    {
+        const VnKernelObjectDataDescr* d = kd()->getDataDescriptor(VnScManipElipse::EllipseObjectType);
+        QList<VnParamKeyframe> out;
+        for (const VnParamKeyframe& key :
+             d->getAnimation(kd()->getObject(VnScManipElipse::EllipseObjectType, 1), aName))
+            if (key.getFrame() != VnParamKeyframe::DefaultFrame)
+                out.append(key);
+        return out;
+    }
+
+    QMainWindow window;
+    SfGuiTrack panel{&window, Qt::Tool};
+    QAction action{"Tracking...", nullptr};
+    QUndoStack stack;
+    QUndoStack setup;
+    QObject player;
+    VnScObject* item = nullptr;
+    VnScManipTracker* tool = nullptr;
+    VnScManipElipse* ellipses = nullptr;
+};
+
+TEST_F(TrackingContour, AContourRunWritesTheEllipsesShapeAtEveryFrame)
+{
+    // In contour mode the reference comes from the object's place; without it nothing can start.
+    EXPECT_TRUE(panel.thePBStartTracking->isEnabled());
+    QTest::mouseClick(panel.theRBPosAndCont, Qt::LeftButton, {}, QPoint(4, panel.theRBPosAndCont->height() / 2));
+    ASSERT_TRUE(panel.theRBPosAndCont->isChecked());
+    ASSERT_FALSE(tool->getReferenceContour().isEmpty());
+    EXPECT_NE(tool->getContourItem(), nullptr);
+    EXPECT_TRUE(panel.thePBStartTracking->isEnabled());
+    EXPECT_TRUE(tool->getTracker()->isPatternHidden());
+
+    tool->slotStartTracking();
+    const QList<VnParamKeyframe> pos = keys("pos");
+    ASSERT_EQ(pos.size(), 6);
+    for (int f = 0; f < 6; ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(pos[f].getFrame(), f);
+        EXPECT_NEAR(pos[f].getValue().toPoint().x(), 30 + 2 * f, 1);
+        EXPECT_NEAR(pos[f].getValue().toPoint().y(), 30, 1);
+    }
+    EXPECT_EQ(keys("ep").size(), 6);
+    EXPECT_EQ(keys("h").size(), 6);
+    EXPECT_TRUE(kd()->getObject(VnScManipElipse::EllipseObjectType, 1)->isAnimated());
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_EQ(stack.text(0), "Path tracking");
+
+    // The tracker waits on the ellipse at the last frame, with the reference found there.
+    ASSERT_NE(tool->getTracker(), nullptr);
+    EXPECT_FALSE(tool->getReferenceContour().isEmpty());
+    EXPECT_TRUE(panel.thePBStartTracking->isEnabled());
 }
