@@ -284,8 +284,9 @@ void VnScManipTracker::clearContour()
     delete theContourItem;
     theContourItem = nullptr;
     theReferenceContour.clear();
-    if (thePanel && !thePanel->theRBPosAndCont->isChecked())
-        thePanel->thePBStartTracking->setEnabled(true);
+    // A contour run needs a reference to look for: until one is found there is nothing to start.
+    if (thePanel)
+        thePanel->thePBStartTracking->setEnabled(!thePanel->theRBPosAndCont->isChecked());
 }
 
 void VnScManipTracker::slotCanvasObjectChanged(VnScObject* anObject)
@@ -481,6 +482,8 @@ void VnScManipTracker::trackContourStep()
 void VnScManipTracker::slotStartTracking()
 {
     if (theIsTracking || !theTracker || !theTrackedObject || !thePanel || !theUndoStack)
+        return;
+    if (isContourMode() && theReferenceContour.isEmpty())
         return;
     VnScObject* tracked = theTrackedObject;
     VnScManipulator* owner = tracked->getParentManipulator();

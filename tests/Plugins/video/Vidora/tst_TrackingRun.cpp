@@ -427,3 +427,34 @@ TEST_F(TrackingContour, AContourRunWritesTheEllipsesShapeAtEveryFrame)
     EXPECT_FALSE(tool->getReferenceContour().isEmpty());
     EXPECT_TRUE(panel.thePBStartTracking->isEnabled());
 }
+
+TEST_F(TrackingContour, StartWaitsForAReferenceContourInContourMode)
+{
+    // No processed frame yet: the object's place gives no reference.
+    kd()->setImageSegmented(nullptr);
+    QTest::mouseClick(panel.theRBPosAndCont, Qt::LeftButton, {}, QPoint(4, panel.theRBPosAndCont->height() / 2));
+    ASSERT_TRUE(panel.theRBPosAndCont->isChecked());
+    EXPECT_TRUE(tool->getReferenceContour().isEmpty());
+    EXPECT_FALSE(panel.thePBStartTracking->isEnabled());
+    EXPECT_EQ(tool->getContourItem(), nullptr);
+
+    // The user finishes editing the search box over the disc: the largest contour inside it
+    // becomes the reference, in frame coordinates.
+    kd()->setImageSegmented(trackRunDisc(0));
+    view.emitSignalCanvasObjectChanged(tool->getTracker());
+    ASSERT_FALSE(tool->getReferenceContour().isEmpty());
+    const QRect bounds =
+        tool->getReferenceContour().calculateBoundingRect().translated(tool->getReferenceContour().getOrigin());
+    EXPECT_NEAR(bounds.center().x(), 30, 1);
+    EXPECT_NEAR(bounds.center().y(), 30, 1);
+    EXPECT_NEAR(bounds.width(), 17, 2);
+    EXPECT_TRUE(panel.thePBStartTracking->isEnabled());
+    EXPECT_NE(tool->getContourItem(), nullptr);
+
+    // Position tracking needs no contour.
+    QTest::mouseClick(panel.theRBPos, Qt::LeftButton, {}, QPoint(4, panel.theRBPos->height() / 2));
+    EXPECT_TRUE(tool->getReferenceContour().isEmpty());
+    EXPECT_EQ(tool->getContourItem(), nullptr);
+    EXPECT_TRUE(panel.thePBStartTracking->isEnabled());
+    EXPECT_FALSE(tool->getTracker()->isPatternHidden());
+}
