@@ -65,8 +65,18 @@ PatternResult trackPattern(const VnRastrel& aLib, VnImage& aFrame, const VnImage
     if (aTolerance < result.mismatch)
         return result;
     const QPoint delta = region.topLeft() + at - aPatternBox.topLeft();
+    const QRect moved = aPatternBox.translated(delta);
+    // A match pressed against a side where the frame cut the search box may only be the part of
+    // the object still inside: the object is leaving the frame, and following it would write key
+    // frames that stay at the edge.
+    const bool pressed = (moved.left() <= region.left() && aSearch.left() < region.left()) ||
+                         (moved.right() >= region.right() && aSearch.right() > region.right()) ||
+                         (moved.top() <= region.top() && aSearch.top() < region.top()) ||
+                         (moved.bottom() >= region.bottom() && aSearch.bottom() > region.bottom());
+    if (pressed)
+        return result;
     result.found = true;
-    result.pattern = aPatternBox.translated(delta);
+    result.pattern = moved;
     result.search = moveWithin(aSearch, delta, aLimit);
     return result;
 }

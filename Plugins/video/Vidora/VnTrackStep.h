@@ -49,7 +49,8 @@ struct PatternResult
 // Finds aPattern (one channel) inside aSearch of aFrame and moves the boxes after it: the pattern
 // box by the displacement of the match, the search box by as much of it as keeps it within
 // aLimit. Not found when the clipped search box is smaller than the pattern, the search fails,
-// or the mismatch is above aTolerance per cent.
+// the mismatch is above aTolerance per cent, or the match is pressed against an edge of the frame
+// that cut the search box (the object is leaving the frame).
 PatternResult trackPattern(const VnRastrel& aLib, VnImage& aFrame, const VnImage& aPattern, const QRect& aSearch,
                            const QRect& aPatternBox, int aMethod, int aTolerance, const QSize& aLimit);
 

@@ -313,6 +313,34 @@ TEST_F(TrackingRun, HidingThePanelOrTheObjectMidRunEndsItAndDropsTheTracker)
     }
 }
 
+TEST_F(TrackingRun, ASquareLeavingTheFrameEndsTheRunWithTheKeyFramesItHad)
+{
+    // The square starts 20 px further right, at (50, 25), with an object on it: its pattern box
+    // reaches the frame's right edge after two frames, its search box already lies past it.
+    frameFor = [](Int64 aFrame) { return trackRunFrame(aFrame, 20); };
+    kd()->setImageSegmented(trackRunFrame(0, 20));
+    RectObject* edge = objects.addObject(2, QRect(50, 25, 10, 10), Qt::blue, true, QPoint(55, 30));
+    view.setCurrentTrack(edge, false);
+    ASSERT_EQ(tool->getTrackedObject(), edge);
+    EXPECT_GT(tool->getTracker()->searchBox().right(), kRunWidth);
+    tool->slotStartTracking();
+    EXPECT_FALSE(tool->isTracking());
+    const VnKernelObjectDataDescr* d = kd()->getDataDescriptor(kTypeA);
+    QList<QPair<qint64, int>> keys;
+    for (const VnParamKeyframe& key : d->getAnimation(kd()->getObject(kTypeA, 2), "pos"))
+        if (key.getFrame() != VnParamKeyframe::DefaultFrame)
+            keys.append({key.getFrame(), key.getValue().toPoint().x()});
+    // Every key frame written lies on the square; none once the pattern no longer fits.
+    ASSERT_GE(keys.size(), 2);
+    EXPECT_LE(keys.size(), 5);
+    for (const auto& key : keys)
+        EXPECT_EQ(key.second, 55 + 2 * int(key.first)) << "frame " << key.first;
+    EXPECT_LT(kd()->getCurrentFrame(), 10u);
+    objects.objects().remove(2);
+    view.setCurrentTrack(item, false);
+    delete edge;
+}
+
 // A contour run: an ellipse on a disc that moves 2 pixels right per frame.
 class TrackingContour : public PlainView
 {
