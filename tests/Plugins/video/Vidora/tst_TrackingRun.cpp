@@ -288,18 +288,47 @@ TEST_F(TrackingRun, ALateOutputOfAnEarlierFrameIsNotTracked)
 
 TEST_F(TrackingRun, HidingThePanelOrTheObjectMidRunEndsItAndDropsTheTracker)
 {
-    for (const bool hideObject : {false, true}) {
-        SCOPED_TRACE(hideObject ? "object hidden" : "panel hidden");
-        if (hideObject) {
+    enum Event
+    {
+        PanelHidden,
+        ObjectHidden,
+        ObjectRemoved,
+        NewMedia
+    };
+    const struct
+    {
+        const char* what;
+        Event event;
+    } cases[] = {{"panel hidden", PanelHidden},
+                 {"object hidden", ObjectHidden},
+                 {"object about to be removed", ObjectRemoved},
+                 {"new media", NewMedia}};
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first) {
             TearDown();
             SetUp();
         }
-        onRequest = [this, hideObject](Int64 aFrame) {
-            if (aFrame == 3) {
-                if (hideObject)
-                    VnSFSignalCenter::getInstance()->emitSignalObjectShow(kTypeA, 1, false);
-                else
-                    panel.hide();
+        first = false;
+        onRequest = [this, &c](Int64 aFrame) {
+            if (aFrame != 3)
+                return true;
+            VnSFSignalCenter* center = VnSFSignalCenter::getInstance();
+            bool cleaned = false;
+            switch (c.event) {
+            case PanelHidden:
+                panel.hide();
+                break;
+            case ObjectHidden:
+                center->emitSignalObjectShow(kTypeA, 1, false);
+                break;
+            case ObjectRemoved:
+                center->emitSignalObjectBeforeRemove(kTypeA, 1);
+                break;
+            case NewMedia:
+                center->emitSignalNewMediaReady(kd()->getMediaInfo(), cleaned);
+                break;
             }
             return true;
         };
