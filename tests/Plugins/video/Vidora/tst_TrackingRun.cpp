@@ -88,56 +88,90 @@ VnImage* trackRunDisc(qint64 aFrame)
     return image;
 }
 
-class TrackingRun : public PlainView
+// The tool, its panel and a stand-in player on a plain view: each frame change brings that frame's
+// processed image a moment later, as the pipeline would.
+class TrackingStage : public PlainView
 {
 protected:
-    void SetUp() override
+    // aFrames: the clip's frame count; aMake: the processed image of a frame.
+    void openStage(int aFrames, std::function<VnImage*(Int64)> aMake)
     {
         PlainView::SetUp();
         canvas.resize(kRunWidth, kRunHeight);
         view.setCanvas(&canvas);
+        theMake = std::move(aMake);
         tool = &trackRun().theTool;
         tool->setScEditor(&view);
         tool->setUndoStack(&stack);
         tool->setTrackPanel(&action, &panel);
-        objects.setScEditor(&view);
-        kd()->setMediaInfo(VnMediaInfo(QSize(kRunWidth, kRunHeight), 11, 25.0, 8, QString(), VnMediaInfo::PF_RGB2));
-        kd()->setImageSegmented(trackRunFrame(0));
-        // The stand-in player: each frame change brings that frame's processed image a moment later.
+        kd()->setMediaInfo(
+            VnMediaInfo(QSize(kRunWidth, kRunHeight), aFrames, 25.0, 8, QString(), VnMediaInfo::PF_RGB2));
+        kd()->setImageSegmented(theMake(0));
         QObject::connect(VnSFSignalCenter::getInstance(), &VnSFSignalCenter::signalFrameChanged, &player,
                          [this](Int64 aFrame) {
-                             ++requests;
                              if (onRequest && !onRequest(aFrame))
                                  return;
                              QTimer::singleShot(0, &player, [this, aFrame] {
-                                 kd()->setImageSegmented(frameFor ? frameFor(aFrame) : trackRunFrame(aFrame));
+                                 kd()->setImageSegmented(frameFor ? frameFor(aFrame) : theMake(aFrame));
                                  VnSFSignalCenter::getInstance()->emitSignalProcessedFrameReady(aFrame);
                              });
                          });
-        item = objects.addObject(1, QRect(30, 25, 10, 10), Qt::red, true, QPoint(35, 30));
-        panel.show();
-        view.setCurrentTrack(item, false);
-        ASSERT_NE(tool->getTracker(), nullptr);
-        ASSERT_EQ(tool->getTrackedObject(), item);
     }
 
-    void TearDown() override
+    void closeStage()
     {
         QObject::disconnect(VnSFSignalCenter::getInstance(), nullptr, &player, nullptr);
         tool->slotTrackToolShown(false);
         tool->setTrackPanel(nullptr, nullptr);
         tool->setScEditor(nullptr);
         tool->setUndoStack(nullptr);
-        objects.objects().clear();
-        delete item;
-        objects.setScEditor(nullptr);
-        kd()->setImageSegmented(nullptr);
         stack.clear();
         onRequest = nullptr;
         frameFor = nullptr;
     }
 
+    // Shows the panel and makes anItem the view's current object, which puts the tracker on it.
+    void choose(VnScObject* anItem)
+    {
+        panel.show();
+        view.setCurrentTrack(anItem, false);
+        ASSERT_NE(tool->getTracker(), nullptr);
+        ASSERT_EQ(tool->getTrackedObject(), anItem);
+    }
+
     static VnSFKernelData* kd() { return VnSFKernelData::getInstance(); }
+
+    QMainWindow window;
+    SfGuiTrack panel{&window, Qt::Tool};
+    QAction action{"Tracking...", nullptr};
+    QUndoStack stack;
+    QObject player;
+    VnScManipTracker* tool = nullptr;
+    std::function<bool(Int64)> onRequest;    // false: the frame is not delivered
+    std::function<VnImage*(Int64)> frameFor; // another processed image of a frame
+    std::function<VnImage*(Int64)> theMake;
+};
+
+// Position runs: a rectangle object on the square.
+class TrackingRun : public TrackingStage
+{
+protected:
+    void SetUp() override
+    {
+        openStage(11, [](Int64 aFrame) { return trackRunFrame(aFrame); });
+        objects.setScEditor(&view);
+        item = objects.addObject(1, QRect(30, 25, 10, 10), Qt::red, true, QPoint(35, 30));
+        choose(item);
+    }
+
+    void TearDown() override
+    {
+        closeStage();
+        objects.objects().clear();
+        delete item;
+        objects.setScEditor(nullptr);
+        kd()->setImageSegmented(nullptr);
+    }
 
     // The "pos" key frames of the object as (frame, x) pairs; every y must be 30.
     QList<QPair<qint64, int>> positions()
@@ -162,18 +196,9 @@ protected:
         return out;
     }
 
-    QMainWindow window;
-    SfGuiTrack panel{&window, Qt::Tool};
-    QAction action{"Tracking...", nullptr};
-    QUndoStack stack;
     QToolBar bar;
     RecordingTool objects{kTypeA, &bar};
-    QObject player;
     RectObject* item = nullptr;
-    VnScManipTracker* tool = nullptr;
-    int requests = 0;
-    std::function<bool(Int64)> onRequest;    // false: the frame is not delivered
-    std::function<VnImage*(Int64)> frameFor; // the processed image of a frame (the moving square)
 };
 
 } // namespace
@@ -371,30 +396,15 @@ TEST_F(TrackingRun, ASquareLeavingTheFrameEndsTheRunWithTheKeyFramesItHad)
 }
 
 // A contour run: an ellipse on a disc that moves 2 pixels right per frame.
-class TrackingContour : public PlainView
+class TrackingContour : public TrackingStage
 {
 protected:
     void SetUp() override
     {
-        PlainView::SetUp();
-        canvas.resize(kRunWidth, kRunHeight);
-        view.setCanvas(&canvas);
-        tool = &trackRun().theTool;
+        openStage(6, [](Int64 aFrame) { return trackRunDisc(aFrame); });
         ellipses = &trackRun().theEllipses;
         ellipses->setScEditor(&view);
         ellipses->setUndoStack(&stack);
-        tool->setScEditor(&view);
-        tool->setUndoStack(&stack);
-        tool->setTrackPanel(&action, &panel);
-        kd()->setMediaInfo(VnMediaInfo(QSize(kRunWidth, kRunHeight), 6, 25.0, 8, QString(), VnMediaInfo::PF_RGB2));
-        kd()->setImageSegmented(trackRunDisc(0));
-        QObject::connect(VnSFSignalCenter::getInstance(), &VnSFSignalCenter::signalFrameChanged, &player,
-                         [this](Int64 aFrame) {
-                             QTimer::singleShot(0, &player, [aFrame] {
-                                 VnSFKernelData::getInstance()->setImageSegmented(trackRunDisc(aFrame));
-                                 VnSFSignalCenter::getInstance()->emitSignalProcessedFrameReady(aFrame);
-                             });
-                         });
         const VnKernelObjectDataDescr* d = kd()->getDataDescriptor(VnScManipElipse::EllipseObjectType);
         VnParamKeyframeVector v = d->createKeyframeVector();
         d->setValue(v, "vis", true);
@@ -408,19 +418,12 @@ protected:
                                        new VnKernelObjectData(v, d->getKeyframeTypes(), 0)));
         item = ellipses->getScObject(1);
         ASSERT_NE(item, nullptr);
-        panel.show();
-        view.setCurrentTrack(item, false);
-        ASSERT_EQ(tool->getTrackedObject(), item);
+        choose(item);
     }
 
     void TearDown() override
     {
-        QObject::disconnect(VnSFSignalCenter::getInstance(), nullptr, &player, nullptr);
-        tool->slotTrackToolShown(false);
-        tool->setTrackPanel(nullptr, nullptr);
-        tool->setScEditor(nullptr);
-        tool->setUndoStack(nullptr);
-        stack.clear();
+        closeStage();
         // The ellipse goes through the kernel, so that its tool drops the item before the canvas goes.
         setup.undo();
         setup.clear();
@@ -428,8 +431,6 @@ protected:
         ellipses->setUndoStack(nullptr);
         kd()->setImageSegmented(nullptr);
     }
-
-    static VnSFKernelData* kd() { return VnSFKernelData::getInstance(); }
 
     QList<VnParamKeyframe> keys(const char* aName)
     {
@@ -442,14 +443,8 @@ protected:
         return out;
     }
 
-    QMainWindow window;
-    SfGuiTrack panel{&window, Qt::Tool};
-    QAction action{"Tracking...", nullptr};
-    QUndoStack stack;
     QUndoStack setup;
-    QObject player;
     VnScObject* item = nullptr;
-    VnScManipTracker* tool = nullptr;
     VnScManipElipse* ellipses = nullptr;
 };
 
