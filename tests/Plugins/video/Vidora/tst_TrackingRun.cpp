@@ -29,6 +29,14 @@ namespace {
 constexpr int kRunWidth = 80;
 constexpr int kRunHeight = 60;
 
+// The tracking tool with its kernel slots blockable from a test, as its own commands block them.
+class TrackRunTool : public VnScManipTracker
+{
+public:
+    using VnScManipTracker::VnScManipTracker;
+    using VnScManipulator::blockKernelSlots;
+};
+
 // The kernel registers the tracker's type once per process: one tool serves every test.
 struct TrackRunHolder
 {
@@ -39,7 +47,7 @@ struct TrackRunHolder
     }
     QToolBar theBar;
     std::shared_ptr<ManualClock> theClock = std::make_shared<ManualClock>();
-    VnScManipTracker theTool;
+    TrackRunTool theTool;
     VnScManipElipse theEllipses;
 };
 
@@ -146,7 +154,7 @@ protected:
     QAction action{"Tracking...", nullptr};
     QUndoStack stack;
     QObject player;
-    VnScManipTracker* tool = nullptr;
+    TrackRunTool* tool = nullptr;
     std::function<bool(Int64)> onRequest;    // false: the frame is not delivered
     std::function<VnImage*(Int64)> frameFor; // another processed image of a frame
     std::function<VnImage*(Int64)> theMake;
@@ -294,6 +302,25 @@ TEST_F(TrackingRun, ARunEndsWhereTheSquareIsLostOrItsFrameNeverComes)
     EXPECT_EQ(positions(), following({0, 1, 2, 3, 4, 5}));
     stack.undo();
     EXPECT_EQ(kd()->getCurrentFrame(), 0u);
+}
+
+TEST_F(TrackingRun, AFrameProcessedWhileTheSlotsAreBlockedEndsTheRunAtTheTimeOut)
+{
+    // Frame 3 arrives while the tool's kernel slots are blocked: its step never runs, and the run
+    // ends when the clock has run the full wait.
+    onRequest = [this](Int64 aFrame) {
+        if (aFrame == 3) {
+            tool->blockKernelSlots(true);
+            QTimer::singleShot(0, &player, [] { trackRun().theClock->advance(VnScManipTracker::kFrameTimeoutMs); });
+        }
+        return true;
+    };
+    tool->slotStartTracking();
+    tool->blockKernelSlots(false);
+    EXPECT_FALSE(tool->isTracking());
+    EXPECT_EQ(positions(), following({0, 1, 2}));
+    EXPECT_EQ(kd()->getCurrentFrame(), 3u);
+    ASSERT_EQ(stack.count(), 1);
 }
 
 TEST_F(TrackingRun, ALateOutputOfAnEarlierFrameIsNotTracked)
