@@ -63,10 +63,12 @@ public:
         AlphaAtop = 3
     };
 
-    // Match methods of findPattern. Only the normalised correlation is offered so far.
+    // Match methods of findPattern.
     enum MatchMethod
     {
-        MatchZeroMeanNormed = 2 // zero-mean normalised cross-correlation, scores -1 .. 1
+        MatchSquareDiffNormed = 0, // normalised square difference, scores 0 (same) .. 1
+        MatchCrossNormed = 1,      // normalised cross-correlation, scores 0 .. 1 (same)
+        MatchZeroMeanNormed = 2    // zero-mean normalised cross-correlation, scores -1 .. 1
     };
 
     // Sides of findStitchPoint: the band of the current tile that overlaps the previous one.
@@ -260,9 +262,10 @@ public:
 
     // The best place of aPattern's region inside anImage's region (both one channel, the pattern
     // no larger): aPosition receives the match's top-left corner relative to anImage's region,
-    // aScore the zero-mean normalised correlation there, -1 .. 1. A flat pattern, or a flat
-    // window of the image, carries no shape to compare and scores 0. Ties go to the first
-    // position in rows from the top.
+    // aScore the match value there on aMethod's scale (MatchMethod). With the zero-mean
+    // correlation a flat pattern, or a flat window of the image, carries no shape to compare and
+    // scores 0. With the square difference the lowest score is best, with the two correlations
+    // the highest; ties go to the first position in rows from the top.
     int findPattern(const VnImage* anImage, const VnImage* aPattern, int aMethod, QPoint& aPosition,
                     float& aScore) const;
     // Where aCurrent's top-left corner lies in aPrevious's coordinates when aCurrent overlaps

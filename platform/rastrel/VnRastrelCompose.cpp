@@ -93,7 +93,7 @@ uchar rampValue(uchar aFrom, uchar aTo, double aProgress)
 int VnRastrel::findPattern(const VnImage* anImage, const VnImage* aPattern, int aMethod, QPoint& aPosition,
                            float& aScore) const
 {
-    if (aMethod != MatchZeroMeanNormed)
+    if (aMethod != MatchSquareDiffNormed && aMethod != MatchCrossNormed && aMethod != MatchZeroMeanNormed)
         return failed(StsUnsupported, "findPattern()");
     if (!hasPixels(anImage) || !hasPixels(aPattern))
         return failed(StsNullImage, "findPattern()");
@@ -102,6 +102,35 @@ int VnRastrel::findPattern(const VnImage* anImage, const VnImage* aPattern, int 
     const QSize area = anImage->getRoiSize(), pattern = aPattern->getRoiSize();
     if (pattern.width() > area.width() || pattern.height() > area.height())
         return failed(StsSizeMismatch, "findPattern()");
+    if (aMethod != MatchZeroMeanNormed)
+        return failed(guarded([&] {
+                          const cv::Mat image = roiMat(*anImage);
+                          const cv::Mat templ = roiMat(*aPattern);
+                          const bool lowIsBest = aMethod == MatchSquareDiffNormed;
+                          cv::Mat scores;
+                          cv::matchTemplate(image, templ, scores,
+                                            lowIsBest ? cv::TM_SQDIFF_NORMED : cv::TM_CCORR_NORMED);
+                          // Both scales run 0 .. 1; rounding noise may step past an end, and a
+                          // window or pattern of zeros gives no number at all, which counts as
+                          // the worst match.
+                          const float worst = lowIsBest ? 1.0f : 0.0f;
+                          float best = lowIsBest ? 2.0f : -1.0f;
+                          QPoint bestAt(0, 0);
+                          for (int y = 0; y < scores.rows; ++y) {
+                              const float* row = scores.ptr<float>(y);
+                              for (int x = 0; x < scores.cols; ++x) {
+                                  const float value = std::isfinite(row[x]) ? std::clamp(row[x], 0.0f, 1.0f) : worst;
+                                  if (lowIsBest ? value < best : value > best) {
+                                      best = value;
+                                      bestAt = QPoint(x, y);
+                                  }
+                              }
+                          }
+                          aPosition = bestAt;
+                          aScore = best;
+                          return int(StsOk);
+                      }),
+                      "findPattern()");
     return failed(guarded([&] {
                       const cv::Mat image = roiMat(*anImage);
                       const cv::Mat templ = roiMat(*aPattern);

@@ -72,6 +72,42 @@ TEST(RastrelFindPattern, FindsACutOutPatchAtItsOffsetAlsoInsideARegion)
     }
 }
 
+TEST(RastrelFindPattern, SquareDifferenceAndCrossCorrelationScoreOnTheirOwnScales)
+{
+    // A bright patch on black: both methods must find it, the square difference scoring 0 and the
+    // cross-correlation 1 at the match; black windows carry no number and must not win.
+    Bytes px(size_t(16) * 12, 0);
+    for (int y = 5; y < 9; ++y)
+        for (int x = 9; x < 13; ++x)
+            px[size_t(y) * 16 + size_t(x)] = uchar(100 + 20 * (x - 9) + 5 * (y - 5));
+    const VnImage image = makeImage(16, 12, 1, px);
+    const VnImage patch = cropOf(image, QRect(8, 4, 6, 6));
+    const VnImage black = filledImage(6, 6, 1, 0);
+    struct Case
+    {
+        const char* name;
+        int method;
+        const VnImage* pattern;
+        QPoint expected;
+        float low, high;
+    } cases[] = {
+        {"square difference", VnRastrel::MatchSquareDiffNormed, &patch, QPoint(8, 4), 0.0f, 0.001f},
+        {"cross correlation", VnRastrel::MatchCrossNormed, &patch, QPoint(8, 4), 0.999f, 1.0f},
+        // A black pattern is no number against any window: the worst of each scale.
+        {"square difference, black pattern", VnRastrel::MatchSquareDiffNormed, &black, QPoint(0, 0), 1.0f, 1.0f},
+        {"cross correlation, black pattern", VnRastrel::MatchCrossNormed, &black, QPoint(0, 0), 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPoint at(-1, -1);
+        float score = -5.0f;
+        ASSERT_EQ(lib()->findPattern(&image, c.pattern, c.method, at, score), 0);
+        EXPECT_EQ(at, c.expected);
+        EXPECT_GE(score, c.low);
+        EXPECT_LE(score, c.high);
+    }
+}
+
 TEST(RastrelFindPattern, AnInvertedOrFlatPatternFindsNoLikeness)
 {
     const VnImage ramp = xRamp(20, 6);
@@ -179,7 +215,10 @@ TEST(RastrelFindPattern, RefusesWhatItCannotCompare)
         int method;
         int status;
     } cases[] = {
-        {"other method", &grey, &small, 0, VnRastrel::StsUnsupported},
+        {"unknown method", &grey, &small, 3, VnRastrel::StsUnsupported},
+        {"negative method", &grey, &small, -1, VnRastrel::StsUnsupported},
+        {"square difference on colour", &colour, &small, 0, VnRastrel::StsChannelMismatch},
+        {"cross correlation, pattern larger", &small, &grey, 1, VnRastrel::StsSizeMismatch},
         {"colour image", &colour, &small, 2, VnRastrel::StsChannelMismatch},
         {"pattern larger", &small, &grey, 2, VnRastrel::StsSizeMismatch},
         {"no pixels", &empty, &small, 2, VnRastrel::StsNullImage},
