@@ -1,44 +1,25 @@
 // What a user with a compact camera sees in the camera panel: the camera listed, its live view on
 // the panel's canvas, and a picture taken into the document, red where the specimen is red.
-#include "CameraPanelSupport.h"
-#include "VnAppSettings.h"
+#include "DriverPanelSupport.h"
 #include "VnDeviceWorld.h"
 #include "VnImage.h"
 #include "VnPhotoDevice.h"
 #include "VnPtpSimulation.h"
 
-#include <QDir>
-#include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-class PictelInCameraPanel : public CameraTest::PanelTest
+class PictelInCameraPanel : public CameraTest::DriverPanelTest
 {
 protected:
-    void installDrivers() override
+    PictelInCameraPanel()
+        : DriverPanelTest(QStringLiteral(PICTEL_PLUGIN), QStringLiteral("libPictel.so"),
+                          R"({"clock": "stepped", "noise": 0, "specimen": {"kind": "solid", "colour": [1, 0, 0]}})")
     {
-        theSavedSettingsPath = VnAppSettings::theAppSettingsPath;
-        VnAppSettings::theAppSettingsPath = theSettings.path();
-        VnAppError error;
-        ASSERT_TRUE(VnDeviceWorld::instance().configure(
-            R"({"clock": "stepped", "noise": 0, "specimen": {"kind": "solid", "colour": [1, 0, 0]}})", error));
-        ASSERT_TRUE(QFile::link(QStringLiteral(PICTEL_PLUGIN),
-                                QDir(theFolder.path()).filePath(QStringLiteral("drivers/libPictel.so"))));
     }
-    void TearDown() override
-    {
-        PanelTest::TearDown();
-        VnAppSettings::theAppSettingsPath = theSavedSettingsPath;
-        VnDeviceWorld::instance().reset();
-        EXPECT_EQ(VnDeviceWorld::instance().buffersOut(), 0);
-    }
-
-    QTemporaryDir theSettings;
-    QString theSavedSettingsPath;
 };
 
 TEST_F(PictelInCameraPanel, LiveViewOnTheCanvasAndAPictureIntoTheDocument)

@@ -1,45 +1,26 @@
 // What a user with a reflex camera sees in the camera panel: the camera listed, its live view on
 // the panel's canvas, and a picture taken into the document, red where the specimen is red.
-#include "CameraPanelSupport.h"
+#include "DriverPanelSupport.h"
 #include "EdsSimulation.h"
-#include "VnAppSettings.h"
 #include "VnDeviceWorld.h"
 #include "VnImage.h"
 #include "VnPhotoDevice.h"
 
-#include <QDir>
-#include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-class ReflexaInCameraPanel : public CameraTest::PanelTest
+class ReflexaInCameraPanel : public CameraTest::DriverPanelTest
 {
 protected:
-    void installDrivers() override
+    ReflexaInCameraPanel()
+        : DriverPanelTest(QStringLiteral(REFLEXA_PLUGIN), QStringLiteral("libReflexa.so"),
+                          R"({"clock": "stepped", "noise": 0, "specimen": {"kind": "solid", "colour": [1, 0, 0]}})")
     {
-        theSavedSettingsPath = VnAppSettings::theAppSettingsPath;
-        VnAppSettings::theAppSettingsPath = theSettings.path();
-        VnAppError error;
-        ASSERT_TRUE(VnDeviceWorld::instance().configure(
-            R"({"clock": "stepped", "noise": 0, "specimen": {"kind": "solid", "colour": [1, 0, 0]}})", error));
-        ASSERT_TRUE(QFile::link(QStringLiteral(REFLEXA_PLUGIN),
-                                QDir(theFolder.path()).filePath(QStringLiteral("drivers/libReflexa.so"))));
     }
-    void TearDown() override
-    {
-        PanelTest::TearDown();
-        EXPECT_EQ(EdsSimulation::liveReferences(), 0);
-        VnAppSettings::theAppSettingsPath = theSavedSettingsPath;
-        VnDeviceWorld::instance().reset();
-        EXPECT_EQ(VnDeviceWorld::instance().buffersOut(), 0);
-    }
-
-    QTemporaryDir theSettings;
-    QString theSavedSettingsPath;
+    void checkDriverLeftNothing() override { EXPECT_EQ(EdsSimulation::liveReferences(), 0); }
 };
 
 TEST_F(ReflexaInCameraPanel, LiveViewOnTheCanvasAndAPictureIntoTheDocument)

@@ -1,44 +1,25 @@
 // What a user with a compact camera sees in the camera panel: the camera listed, its live view on
 // the panel's canvas, and a picture taken into the document, red where the specimen is red.
-#include "CameraPanelSupport.h"
+#include "DriverPanelSupport.h"
 #include "PrsdkSimulation.h"
-#include "VnAppSettings.h"
 #include "VnDeviceWorld.h"
 #include "VnImage.h"
 #include "VnPhotoDevice.h"
 
-#include <QDir>
-#include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-class ShotraInCameraPanel : public CameraTest::PanelTest
+class ShotraInCameraPanel : public CameraTest::DriverPanelTest
 {
 protected:
-    void installDrivers() override
+    ShotraInCameraPanel()
+        : DriverPanelTest(QStringLiteral(SHOTRA_PLUGIN), QStringLiteral("libShotra.so"),
+                          R"({"clock": "stepped", "noise": 0, "specimen": {"kind": "solid", "colour": [1, 0, 0]}})")
     {
-        theSavedSettingsPath = VnAppSettings::theAppSettingsPath;
-        VnAppSettings::theAppSettingsPath = theSettings.path();
-        VnAppError error;
-        ASSERT_TRUE(VnDeviceWorld::instance().configure(
-            R"({"clock": "stepped", "noise": 0, "specimen": {"kind": "solid", "colour": [1, 0, 0]}})", error));
-        ASSERT_TRUE(QFile::link(QStringLiteral(SHOTRA_PLUGIN),
-                                QDir(theFolder.path()).filePath(QStringLiteral("drivers/libShotra.so"))));
     }
-    void TearDown() override
-    {
-        PanelTest::TearDown();
-        VnAppSettings::theAppSettingsPath = theSavedSettingsPath;
-        VnDeviceWorld::instance().reset();
-        EXPECT_EQ(VnDeviceWorld::instance().buffersOut(), 0);
-    }
-
-    QTemporaryDir theSettings;
-    QString theSavedSettingsPath;
 };
 
 TEST_F(ShotraInCameraPanel, LiveViewOnTheCanvasAndAPictureIntoTheDocument)

@@ -1,47 +1,28 @@
 // A new user's first look through the camera panel: with nothing configured and no settings
 // stored, the DS-U3 camera is in the panel's device list; picked and played, the document shows
 // the specimen, well exposed and in focus, and gets its own image back when live view ends.
-#include "CameraPanelSupport.h"
+#include "DriverPanelSupport.h"
 #include "SpecimenCheck.h"
-#include "VnAppSettings.h"
 #include "VnDeviceDirector.h"
 #include "VnDeviceWorld.h"
 #include "VnImage.h"
 #include "VnPhotoDevice.h"
 #include "VnSFSignalCenter.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-class UlmitInCameraPanel : public CameraTest::PanelTest
+class UlmitInCameraPanel : public CameraTest::DriverPanelTest
 {
 protected:
     // The built plug-in alone in the program's driver folder, in the default world; only the clock
     // is stepped, so that frames come when the test lets them.
-    void installDrivers() override
+    UlmitInCameraPanel()
+        : DriverPanelTest(QStringLiteral(ULMIT_PLUGIN), QStringLiteral("libUlmit.so"), R"({"clock": "stepped"})")
     {
-        theSavedSettingsPath = VnAppSettings::theAppSettingsPath;
-        VnAppSettings::theAppSettingsPath = theSettings.path();
-        VnAppError error;
-        ASSERT_TRUE(VnDeviceWorld::instance().configure(R"({"clock": "stepped"})", error));
-        ASSERT_TRUE(QFile::link(QStringLiteral(ULMIT_PLUGIN),
-                                QDir(theFolder.path()).filePath(QStringLiteral("drivers/libUlmit.so"))));
     }
-    void TearDown() override
-    {
-        PanelTest::TearDown();
-        VnAppSettings::theAppSettingsPath = theSavedSettingsPath;
-        VnDeviceWorld::instance().reset();
-        EXPECT_EQ(VnDeviceWorld::instance().buffersOut(), 0) << "every frame buffer went back";
-    }
-
-    QTemporaryDir theSettings;
-    QString theSavedSettingsPath;
 };
 
 TEST_F(UlmitInCameraPanel, TheDefaultCameraPlayedShowsTheSpecimenWellExposedAndInFocus)
