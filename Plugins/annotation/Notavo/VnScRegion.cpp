@@ -345,6 +345,12 @@ const std::vector<QPolygon>& VnScRegion::flattened() const
     return theFlatSegments;
 }
 
+const QPolygon& VnScRegion::flattenedOutline() const
+{
+    flattened();
+    return theFlatOutline;
+}
+
 bool VnScRegion::isInsideOutline(const QPoint& aPoint) const
 {
     flattened();
@@ -375,6 +381,11 @@ bool VnScRegion::isPointOnObject(const QPoint& aPoint, int* aSegment, int aToler
 {
     const std::vector<QPolygon>& segments = flattened();
     const VnNotavoGeometry::HitSquare square = VnNotavoGeometry::hitSquare(aPoint, aTolerance);
+    // Most regions on a press lie elsewhere: neither their outline nor their inside is near.
+    if (theFlatOutline.isEmpty() || square.theBottomRight.x() < theFlatBounds.left() ||
+        square.theTopLeft.x() > theFlatBounds.right() || square.theBottomRight.y() < theFlatBounds.top() ||
+        square.theTopLeft.y() > theFlatBounds.bottom())
+        return false;
     const int n = nodeCount();
     for (int k = 0; k + 1 < n; ++k) {
         if (regionEdgesCrossSquare(segments[size_t(k)], square)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VnScEditor.h" // VnScObject keeps a guarded pointer to the view
 #include "VnScNode.h"
 #include "VnScObject.h"
 
@@ -89,6 +90,8 @@ public:
     void setHandlesEnabled(bool anEnabled) { theHandlesEnabled = anEnabled; }
     bool areHandlesEnabled() const { return theHandlesEnabled; }
     int getCurrentNode() const { return theCurrentNode; }
+    // The outline as the hit tests see it: every segment flattened, the closing one too.
+    const QPolygon& flattenedOutline() const;
 
     // --- label and sizes ---------------------------------------------------------------------------
     QString getLabelText() const;
