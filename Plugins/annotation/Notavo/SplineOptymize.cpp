@@ -43,15 +43,20 @@ SoPoint soNormalised(const SoPoint& aPoint)
     return aPoint / length;
 }
 
-// A point of the Bezier curve of degree aDegree (1 to 3) through aControl at parameter aT.
+// A point of the Bezier curve of degree aDegree (1 to 3) through aControl at parameter aT, in
+// Bernstein form (binomial rows 1 1; 1 2 1; 1 3 3 1).
 SoPoint soBezier(const SoPoint* aControl, int aDegree, double aT)
 {
-    static const double binomial[4][4] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
     const double s = 1.0 - aT;
-    SoPoint result(0.0, 0.0);
-    for (int k = 0; k <= aDegree; ++k)
-        result += aControl[k] * (binomial[aDegree][k] * std::pow(s, aDegree - k) * std::pow(aT, k));
-    return result;
+    switch (aDegree) {
+    case 1:
+        return aControl[0] * s + aControl[1] * aT;
+    case 2:
+        return aControl[0] * (s * s) + aControl[1] * (2.0 * s * aT) + aControl[2] * (aT * aT);
+    default:
+        return aControl[0] * (s * s * s) + aControl[1] * (3.0 * s * s * aT) + aControl[2] * (3.0 * s * aT * aT) +
+               aControl[3] * (aT * aT * aT);
+    }
 }
 
 struct SoWeights
