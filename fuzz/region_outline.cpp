@@ -22,7 +22,7 @@
 namespace {
 
 // The pencil draws a few hundred points; more only makes the fitting slow, not different.
-constexpr int kRegionFuzzMaxPoints = 3 * 400;
+constexpr int kRegionFuzzMaxPoints = 3 * 150;
 
 QPoint regionFuzzUnpack(const uint8_t* aData)
 {
