@@ -2,6 +2,7 @@
 
 #include "VnScManipDist.h"
 #include "VnScManipMeasure.h"
+#include "VnScManipRegion.h"
 
 QStringList VnNotavo::featureList() const
 {
@@ -17,6 +18,8 @@ bool VnNotavo::createManipulator(const QString& aFeature, VnScManipulator** aMan
         tool = new VnScManipDist(aParent);
     else if (aFeature == QLatin1String("Measure_window"))
         tool = new VnScManipMeasure(aParent);
+    if (!tool && aFeature == QLatin1String("Region"))
+        tool = new VnScManipRegion(aParent);
     if (aManipulator)
         *aManipulator = tool;
     return tool != nullptr;

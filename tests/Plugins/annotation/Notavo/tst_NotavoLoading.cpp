@@ -31,6 +31,8 @@ TEST_F(NotavoLoadingTest, MainWindowLoadsTheDistanceToolAndTheMeasurementWindow)
     for (QToolButton* button : window->getAnnotationToolBar()->findChildren<QToolButton*>("manipulator button"))
         tips << button->toolTip();
     EXPECT_TRUE(tips.contains("Distance tool")) << tips.join(", ").toStdString();
+    EXPECT_TRUE(tips.contains("Pen tool")) << tips.join(", ").toStdString();
+    EXPECT_TRUE(tips.contains("Pencil tool")) << tips.join(", ").toStdString();
     QDockWidget* dock = window->findChild<QDockWidget*>("Measurements");
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(window->dockWidgetArea(dock), Qt::TopDockWidgetArea);
@@ -38,8 +40,9 @@ TEST_F(NotavoLoadingTest, MainWindowLoadsTheDistanceToolAndTheMeasurementWindow)
     // The tabs come once every plug-in is loaded.
     auto* tabs = dock->findChild<QTabWidget*>("theTabType");
     ASSERT_NE(tabs, nullptr);
-    ASSERT_EQ(tabs->count(), 1);
+    ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(0), "Distance");
+    EXPECT_EQ(tabs->tabText(1), "Region");
 
     // The same one instance answers a loader of its own.
     QPluginLoader loader(library);

@@ -13,6 +13,7 @@
 #include "VnScRegion.h"
 
 #include <QGraphicsLineItem>
+#include <QMenu>
 #include <QTest>
 #include <QToolBar>
 #include <QUndoStack>
@@ -276,4 +277,130 @@ TEST_F(RegionTool, ARegionRemovedWhileDrawnIsForgottenBeforeTheNextEvent)
     // The next click starts a new region.
     click(QPoint(300, 300));
     EXPECT_EQ(tool.items().size(), 1);
+}
+
+TEST_F(RegionTool, TheMenuChoosesThePencilAndAutoShapeOnlyCountsWithSmooth)
+{
+    QMenu* menu = tool.getPencilMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), "Smooth");
+    EXPECT_EQ(actions[1]->text(), "Auto Shape");
+    EXPECT_EQ(actions[0]->data().toInt(), 0);
+    EXPECT_EQ(actions[1]->data().toInt(), 1);
+    EXPECT_FALSE(actions[1]->isEnabled());
+    ASSERT_FALSE(tool.isPencilMode());
+    EXPECT_FALSE(tool.getCursor().pixmap().isNull());
+    const QImage penCursor = tool.getCursor().pixmap().toImage();
+
+    // Choosing "Smooth" while the pen is active switches to the pencil.
+    actions[0]->trigger();
+    EXPECT_TRUE(actions[0]->isChecked());
+    EXPECT_TRUE(actions[1]->isEnabled());
+    EXPECT_TRUE(tool.isPencilMode());
+    EXPECT_TRUE(tool.getPencilButton()->isChecked());
+    EXPECT_FALSE(tool.getToolButton()->isChecked());
+    EXPECT_NE(tool.getCursor().pixmap().toImage(), penCursor);
+
+    actions[1]->trigger();
+    EXPECT_TRUE(actions[1]->isChecked());
+    // Without "Smooth", "Auto Shape" keeps its check but cannot be chosen.
+    actions[0]->trigger();
+    EXPECT_FALSE(actions[1]->isEnabled());
+    EXPECT_TRUE(actions[1]->isChecked());
+    actions[1]->setEnabled(true);
+    actions[1]->trigger();
+    actions[0]->trigger();
+    actions[0]->trigger();
+    EXPECT_FALSE(actions[1]->isChecked());
+
+    // The pen's button takes the pen back; the pencil's own button cannot be clicked off.
+    tool.getPencilButton()->click();
+    EXPECT_TRUE(tool.getPencilButton()->isChecked());
+    tool.getToolButton()->click();
+    EXPECT_FALSE(tool.isPencilMode());
+    EXPECT_FALSE(tool.getPencilButton()->isChecked());
+}
+
+TEST_F(RegionTool, ThePencilDrawsFreeHandPreviewsWithABandAndClosesOnARightClick)
+{
+    tool.getPencilButton()->click();
+    ASSERT_TRUE(tool.isPencilMode());
+    QWidget* viewport = b.view.viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    VnScRegion* region = tool.item(1);
+    ASSERT_NE(region, nullptr);
+    // Points closer than 6 pixels to the end anchor add nothing.
+    QTest::mouseMove(viewport, QPoint(104, 103));
+    EXPECT_EQ(region->nodeCount(), 1);
+    QTest::mouseMove(viewport, QPoint(106, 100));
+    QTest::mouseMove(viewport, QPoint(112, 100));
+    QTest::mouseMove(viewport, QPoint(118, 100));
+    EXPECT_EQ(region->nodeCount(), 4);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(118, 100));
+
+    // Between strokes the band previews the next segment, and the tool holds the grab.
+    ASSERT_NE(tool.rubberBand(), nullptr);
+    EXPECT_EQ(b.view.getMouseGrabber(), &tool);
+    const int stored = int(value(1, "nst").toByteArray().size() / 3);
+    EXPECT_EQ(stored, 4);
+    struct Case
+    {
+        QPoint thePointer;
+        Qt::KeyboardModifiers theModifiers;
+        QPoint theEnd;
+    };
+    const Case cases[] = {
+        {QPoint(150, 130), Qt::NoModifier, QPoint(150, 130)},
+        {QPoint(150, 110), Qt::ShiftModifier, QPoint(150, 100)}, // below 18 degrees: across
+        {QPoint(119, 160), Qt::ShiftModifier, QPoint(118, 160)}, // above 72: down
+        {QPoint(148, 140), Qt::ShiftModifier, QPoint(158, 140)}, // 45 to 72: onto the diagonal by x
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theEnd.x());
+        QTest::mouseMove(viewport, c.thePointer);
+        QMouseEvent move(QEvent::MouseMove, QPointF(c.thePointer), QPointF(c.thePointer), Qt::NoButton, Qt::NoButton,
+                         c.theModifiers);
+        tool.mouseMoveEvent(&move);
+        ASSERT_NE(tool.rubberBand(), nullptr);
+        EXPECT_EQ(tool.rubberBand()->line().p1().toPoint(), QPoint(118, 100));
+        EXPECT_EQ(tool.rubberBand()->line().p2().toPoint(), c.theEnd);
+    }
+
+    // A right click closes the outline without a node; the band and the grab go.
+    click(QPoint(300, 300), Qt::NoModifier, Qt::RightButton);
+    EXPECT_TRUE(tool.isOutlineFinished());
+    EXPECT_EQ(tool.rubberBand(), nullptr);
+    EXPECT_EQ(b.view.getMouseGrabber(), nullptr);
+    EXPECT_TRUE(value(1, "cl").toBool());
+    EXPECT_EQ(value(1, "nst").toByteArray().size(), 12);
+}
+
+TEST_F(RegionTool, LeavingTheViewOrAnUndoEndsThePreview)
+{
+    tool.getPencilButton()->click();
+    QWidget* viewport = b.view.viewport();
+    click(QPoint(100, 100));
+    click(QPoint(150, 100));
+    ASSERT_NE(tool.rubberBand(), nullptr);
+
+    // An undo while the band shows: band and grab go, the next press continues the outline.
+    b.stack.undo();
+    EXPECT_EQ(tool.rubberBand(), nullptr);
+    EXPECT_EQ(b.view.getMouseGrabber(), nullptr);
+    EXPECT_FALSE(tool.isOutlineFinished());
+    click(QPoint(150, 150));
+    EXPECT_EQ(tool.items().size(), 1);
+    ASSERT_NE(tool.item(1), nullptr);
+    EXPECT_EQ(tool.item(1)->getNode(tool.item(1)->nodeCount() - 1).anchor(), QPoint(150, 150));
+
+    // Leaving the view: the outline stays open and the drawing ends.
+    QEvent leave(QEvent::Leave);
+    tool.mouseLeaveEvent(&leave);
+    EXPECT_EQ(tool.rubberBand(), nullptr);
+    EXPECT_EQ(b.view.getMouseGrabber(), nullptr);
+    EXPECT_TRUE(tool.isOutlineFinished());
+    EXPECT_FALSE(tool.item(1)->isClosed());
+    (void)viewport;
 }
