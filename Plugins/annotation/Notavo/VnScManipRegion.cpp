@@ -491,22 +491,25 @@ void VnScManipRegion::keyReleaseEvent(QKeyEvent* anEvent)
 
 // --- writing an outline ----------------------------------------------------------------------------
 
-void VnScManipRegion::pinNeighbours(int anIndex, const VnKernelObjectData* aData, qint64 aFrame, qsizetype aPointCount)
+QList<VnParamKeyframeVector> VnScManipRegion::neighbourPins(const VnKernelObjectData* aData, qint64 aFrame,
+                                                            qsizetype aPointCount) const
 {
     const VnKernelObjectDataDescr* descr = descriptor();
+    QList<VnParamKeyframeVector> pins;
     auto pin = [&](qint64 aNeighbour) {
         VnParamKeyframeVector values = aData->getKeyframesAt(aNeighbour);
         values.setFrameNumber(aNeighbour);
         // The stored form never keeps a selection or a grab.
         descr->setValue(values, QStringLiteral("nst"),
                         encodeNodeStates(decodeNodeStates(valueAt(values, StatesParam).toByteArray())));
-        pushBlocked(new CmdChangeObject(theObjectType, anIndex, values, false));
+        pins << values;
     };
     const qint64 frames = theKernelData->getMediaInfo().getFrameCount();
-    if (aFrame + 1 < frames && aData->getKeyframesAt(aFrame + 1).getSize() > uint(PointsParam) &&
+    if (aFrame + 1 < frames &&
         valueAt(aData->getKeyframesAt(aFrame + 1), PointsParam).value<QPolygon>().size() != aPointCount)
         pin(aFrame + 1);
     pin(aFrame - 1);
+    return pins;
 }
 
 void VnScManipRegion::slotRegionChanged(VnScObject* anObject)
@@ -531,6 +534,7 @@ void VnScManipRegion::slotRegionChanged(VnScObject* anObject)
     QPoint centre = points[1];
     bool positionChanged = true;
     bool pointsChanged = true;
+    QList<VnParamKeyframeVector> pins;
     if (region->nodeCount() > 1) {
         VnSCSequence sequence(int(points.size()), 8);
         for (int i = 0; i < points.size(); ++i)
@@ -543,10 +547,10 @@ void VnScManipRegion::slotRegionChanged(VnScObject* anObject)
             for (qsizetype i = 1; i < points.size() && !pointsChanged; ++i)
                 pointsChanged = (points[i] - centre) - storedPoints[i] != shift;
         } else if (data->isAnimated() && frame > 0) {
-            // A new node count must not blend with the counts of the frames around.
-            blockKernelSlots(true);
-            pinNeighbours(index, data, frame, points.size());
-            blockKernelSlots(false);
+            // A new node count must not blend with the counts of the frames around. Read before
+            // the change and stored after it: a key frame equal to the last one before it is not
+            // kept, and until the change that is what the neighbours hold.
+            pins = neighbourPins(data, frame, points.size());
         }
     }
 
@@ -563,6 +567,8 @@ void VnScManipRegion::slotRegionChanged(VnScObject* anObject)
     if (data->isAnimated())
         values.setFrameNumber(frame);
     pushBlocked(new CmdChangeObject(theObjectType, index, values, false));
+    for (const VnParamKeyframeVector& pin : std::as_const(pins))
+        pushBlocked(new CmdChangeObject(theObjectType, index, pin, false));
     // What the gesture changed is stored: its release has nothing more to write.
     region->setChanged(false);
     updateDisplayValue(region, valueName, true, true);

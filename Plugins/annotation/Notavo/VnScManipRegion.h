@@ -86,8 +86,10 @@ private:
     void finishStroke(VnScRegion* aRegion, bool aRecognise);
     // Ends a drawing whose region is gone: no band, no grab, nothing current.
     void forgetCurrentRegion();
-    // Pins the frames around aFrame to their own outlines before a change of node count there.
-    void pinNeighbours(int anIndex, const VnKernelObjectData* aData, qint64 aFrame, qsizetype aPointCount);
+    // The frames around aFrame with the outlines they hold, to be kept as key frames when the node
+    // count at aFrame becomes aPointCount / 3: the one after only when its count differs.
+    QList<VnParamKeyframeVector> neighbourPins(const VnKernelObjectData* aData, qint64 aFrame,
+                                               qsizetype aPointCount) const;
 
     QCursor theRegionCursor;
     QCursor thePencilCursor;

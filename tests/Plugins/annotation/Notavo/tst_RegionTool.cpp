@@ -7,6 +7,7 @@
 #include "VnImage.h"
 #include "VnKernelObjectData.h"
 #include "VnKernelObjectDataDescr.h"
+#include "VnMediaInfo.h"
 #include "VnSFKernelCommands.h"
 #include "VnSFKernelData.h"
 #include "VnScManipRegion.h"
@@ -142,6 +143,20 @@ protected:
         if (!data || !d)
             return QVariant();
         return d->getValue(data->getKeyframesAt(0), QString::fromLatin1(aName));
+    }
+    // A stored region anIndex put in by a command: aPos and the points relative to it.
+    void createRegion(int anIndex, const QPoint& aPos, const QPolygon& aPoints, const QByteArray& aStates, bool aClosed)
+    {
+        const VnKernelObjectDataDescr* d = regionKd()->getDataDescriptor(kRegionType);
+        VnParamKeyframeVector v = d->createKeyframeVector();
+        d->setValue(v, "vis", true);
+        d->setValue(v, "col", QColor(Qt::red));
+        d->setValue(v, "dispv", QString());
+        d->setValue(v, "cl", aClosed);
+        d->setValue(v, "pts", QVariant::fromValue(aPoints));
+        d->setValue(v, "nst", aStates);
+        d->setValue(v, "pos", aPos);
+        b.stack.push(new CmdCreateObject(kRegionType, anIndex, new VnKernelObjectData(v, d->getKeyframeTypes(), 0)));
     }
     // The stored anchors in image points.
     QPolygon storedAnchors(int anIndex) const
@@ -403,4 +418,88 @@ TEST_F(RegionTool, LeavingTheViewOrAnUndoEndsThePreview)
     EXPECT_TRUE(tool.isOutlineFinished());
     EXPECT_FALSE(tool.item(1)->isClosed());
     (void)viewport;
+}
+
+TEST_F(RegionTool, StoredRecordsShowAsStoredEvenDamaged)
+{
+    // Open although its ends meet.
+    createRegion(3, QPoint(100, 100),
+                 QPolygon({QPoint(-20, 0), QPoint(-20, 0), QPoint(-20, 0), QPoint(20, 0), QPoint(20, 0), QPoint(20, 0),
+                           QPoint(-20, 0), QPoint(-20, 0), QPoint(-20, 0)}),
+                 QByteArray::fromHex("ff0001ff0001ff0001"), false);
+    ASSERT_NE(tool.item(3), nullptr);
+    EXPECT_FALSE(tool.item(3)->isClosed());
+    EXPECT_EQ(tool.item(3)->getNode(1).anchor(), QPoint(120, 100));
+    EXPECT_EQ(b.view.getCurrentTrack(), tool.item(3)) << "a region from the kernel becomes current";
+
+    // A third of a node too many and states for another count: whole nodes, a state each.
+    createRegion(4, QPoint(300, 300),
+                 QPolygon({QPoint(0, 0), QPoint(0, 0), QPoint(0, 0), QPoint(30, 0), QPoint(30, 0), QPoint(30, 0),
+                           QPoint(60, 60)}),
+                 QByteArray::fromHex("ff0001ff"), true);
+    VnScRegion* damaged = tool.item(4);
+    ASSERT_NE(damaged, nullptr);
+    EXPECT_EQ(damaged->nodeCount(), 2);
+    EXPECT_EQ(damaged->getNodeStates().size(), 2);
+    // Drawing on from it and deleting its nodes are safe.
+    click(QPoint(330, 300));
+    click(QPoint(360, 330));
+    EXPECT_EQ(storedAnchors(4).size(), 3);
+    EXPECT_EQ(value(4, "nst").toByteArray().size(), 9);
+}
+
+TEST_F(RegionTool, ACameraResolutionChangeScalesTheStoredOutline)
+{
+    createRegion(
+        1, QPoint(200, 100),
+        QPolygon({QPoint(-10, 4), QPoint(-10, 5), QPoint(-10, 6), QPoint(11, -3), QPoint(11, -3), QPoint(11, -3)}),
+        QByteArray::fromHex("ff0001ff0001"), false);
+    tool.slotCurrentResChangedByCameraInKernel(QSize(1000, 800), QSize(500, 400));
+    EXPECT_EQ(value(1, "pos").toPoint(), QPoint(100, 50));
+    // Halves round up: -5 from -10, 3 from 5, -1 from -3 (-1.5 goes towards zero).
+    EXPECT_EQ(value(1, "pts").value<QPolygon>(),
+              QPolygon({QPoint(-5, 2), QPoint(-5, 3), QPoint(-5, 3), QPoint(6, -1), QPoint(6, -1), QPoint(6, -1)}));
+}
+
+TEST_F(RegionTool, ANodeCountChangePinsTheNeighbouringFramesOnlyAfterFrameZero)
+{
+    VnMediaInfo media;
+    media.setFrameCount(10);
+    regionKd()->setMediaInfo(media);
+    createRegion(
+        1, QPoint(200, 200),
+        QPolygon({QPoint(-50, 0), QPoint(-50, 0), QPoint(-50, 0), QPoint(50, 0), QPoint(50, 0), QPoint(50, 0)}),
+        QByteArray::fromHex("ff0001ff0001"), false);
+    b.stack.push(new CmdSwitchAnimation(kRegionType, 1, true));
+    const int pts = 4;
+    auto frames = [&] {
+        QList<qint64> list;
+        for (const VnParamKeyframe& k : regionKd()->getObject(kRegionType, 1)->getAnimationKeyframes(pts))
+            list << k.getFrame();
+        return list;
+    };
+    const QList<qint64> before = frames();
+
+    // At frame 0: one more node, written at frame 0 alone.
+    click(QPoint(250, 200));
+    click(QPoint(250, 250));
+    QList<qint64> expected = before;
+    if (!expected.contains(0))
+        expected << 0;
+    EXPECT_EQ(frames(), expected);
+
+    // At frame 4: frames 3 and 5 keep the outline they had.
+    CmdChangeFrame(4).redo();
+    tool.getToolButton()->toggled(true);
+    click(QPoint(250, 250));
+    click(QPoint(300, 300));
+    const QList<qint64> after = frames();
+    EXPECT_TRUE(after.contains(3));
+    EXPECT_TRUE(after.contains(4));
+    EXPECT_TRUE(after.contains(5));
+    const VnKernelObjectData* data = regionKd()->getObject(kRegionType, 1);
+    EXPECT_EQ(data->getKeyframe(pts, 3).getValue().value<QPolygon>().size(), 9);
+    EXPECT_EQ(data->getKeyframe(pts, 4).getValue().value<QPolygon>().size(), 12);
+    EXPECT_EQ(data->getKeyframe(pts, 5).getValue().value<QPolygon>().size(), 9);
+    CmdChangeFrame(0).redo();
 }
