@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <ostream>
 
@@ -502,4 +503,50 @@ TEST_F(RegionTool, ANodeCountChangePinsTheNeighbouringFramesOnlyAfterFrameZero)
     EXPECT_EQ(data->getKeyframe(pts, 4).getValue().value<QPolygon>().size(), 12);
     EXPECT_EQ(data->getKeyframe(pts, 5).getValue().value<QPolygon>().size(), 9);
     CmdChangeFrame(0).redo();
+}
+
+TEST_F(RegionTool, AStrokeReachingItsStartIsSmoothedOrRecognised)
+{
+    struct Case
+    {
+        const char* theWhat;
+        bool theAutoShape;
+    };
+    for (const Case& c : {Case{"Smooth", false}, Case{"Smooth and Auto Shape", true}}) {
+        SCOPED_TRACE(c.theWhat);
+        b.reset();
+        QMenu* menu = tool.getPencilMenu();
+        if (!menu->actions()[0]->isChecked())
+            menu->actions()[0]->trigger();
+        if (menu->actions()[1]->isChecked() != c.theAutoShape)
+            menu->actions()[1]->trigger();
+        ASSERT_TRUE(tool.isPencilMode());
+        QWidget* viewport = b.view.viewport();
+        // A circle of radius 60 from its top, a point every 9 pixels, back onto the start.
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+        int points = 1;
+        for (int i = 1; i < 42; ++i) {
+            const double a = -1.5707963 + 2.0 * 3.14159265 * i / 42.0;
+            QTest::mouseMove(
+                viewport, QPoint(int(std::lround(300 + 60 * std::cos(a))), int(std::lround(260 + 60 * std::sin(a)))));
+            ++points;
+        }
+        QTest::mouseMove(viewport, QPoint(301, 201));
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(301, 201));
+
+        VnScRegion* region = tool.item(1);
+        ASSERT_NE(region, nullptr);
+        EXPECT_TRUE(tool.isOutlineFinished());
+        EXPECT_EQ(tool.rubberBand(), nullptr);
+        EXPECT_EQ(b.view.getMouseGrabber(), nullptr);
+        EXPECT_TRUE(value(1, "cl").toBool());
+        EXPECT_TRUE(region->areHandlesEnabled());
+        if (c.theAutoShape) {
+            EXPECT_EQ(region->nodeCount(), 4) << "an ellipse";
+        } else {
+            EXPECT_GT(region->nodeCount(), 2);
+            EXPECT_LT(region->nodeCount(), points / 2) << "a few curves instead of the stroke's points";
+        }
+        EXPECT_EQ(int(value(1, "nst").toByteArray().size()), 3 * region->nodeCount());
+    }
 }

@@ -300,6 +300,42 @@ TEST_F(Spline, ClosedStrokesBecomeTheShapeTheyResemble)
     }
 }
 
+TEST_F(Spline, ASquareWithRoundedCornersIsARoundedRectangle)
+{
+    // A square of side 200 about (500,500) whose corners are quarter circles of radius 34: too
+    // square for an ellipse, too round for a rectangle.
+    QPolygon stroke;
+    auto arc = [&](double cx, double cy, double from) {
+        for (int i = 1; i < 6; ++i) {
+            const double a = (from + 90.0 * i / 6.0) * kSplinePi / 180.0;
+            stroke << QPoint(int(std::lround(cx + 34 * std::cos(a))), int(std::lround(cy + 34 * std::sin(a))));
+        }
+    };
+    for (int x = 434; x <= 566; x += 11)
+        stroke << QPoint(x, 400);
+    arc(566, 434, -90);
+    for (int y = 434; y <= 566; y += 11)
+        stroke << QPoint(600, y);
+    arc(566, 566, 0);
+    for (int x = 566; x >= 434; x -= 11)
+        stroke << QPoint(x, 600);
+    arc(434, 566, 90);
+    for (int y = 566; y >= 434; y -= 11)
+        stroke << QPoint(400, y);
+    arc(434, 434, 180);
+    stroke << QPoint(434, 400);
+    setStroke(stroke);
+    ASSERT_EQ(SplineOptymize::recognizeShape(&region), 3);
+    ASSERT_EQ(region.nodeCount(), 8);
+    // The first node lies on the top edge, 40 (a fifth of the side) from the left corner, its
+    // control points along the edge in the direction of travel.
+    const VnScNode first = region.getNode(0);
+    EXPECT_LE((first.anchor() - QPoint(440, 400)).manhattanLength(), 3);
+    EXPECT_EQ(first.first().y(), first.anchor().y());
+    EXPECT_LT(first.first().x(), first.anchor().x());
+    EXPECT_GT(first.second().x(), first.anchor().x());
+}
+
 TEST_F(Spline, AnOpenStrokeIsFlattenedButNotRecognised)
 {
     QPolygon stroke;
