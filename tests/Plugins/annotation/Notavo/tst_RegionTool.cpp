@@ -89,6 +89,12 @@ struct RegionBench
         view.setContentsPos(0, 0);
         VnScManipulator::theLastUsedValueName.clear();
         VnAppSettings::theGridColor = QColor(10, 200, 30);
+        // The pencil's menu as it starts: neither "Smooth" nor "Auto Shape".
+        const QList<QAction*> actions = tool.getPencilMenu()->actions();
+        if (actions[1]->isChecked())
+            tool.slotMenuItemActivated(1);
+        if (actions[0]->isChecked())
+            tool.slotMenuItemActivated(0);
         tool.getToolButton()->click();
     }
 
@@ -549,4 +555,44 @@ TEST_F(RegionTool, AStrokeReachingItsStartIsSmoothedOrRecognised)
         }
         EXPECT_EQ(int(value(1, "nst").toByteArray().size()), 3 * region->nodeCount());
     }
+}
+
+TEST_F(RegionTool, ThePencilContinuesAPenOutlineFromItsEndsWithoutTheirOuterControlPoints)
+{
+    QWidget* viewport = b.view.viewport();
+    // Two pen nodes, each with a pair of control points pulled out.
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseMove(viewport, QPoint(80, 90));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(80, 90));
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+    QTest::mouseMove(viewport, QPoint(230, 120));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(230, 120));
+    VnScRegion* region = tool.item(1);
+    ASSERT_NE(region, nullptr);
+    ASSERT_EQ(region->getNode(1).first(), QPoint(170, 80));
+    ASSERT_EQ(region->getNode(1).second(), QPoint(230, 120));
+    ASSERT_EQ(region->getNode(0).first(), QPoint(120, 110));
+    ASSERT_EQ(region->getNode(0).second(), QPoint(80, 90));
+
+    tool.getPencilButton()->click();
+    ASSERT_TRUE(tool.isPencilMode());
+    ASSERT_EQ(b.view.getCurrentTrack(), region);
+    // At the last node the control point after goes onto the anchor; the one before stays.
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+    EXPECT_EQ(region->getNode(1).second(), QPoint(200, 100));
+    EXPECT_EQ(region->getNode(1).first(), QPoint(170, 80));
+    // A drag with a modifier held adds no points.
+    QMouseEvent drag(QEvent::MouseMove, QPointF(220, 140), QPointF(220, 140), Qt::NoButton, Qt::LeftButton,
+                     Qt::ControlModifier);
+    tool.mouseMoveEvent(&drag);
+    EXPECT_EQ(region->nodeCount(), 2);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(220, 140));
+    QEvent leave(QEvent::Leave);
+    tool.mouseLeaveEvent(&leave);
+
+    // At the first node, the control point before.
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    EXPECT_EQ(region->getNode(0).first(), QPoint(100, 100));
+    EXPECT_EQ(region->getNode(0).second(), QPoint(80, 90));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
 }
