@@ -596,3 +596,36 @@ TEST_F(RegionTool, ThePencilContinuesAPenOutlineFromItsEndsWithoutTheirOuterCont
     EXPECT_EQ(region->getNode(0).second(), QPoint(80, 90));
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
 }
+
+TEST_F(RegionTool, KeysOtherThanDeleteAreLeftToOthers)
+{
+    struct Case
+    {
+        const char* theWhat;
+        Qt::Key theKey;
+        Qt::KeyboardModifiers theModifiers;
+        bool theRegion;
+        bool theAccepted;
+    };
+    const Case cases[] = {
+        {"another key", Qt::Key_A, Qt::NoModifier, true, false},
+        {"Delete with Ctrl does nothing but is taken", Qt::Key_Delete, Qt::ControlModifier, true, true},
+        {"Delete without a region", Qt::Key_Delete, Qt::NoModifier, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theWhat);
+        b.reset();
+        if (c.theRegion) {
+            click(QPoint(100, 100));
+            click(QPoint(200, 100));
+        }
+        QKeyEvent release(QEvent::KeyRelease, c.theKey, c.theModifiers);
+        release.setAccepted(false);
+        tool.keyReleaseEvent(&release);
+        EXPECT_EQ(release.isAccepted(), c.theAccepted);
+        if (c.theRegion) {
+            ASSERT_NE(tool.item(1), nullptr) << "the region stays";
+            EXPECT_EQ(tool.item(1)->nodeCount(), 2);
+        }
+    }
+}
