@@ -13,8 +13,6 @@
 
 namespace {
 
-// The angle of a vertical tangent, as the node constraint has always used it.
-constexpr double kQuarterTurn = 1.5707963267948;
 // Handles are drawn this far around their point on screen, at every zoom.
 constexpr int kHandleHalf = 3;
 // Handle side and node hit radius in canvas units at zoom 1 or more.
@@ -343,48 +341,17 @@ void VnScNodeOutline::setClosed(bool aClosed)
 QPoint VnScNodeOutline::constrainControl(const QPoint& aMoved, const QPoint& anAnchor, const QPoint& anOther, int aKind,
                                          bool aRelative)
 {
-    const QPoint d = aRelative ? aMoved : aMoved - anAnchor;
-    const QPoint o = aRelative ? anOther : anOther - anAnchor;
-    QPoint offset = o;
-    if (aKind == NodeSymmetric) {
-        offset = -d;
-    } else if (aKind == NodeSmooth && !d.isNull()) {
-        // The far side of the anchor on the moved point's line, at the other point's old distance.
-        const double length = std::sqrt(double(qint64(o.x()) * o.x() + qint64(o.y()) * o.y()));
-        double angle = 0.0;
-        if (d.x() != 0)
-            angle = std::atan(double(d.y()) / double(d.x()));
-        else
-            angle = d.y() > 0 ? kQuarterTurn : -kQuarterTurn;
-        if (d.x() < 0)
-            offset = QPoint(VnViewGeometry::roundHalfUp(std::cos(angle) * length),
-                            VnViewGeometry::roundHalfUp(std::sin(angle) * length));
-        else
-            offset = QPoint(int(std::ceil(-std::cos(angle) * length - 0.5)),
-                            int(std::ceil(-std::sin(angle) * length - 0.5)));
-    }
-    return aRelative ? offset : anAnchor + offset;
+    return VnScNodeRules::coupledControl(aMoved, anAnchor, anOther, aKind, aRelative);
 }
 
 QByteArray VnScNodeOutline::nodesToByteArray(const QVector<NodeState>& aStates)
 {
-    // The stored form keeps neither a selection nor a grab.
-    QByteArray bytes;
-    bytes.reserve(3 * aStates.size());
-    for (const NodeState& state : aStates)
-        bytes.append(char(-1)).append(char(0)).append(char(state.kind));
-    return bytes;
+    return VnScNodeRules::encodeNodeStates(aStates);
 }
 
 QVector<NodeState> VnScNodeOutline::byteArrayToNodes(const QByteArray& aBytes)
 {
-    QVector<NodeState> states(aBytes.size() / 3);
-    for (qsizetype i = 0; i < states.size(); ++i) {
-        states[i].grabbedPart = qint8(aBytes[3 * i]);
-        states[i].selected = aBytes[3 * i + 1] != 0;
-        states[i].kind = qint8(aBytes[3 * i + 2]);
-    }
-    return states;
+    return VnScNodeRules::decodeNodeStates(aBytes);
 }
 
 // --- hit tests -------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "VnScManipDim.h"
 #include "VnScManipDist.h"
 #include "VnScManipMeasure.h"
+#include "VnScManipRegion.h"
 
 QStringList VnNotavo::featureList() const
 {
@@ -26,6 +27,8 @@ bool VnNotavo::createManipulator(const QString& aFeature, VnScManipulator** aMan
         tool = new VnScManipCounter(aParent);
     else if (aFeature == QLatin1String("Measure_window"))
         tool = new VnScManipMeasure(aParent);
+    if (!tool && aFeature == QLatin1String("Region"))
+        tool = new VnScManipRegion(aParent);
     if (aManipulator)
         *aManipulator = tool;
     return tool != nullptr;

@@ -78,8 +78,9 @@ public:
 public slots:
     // The pointer tool moved or reshaped an item: the change becomes one undo step.
     void slotCanvasObjectChanged(VnScObject* anObject);
-    void slotObjectCreatedInKernel(int aType, int anIdx, const VnKernelObjectData* aData);
-    void slotObjectChangedInKernel(int aType, int anIdx, const VnKernelObjectData* aData);
+    // A tool may add to these; the signal centre reaches the tool's own.
+    virtual void slotObjectCreatedInKernel(int aType, int anIdx, const VnKernelObjectData* aData);
+    virtual void slotObjectChangedInKernel(int aType, int anIdx, const VnKernelObjectData* aData);
     void slotFrameReadyStopInKernel(Int64 aFrame);
     void slotCurrentResChangedByCameraInKernel(QSize anOldSize, QSize aNewSize);
 

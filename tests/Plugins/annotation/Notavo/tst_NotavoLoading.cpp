@@ -30,7 +30,7 @@ TEST_F(NotavoLoadingTest, MainWindowLoadsTheMeasuringToolsAndTheMeasurementWindo
     QStringList tips;
     for (QToolButton* button : window->getAnnotationToolBar()->findChildren<QToolButton*>("manipulator button"))
         tips << button->toolTip();
-    for (const char* tip : {"Distance tool", "Angle tool", "Dimension tool", "Counter tool"})
+    for (const char* tip : {"Distance tool", "Angle tool", "Dimension tool", "Counter tool", "Pen tool", "Pencil tool"})
         EXPECT_TRUE(tips.contains(tip)) << tips.join(", ").toStdString();
     QDockWidget* dock = window->findChild<QDockWidget*>("Measurements");
     ASSERT_NE(dock, nullptr);
@@ -42,7 +42,7 @@ TEST_F(NotavoLoadingTest, MainWindowLoadsTheMeasuringToolsAndTheMeasurementWindo
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
-    EXPECT_EQ(titles, (QStringList{"Distance", "Angle", "Counter", "Dimension"}));
+    EXPECT_EQ(titles, (QStringList{"Distance", "Angle", "Counter", "Dimension", "Region"}));
 
     // The same one instance answers a loader of its own.
     QPluginLoader loader(library);

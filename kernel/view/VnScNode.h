@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPoint>
+#include <QVector>
 
 // How a node's two control points move together.
 enum NodeKind
@@ -35,6 +37,9 @@ public:
     int kind() const { return theKind; }
     bool isValid() const { return theValid; }
     bool isRelative() const { return theRelative; }
+    // Control points in the node's current form (offsets when relative).
+    void setFirst(const QPoint& aPoint) { theFirst = aPoint; }
+    void setSecond(const QPoint& aPoint) { theSecond = aPoint; }
     // Turns the control points into offsets from the anchor or back; the current form stays.
     void setRelative(bool aRelative)
     {
@@ -54,3 +59,22 @@ private:
     bool theValid = false;
     bool theRelative = false;
 };
+
+// What every outline of nodes shares to the pixel: how a node's control points move together and
+// the stored form of the node states. Mask outlines, animation paths and regions all keep them.
+namespace VnScNodeRules {
+
+// The other control point of a node after one was moved: anAnchor + the turned offset for a
+// smooth node, the mirror image for a symmetric one, anOther unchanged for a corner. With
+// aRelative the points are offsets from the anchor, and so is the result. A smooth node keeps the
+// other point's length in whole pixels; a moved point on the anchor leaves it where it is.
+QPoint coupledControl(const QPoint& aMoved, const QPoint& anAnchor, const QPoint& anOther, int aKind, bool aRelative);
+
+// The stored form of node states: three bytes a node (grabbed part -1, not selected, kind): a
+// stored outline never keeps a selection or a grab.
+QByteArray encodeNodeStates(const QVector<NodeState>& aStates);
+// One state per three bytes (grabbed part as a signed byte, selected, kind); a byte count that is
+// not a multiple of three drops the rest.
+QVector<NodeState> decodeNodeStates(const QByteArray& aBytes);
+
+} // namespace VnScNodeRules
