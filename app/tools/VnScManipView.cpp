@@ -358,6 +358,7 @@ void VnScManipView::recreateCanvasObjects(QPoint anOrigin, qint64 aFrame, bool a
     const QMap<int, VnKernelObjectData*>& objects = theKernelData->getObjectsOfType(ViewObjectType);
     // Both maps run in index order: walked side by side, no item needs a search at any frame.
     auto object = objects.cbegin();
+    QVariant scratch;
     for (auto it = theScObjects.cbegin(); it != theScObjects.cend(); ++it) {
         while (object != objects.cend() && object.key() < it.key())
             ++object;
@@ -366,12 +367,13 @@ void VnScManipView::recreateCanvasObjects(QPoint anOrigin, qint64 aFrame, bool a
         const VnKernelObjectData* data = object.key() == it.key() ? object.value() : nullptr;
         if (!data || data->getSize() < ViewParams::Count || !(aForce || data->isAnimated()))
             continue;
-        // Only the three values that place a viewport, at every clip frame for every animated one;
-        // an object that is not animated stands at its default values.
+        // Only the three values that place a viewport, read in place, at every clip frame for every
+        // animated one; an object that is not animated stands at its default values.
         const qint64 at = data->isAnimated() ? frame : VnParamKeyframe::DefaultFrame;
-        placeItem(static_cast<VnScView*>(it.value()), data->getValue(ViewParams::Position, at).toPoint(),
-                  data->getValue(ViewParams::Width, at).toInt(), data->getValue(ViewParams::Height, at).toInt(),
-                  anOrigin);
+        const QPoint pos = data->getValue(ViewParams::Position, at, scratch).toPoint();
+        const int width = data->getValue(ViewParams::Width, at, scratch).toInt();
+        const int height = data->getValue(ViewParams::Height, at, scratch).toInt();
+        placeItem(static_cast<VnScView*>(it.value()), pos, width, height, anOrigin);
     }
     updateCanvas();
 }

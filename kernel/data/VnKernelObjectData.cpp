@@ -116,74 +116,76 @@ qsizetype VnKernelObjectData::lookup(uint aParam, qint64 aFrame, QVariant& aComp
         list.cbegin();
     if (found == list.size())
         return list.size() - 1;
-    const VnParamKeyframe& next = list[found];
-    const qint64 nextFrame = next.getFrame();
     // The default value is never a starting point of interpolation: before the first real key
     // frame that key frame holds.
-    if (nextFrame == aFrame || found <= 1)
+    if (found <= 1 || list[found].getFrame() == aFrame)
         return found;
+    interpolate(param.theKind, list[found - 1], list[found], aFrame, aComputed);
+    return kComputed;
+}
 
-    const VnParamKeyframe& prev = list[found - 1];
-    const qint64 prevFrame = prev.getFrame();
-    switch (param.theKind) {
+void VnKernelObjectData::interpolate(ParamDescr::KeyframeType aKind, const VnParamKeyframe& aPrev,
+                                     const VnParamKeyframe& aNext, qint64 aFrame, QVariant& aValue)
+{
+    switch (aKind) {
     case ParamDescr::KeyframeHold:
-        aComputed = prev.getValue();
-        return kComputed;
+        aValue = aPrev.getValue();
+        return;
     case ParamDescr::KeyframeLinear:
         break;
     default:
-        aComputed = QVariant();
-        return kComputed;
+        aValue = QVariant();
+        return;
     }
 
-    const qint64 span = nextFrame - prevFrame;
+    const qint64 prevFrame = aPrev.getFrame();
+    const qint64 span = aNext.getFrame() - prevFrame;
     const qint64 offset = aFrame - prevFrame;
-    const QVariant& prevValue = prev.getValue();
-    const QVariant& nextValue = next.getValue();
-    QVariant value;
+    const QVariant& prevValue = aPrev.getValue();
+    const QVariant& nextValue = aNext.getValue();
+    // setValue() writes into a value of the same type in place: a caller's scratch that held the
+    // previous object's point takes the next one without a new variant.
     switch (nextValue.typeId()) {
     case QMetaType::Int: {
         const double p = prevValue.toDouble();
-        value = int(p + ((nextValue.toDouble() - p) / double(span)) * double(offset));
+        aValue.setValue(int(p + ((nextValue.toDouble() - p) / double(span)) * double(offset)));
         break;
     }
     case QMetaType::UInt: {
         const double p = double(prevValue.toUInt());
-        value = uint(p + ((nextValue.toDouble() - p) / double(span)) * double(offset));
+        aValue.setValue(uint(p + ((nextValue.toDouble() - p) / double(span)) * double(offset)));
         break;
     }
     case QMetaType::Double: {
         const double p = prevValue.toDouble();
-        value = p + ((nextValue.toDouble() - p) / double(span)) * double(offset);
+        aValue.setValue(p + ((nextValue.toDouble() - p) / double(span)) * double(offset));
         break;
     }
     case QMetaType::QPoint:
-        value = interpolatePoint(prevValue.toPoint(), nextValue.toPoint(), span, offset);
+        aValue.setValue(interpolatePoint(prevValue.toPoint(), nextValue.toPoint(), span, offset));
         break;
     case QMetaType::QPolygon: {
         // Called from worker threads too: read polygons only from private records.
-        VnParamKeyframe prevCopy(prev);
-        VnParamKeyframe nextCopy(next);
+        VnParamKeyframe prevCopy(aPrev);
+        VnParamKeyframe nextCopy(aNext);
         prevCopy.detach();
         nextCopy.detach();
         const QPolygon from = prevCopy.getValue().value<QPolygon>();
         const QPolygon to = nextCopy.getValue().value<QPolygon>();
         if (from.size() != to.size()) {
-            value = prevCopy.getValue();
+            aValue = prevCopy.getValue();
             break;
         }
         QPolygon polygon(from.size());
         for (qsizetype k = 0; k < from.size(); ++k)
             polygon[k] = interpolatePoint(from[k], to[k], span, offset);
-        value = QVariant::fromValue(polygon);
+        aValue = QVariant::fromValue(polygon);
         break;
     }
     default:
-        value = prevValue;
+        aValue = prevValue;
         break;
     }
-    aComputed = value;
-    return kComputed;
 }
 
 VnParamKeyframe VnKernelObjectData::getKeyframe(uint aParam, qint64 aFrame) const
@@ -199,7 +201,20 @@ QVariant VnKernelObjectData::getValue(uint aParam, qint64 aFrame) const
 {
     QVariant computed;
     const qsizetype found = lookup(aParam, aFrame, computed);
-    return found >= 0 ? theParams[aParam].theKeyframes[found].getValue() : computed;
+    if (found >= 0)
+        return theParams[aParam].theKeyframes[found].getValue();
+    return computed;
+}
+
+const QVariant& VnKernelObjectData::getValue(uint aParam, qint64 aFrame, QVariant& aScratch) const
+{
+    const qsizetype found = lookup(aParam, aFrame, aScratch);
+    if (found >= 0)
+        return theParams[aParam].theKeyframes[found].getValue();
+    // A scratch used for an earlier value must not pass for this one.
+    if (found == kNoValue)
+        aScratch = QVariant();
+    return aScratch;
 }
 
 bool VnKernelObjectData::update(VnParamKeyframeVector& aValues)

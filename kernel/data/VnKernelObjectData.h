@@ -35,6 +35,9 @@ public:
     // The value getKeyframe() holds, without making a key frame of it: an interpolated point costs
     // no allocation, which counts for tools that place many objects at every clip frame.
     QVariant getValue(uint aParam, qint64 aFrame) const;
+    // The same value without a copy: the stored value itself, or aScratch holding the computed one.
+    // The reference is good while the object stays unchanged and aScratch lives.
+    const QVariant& getValue(uint aParam, qint64 aFrame, QVariant& aScratch) const;
 
     // Stores every non-null element of aValues (of this object's type) and leaves the undo
     // record in aValues: applying it again restores the previous state.
@@ -60,6 +63,10 @@ private:
     static constexpr qsizetype kComputed = -1;
     static constexpr qsizetype kNoValue = -2;
     qsizetype lookup(uint aParam, qint64 aFrame, QVariant& aComputed) const;
+    // The value of a parameter of aKind at aFrame, between the key frames aPrev and aNext; kept
+    // out of lookup(), whose stored-value answers are the common ones.
+    Q_NEVER_INLINE static void interpolate(ParamDescr::KeyframeType aKind, const VnParamKeyframe& aPrev,
+                                           const VnParamKeyframe& aNext, qint64 aFrame, QVariant& aValue);
 
     struct Param
     {

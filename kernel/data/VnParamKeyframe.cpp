@@ -75,22 +75,16 @@ VnParamKeyframe::~VnParamKeyframe()
     release();
 }
 
-qint64 VnParamKeyframe::getFrame() const
+qint64 VnParamKeyframe::nullFrame() const
 {
-    if (!theRecord) {
-        reportNullAccess("getFrame()");
-        return ComputedFrame;
-    }
-    return theRecord->theFrame;
+    reportNullAccess("getFrame()");
+    return ComputedFrame;
 }
 
-const QVariant& VnParamKeyframe::getValue() const
+const QVariant& VnParamKeyframe::nullValue() const
 {
-    if (!theRecord) {
-        reportNullAccess("getValue()");
-        return theInvalidValue;
-    }
-    return theRecord->theValue;
+    reportNullAccess("getValue()");
+    return theInvalidValue;
 }
 
 void VnParamKeyframe::setFrame(qint64 aFrame)

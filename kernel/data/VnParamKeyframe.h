@@ -24,8 +24,9 @@ public:
     ~VnParamKeyframe();
 
     // On a null key frame both report the access to the error log and return -2 / an invalid value.
-    qint64 getFrame() const;
-    const QVariant& getValue() const;
+    // Inline: tools read them for every object at every clip frame.
+    qint64 getFrame() const { return theRecord ? theRecord->theFrame : nullFrame(); }
+    const QVariant& getValue() const { return theRecord ? theRecord->theValue : nullValue(); }
 
     void setFrame(qint64 aFrame);
     void setValue(const QVariant& aValue);
@@ -54,6 +55,8 @@ private:
     };
 
     void reportNullAccess(const char* anOperation) const;
+    qint64 nullFrame() const;
+    const QVariant& nullValue() const;
     void release();
     void replaceRecord(Record* aRecord);
 

@@ -141,14 +141,14 @@ QList<QVariant> VnScManipDist::getValues(const QStringList& aNames, const VnKern
         return values;
     // Only the two points: the window asks for every object at every calibration change.
     const qint64 frame = qint64(theKernelData->getCurrentFrame());
-    auto pointAt = [&](int aParam) {
-        const VnParamKeyframe keyframe = anObject->getKeyframe(uint(aParam), frame);
-        return keyframe.isNull() ? QPoint() : keyframe.getValue().toPoint();
-    };
+    QVariant scratch;
+    auto pointAt = [&](int aParam) { return anObject->getValue(uint(aParam), frame, scratch).toPoint(); };
     const QPoint middle = pointAt(PosParam);
     const QPoint end = pointAt(EndParam);
     QString unitName;
     const double step = calibrationStep(&unitName);
+    values.reserve(aNames.size());
+    aUnits.reserve(aNames.size());
     for (const QString& name : aNames) {
         QVariant value;
         QString unit;

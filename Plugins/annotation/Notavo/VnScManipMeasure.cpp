@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -114,6 +115,29 @@ double measureNumber(QStringView aText, bool* anOk)
     return negative ? -value : value;
 }
 
+// Room for the shortest fixed digits of any double below 10^15, sign and point included.
+constexpr int kShortDigits = 48;
+
+// The text valueText() gives for a double from a hundredth up to 10^15 (and zero), written into
+// aDigits from its shortest digits: in that range the variant's own text holds exactly those
+// digits without an exponent, or, with one, an integer that the fixed form writes out alike. The
+// length, or 0 for every other value, which takes the variant's text.
+qsizetype shortDoubleText(const QVariant& aValue, char (&aDigits)[kShortDigits])
+{
+    if (aValue.typeId() != QMetaType::Double)
+        return 0;
+    const double value = *static_cast<const double*>(aValue.constData());
+    const double size = std::abs(value);
+    if (!((size >= 0.01 && size < 1e15) || (value == 0.0 && !std::signbit(value))))
+        return 0;
+    const auto [end, error] = std::to_chars(aDigits, aDigits + kShortDigits, value, std::chars_format::fixed);
+    if (error != std::errc())
+        return 0;
+    // Two digits after the point at most, the rest dropped.
+    const char* point = std::find(static_cast<const char*>(aDigits), static_cast<const char*>(end), '.');
+    return (point == end ? end : std::min<const char*>(end, point + 3)) - aDigits;
+}
+
 bool hasExponent(const QString& aText)
 {
     for (const QChar c : aText) {
@@ -159,15 +183,30 @@ class MeasureCell : public QTableWidgetItem
 {
 public:
     static constexpr int kType = QTableWidgetItem::UserType + 1;
-    explicit MeasureCell(const QString& aText) : QTableWidgetItem(aText, kType) { readMeasureText(aText, theReading); }
+    explicit MeasureCell(const QString& aText) : QTableWidgetItem(aText, kType), theText(aText)
+    {
+        readMeasureText(aText, theReading);
+    }
+    // A refresh leaves most texts as they are (every angle at a calibration change): those cells
+    // are not set again.
     void setMeasureText(const QString& aText)
     {
-        setText(aText);
-        readMeasureText(aText, theReading);
+        if (aText != theText)
+            setText(aText);
+    }
+    // Whoever sets the text, the reading follows it.
+    void setData(int aRole, const QVariant& aValue) override
+    {
+        QTableWidgetItem::setData(aRole, aValue);
+        if (aRole == Qt::DisplayRole || aRole == Qt::EditRole) {
+            theText = aValue.toString();
+            readMeasureText(theText, theReading);
+        }
     }
     const MeasureCellReading& reading() const { return theReading; }
 
 private:
+    QString theText;
     MeasureCellReading theReading;
 };
 
@@ -291,6 +330,9 @@ void VnScManipMeasure::setCellText(QTableWidget* aTable, int aRow, int aColumn, 
 
 QString VnScManipMeasure::valueText(const QVariant& aValue)
 {
+    char digits[kShortDigits];
+    if (const qsizetype size = shortDoubleText(aValue, digits))
+        return QString::fromLatin1(digits, size);
     QString text = aValue.toString();
     if (hasExponent(text) && (aValue.typeId() == QMetaType::Double || aValue.typeId() == QMetaType::Float))
         text = measureFixedText(aValue.toDouble());
@@ -312,10 +354,21 @@ void VnScManipMeasure::fillObjectRow(int aRow, VnScManipulator* aTool, const VnK
     QStringList units;
     const QList<QVariant> values = aTool->getValues(theColumnNames, aData, units);
     const int columns = int(std::min<qsizetype>(values.size(), theTable->columnCount()));
+    char digits[kShortDigits];
     for (int column = 0; column < columns; ++column) {
-        QString text = valueText(values[column]);
-        if (column < units.size() && !units[column].isEmpty())
-            text += kFiller + units[column];
+        const QString* unit = column < units.size() && !units[column].isEmpty() ? &units[column] : nullptr;
+        // Number, blank and unit in one buffer: the window writes thousands of cells at a change.
+        QString text;
+        if (const qsizetype size = shortDoubleText(values[column], digits)) {
+            text.reserve(size + (unit ? 1 + unit->size() : 0));
+            text.append(QLatin1String(digits, size));
+        } else {
+            text = valueText(values[column]);
+        }
+        if (unit) {
+            text += kFiller;
+            text += *unit;
+        }
         setCellText(theTable, aRow, column, text);
     }
 }
@@ -674,8 +727,10 @@ void VnScManipMeasure::updateStatistics(QTableWidget* aTable, VnScManipulator*, 
         return;
     struct Column
     {
-        QList<double> theNumbers;
+        QList<double>* theNumbers = nullptr;
         QString theUnit;
+        // The unit of the last filled cell, copied into theUnit once all are read.
+        const QString* theLastUnit = nullptr;
         // A column whose cells of the type are all empty shows no statistics.
         bool theFilled = false;
     };
@@ -684,11 +739,21 @@ void VnScManipMeasure::updateStatistics(QTableWidget* aTable, VnScManipulator*, 
     // The last position holds the filler, which is no value. Each position's list is looked up
     // once, not for every cell.
     QList<std::pair<int, Column*>> positions;
+    // Never resized below: the columns point into it.
+    if (theStatNumbers.size() < theTable->columnCount())
+        theStatNumbers.resize(theTable->columnCount());
     for (int position = 0; position < theTable->columnCount() - 1; ++position) {
         const int column = header->logicalIndex(position);
         const QTableWidgetItem* name = theTable->horizontalHeaderItem(column);
-        if (name)
-            positions.append({column, &columns[name->text()]});
+        if (name) {
+            Column* entry = &columns[name->text()];
+            // The lists of the last refresh, emptied: their room is not allocated again.
+            if (!entry->theNumbers) {
+                entry->theNumbers = &theStatNumbers[columns.size() - 1];
+                entry->theNumbers->clear();
+            }
+            positions.append({column, entry});
+        }
     }
     for (int row = 0; row < theTable->rowCount(); ++row) {
         const QTableWidgetItem* label = theTable->verticalHeaderItem(row);
@@ -707,10 +772,19 @@ void VnScManipMeasure::updateStatistics(QTableWidget* aTable, VnScManipulator*, 
                 continue;
             entry->theFilled = true;
             if (reading.theNumberOk)
-                entry->theNumbers << reading.theNumber;
+                entry->theNumbers->append(reading.theNumber);
             // The unit is the second word, also of a cell whose number does not read.
-            entry->theUnit = reading.theUnit;
+            if (&reading == &own) {
+                entry->theUnit = own.theUnit;
+                entry->theLastUnit = &entry->theUnit;
+            } else {
+                entry->theLastUnit = &reading.theUnit;
+            }
         }
+    }
+    for (Column& entry : columns) {
+        if (entry.theLastUnit && entry.theLastUnit != &entry.theUnit)
+            entry.theUnit = *entry.theLastUnit;
     }
 
     const QHeaderView* statHeader = aTable->horizontalHeader();
@@ -723,7 +797,7 @@ void VnScManipMeasure::updateStatistics(QTableWidget* aTable, VnScManipulator*, 
                 setCellText(aTable, row, column, QString());
             continue;
         }
-        const QList<double>& numbers = found->theNumbers;
+        const QList<double>& numbers = *found->theNumbers;
         double sum = 0.0;
         // The extremes start at the first number: a column of negative angles has a negative
         // maximum, one of huge values a huge minimum.

@@ -105,4 +105,6 @@ private:
     // every label back.
     QList<QPair<int, int>> theRowKeys;
     QMap<QString, QTableWidget*> theStatTables;
+    // The numbers of each column the statistics read, kept between refreshes for their room.
+    QList<QList<double>> theStatNumbers;
 };

@@ -62,6 +62,10 @@ TEST(KernelObjectData, MismatchingKindListLeavesListsEmpty)
     EXPECT_TRUE(object.getAnimationKeyframes(0).isEmpty());
     EXPECT_TRUE(object.getAnimationKeyframes(1).isEmpty());
     EXPECT_TRUE(object.getKeyframedFrames().isEmpty());
+    // No value, also not the one a reused scratch still holds.
+    EXPECT_FALSE(object.getValue(0, 5).isValid());
+    QVariant scratch(7);
+    EXPECT_FALSE(object.getValue(0, 5, scratch).isValid());
 }
 
 TEST(KernelObjectData, AnimationListsOutOfRangeAreEmpty)
@@ -143,6 +147,11 @@ TEST(KernelObjectData, ValueAtAFrame)
         // The value alone, as tools read it at every frame, is the same.
         EXPECT_EQ(object->getValue(0, c.frame), c.value);
         EXPECT_EQ(object->getValue(0, c.frame).typeId(), c.value.typeId());
+        // Read in place, through a scratch that still holds another object's point.
+        QVariant scratch(QPoint(9, 9));
+        const QVariant& inPlace = object->getValue(0, c.frame, scratch);
+        EXPECT_EQ(inPlace, c.value);
+        EXPECT_EQ(inPlace.typeId(), c.value.typeId());
         if (c.storedIndex < 0) {
             EXPECT_EQ(result.getFrame(), -2);
         } else {

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 using namespace NotavoTest;
 
 namespace {
@@ -121,6 +124,41 @@ TEST_F(MeasureWindow, CellTextsKeepTwoDigitsAndNoExponent)
         w.fake.add(++index, c.value, QString::fromUtf8(c.unit));
         ASSERT_EQ(rows().size(), index);
         EXPECT_EQ(cells(index - 1).first(), QString::fromUtf8(c.text));
+    }
+}
+
+// A double's cell text is the variant's own text, written out when it has an exponent, cut after
+// two digits; the window writes most doubles straight from their shortest digits and must agree.
+TEST(MeasureValueText, DoublesReadAsTheirVariantTextCut)
+{
+    auto expected = [](double aValue) {
+        QString text = QVariant(aValue).toString();
+        if (text.contains(QLatin1Char('e'))) {
+            text = QString::number(aValue, 'f', 12);
+            while (text.endsWith(QLatin1Char('0')))
+                text.chop(1);
+            if (text.endsWith(QLatin1Char('.')))
+                text.chop(1);
+        }
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        return point < 0 ? text : text.left(point + 3);
+    };
+    QList<double> values{0.0,        -0.0,  0.01,      0.0099999,        -0.01, 0.29,     0.57,  1.005,
+                         -2.675,     1e-13, -1e-5,     99999.995,        1e5,   123456.7, 1e14,  999999999999999.9,
+                         1e15,       -1e15, 1.5e15,    123456789012.345, 0.125, 2.5e21,   1e300, std::nan(""),
+                         1e308 * 10, 4.35,  0.3 - 0.1, 1.0 / 3.0};
+    // Every magnitude the window meets, with digits that round near the cut.
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    for (int exponent = -4; exponent <= 16; ++exponent) {
+        for (int i = 0; i < 400; ++i) {
+            const double value = mantissa(random) * std::pow(10.0, exponent);
+            values << value << -value << std::round(value * 1000.0) / 1000.0;
+        }
+    }
+    for (double value : std::as_const(values)) {
+        SCOPED_TRACE(QByteArray::number(value, 'g', 17).constData());
+        EXPECT_EQ(VnScManipMeasure::valueText(value), expected(value));
     }
 }
 
