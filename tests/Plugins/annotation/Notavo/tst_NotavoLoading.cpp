@@ -42,7 +42,7 @@ TEST_F(NotavoLoadingTest, MainWindowLoadsTheMeasuringToolsAndTheMeasurementWindo
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
-    EXPECT_EQ(titles, (QStringList{"Distance", "Angle", "Counter", "Dimension", "Region"}));
+    EXPECT_EQ(titles, (QStringList{"Distance", "Region", "Angle", "Counter", "Dimension"}));
 
     // The same one instance answers a loader of its own.
     QPluginLoader loader(library);
