@@ -308,6 +308,9 @@ void SfGuiEDFDialog::accept()
     theProgressDialog->setLabelText(QString());
     theProgressDialog->setCancelButtonText(tr("Cancel"));
     theProgressDialog->setRange(0, theLvImages->topLevelItemCount());
+    // The last slice's progress must not reset the dialog: a reset clears a Cancel pressed just
+    // before it, and the cancelled composition would reach the document.
+    theProgressDialog->setAutoReset(false);
     theProgressDialog->setWindowTitle(tr("EDF"));
     theProgressDialog->setLabelText(tr("Full size EDF creation. Please wait..."));
     theProgressDialog->show();
