@@ -179,10 +179,7 @@ void VnScManipAngle::mousePressEvent(QMouseEvent* anEvent)
     item->setPoints(thePressPos, ends, ends);
     item->setColor(VnAppSettings::theGridColor);
     theCurrent = item;
-    if (VnScObject* current = theScEditor->getCurrentTrack())
-        current->setActive(false);
-    theScEditor->setCurrentTrack(item, false);
-    item->setActive(true);
+    makeCurrentItem(item);
     item->show();
     anEvent->accept();
 }

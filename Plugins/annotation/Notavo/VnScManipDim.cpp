@@ -260,10 +260,7 @@ void VnScManipDim::mousePressEvent(QMouseEvent* anEvent)
     item->setColor(VnAppSettings::theGridColor);
     theCurrent = item;
     theDrawing = item;
-    if (VnScObject* current = theScEditor->getCurrentTrack())
-        current->setActive(false);
-    theScEditor->setCurrentTrack(item, false);
-    item->setActive(true);
+    makeCurrentItem(item);
     item->show();
     anEvent->accept();
 }

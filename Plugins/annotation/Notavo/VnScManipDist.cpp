@@ -182,10 +182,7 @@ void VnScManipDist::mousePressEvent(QMouseEvent* anEvent)
     item->setPoints(thePressPos, thePressPos);
     item->setColor(VnAppSettings::theGridColor);
     theCurrent = item;
-    if (VnScObject* current = theScEditor->getCurrentTrack())
-        current->setActive(false);
-    theScEditor->setCurrentTrack(item, false);
-    item->setActive(true);
+    makeCurrentItem(item);
     item->show();
     anEvent->accept();
 }

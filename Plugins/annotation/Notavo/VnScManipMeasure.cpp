@@ -601,10 +601,7 @@ void VnScManipMeasure::slotTableCurrentChanged(int aRow, int)
         return;
     // The view's answer (its current object changed) must not come back into the table.
     blockKernelSlots(true);
-    if (VnScObject* current = theScEditor->getCurrentTrack())
-        current->setActive(false);
-    theScEditor->setCurrentTrack(object, false);
-    object->setActive(true);
+    makeCurrentItem(object);
     updateCanvas();
     blockKernelSlots(false);
     showTab(tool->getObjectName(object));

@@ -316,10 +316,7 @@ void VnScManipRegion::mousePressEvent(QMouseEvent* anEvent)
         created->setColor(VnAppSettings::theGridColor);
         created->setNodesVisible(!thePencilMode);
         created->setHandlesEnabled(!thePencilMode);
-        if (VnScObject* current = theScEditor->getCurrentTrack())
-            current->setActive(false);
-        theScEditor->setCurrentTrack(created, false);
-        created->setActive(true);
+        makeCurrentItem(created);
         created->show();
         theScObjects.insert(index, created);
         theOutlineFinished = false;

@@ -240,10 +240,7 @@ void VnScManipElipse::mousePressEvent(QMouseEvent* anEvent)
         theDrawnObject->setShape(1);
     theDrawnObject->setAxisPoints(thePressPos, thePressPos, 1.0);
     theDrawnObject->setColor(VnAppSettings::theGridColor);
-    if (VnScObject* current = theScEditor->getCurrentTrack())
-        current->setActive(false);
-    theScEditor->setCurrentTrack(theDrawnObject, false);
-    theDrawnObject->setActive(true);
+    makeCurrentItem(theDrawnObject);
     theDrawnObject->show();
     anEvent->accept();
 }

@@ -264,10 +264,7 @@ int VnScManipElipse::createObjectFromContour(const VnSCSequence& aContour, QStri
     item->setShape(shape);
     item->setAxisPoints(fit.theFirst, fit.theSecond, fit.theExtent);
     item->setColor(VnAppSettings::theGridColor);
-    if (VnScObject* current = theScEditor->getCurrentTrack())
-        current->setActive(false);
-    theScEditor->setCurrentTrack(item, false);
-    item->setActive(true);
+    makeCurrentItem(item);
     item->show();
     theScObjects.insert(index, item);
     updateCanvas();
