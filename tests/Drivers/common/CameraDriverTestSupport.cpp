@@ -3,12 +3,17 @@
 #include "PreviewReadyEvent.h"
 #include "VnAppError.h"
 #include "VnImage.h"
+#include "VnPhotoDevice.h"
 #include "VnThreadHandOff.h"
 
 #include <QApplication>
 #include <QTimer>
+#include <QVariant>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -97,6 +102,44 @@ void whenModalWidget(const std::function<bool(QWidget*)>& anAction)
         }
     });
     timer->start();
+}
+
+void expectMicroscopeCameraDefaults(VnPhotoDevice* aDevice)
+{
+    VnPhotoDevice* device = aDevice;
+    struct Case
+    {
+        const char* operation;
+        std::function<QVariant()> call;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"getDevicePossibilities", [&] { return QVariant(device->getDevicePossibilities()); }, 0x841},
+        {"setFlashMode", [&] { return QVariant(device->setFlashMode(1)); }, false},
+        {"setFocusMode", [&] { return QVariant(device->setFocusMode(1)); }, false},
+        {"setISO", [&] { return QVariant(device->setISO(100)); }, false},
+        {"setQualityMode", [&] { return QVariant(device->setQualityMode(1)); }, false},
+        {"setZoom", [&] { return QVariant(device->setZoom(2)); }, false},
+        {"switchLCD", [&] { return QVariant(device->switchLCD(true)); }, false},
+        {"switchVideo", [&] { return QVariant(device->switchVideo(true)); }, false},
+        {"isLCDOn", [&] { return QVariant(device->isLCDOn()); }, false},
+        {"execCrossbarPropertyDialog", [&] { return QVariant(device->execCrossbarPropertyDialog(nullptr)); }, false},
+        {"getFlashMode", [&] { return QVariant(device->getFlashMode()); }, -1},
+        {"getFocusMode", [&] { return QVariant(device->getFocusMode()); }, -1},
+        {"getISO", [&] { return QVariant(device->getISO()); }, -1},
+        {"getQualityMode", [&] { return QVariant(device->getQualityMode()); }, -1},
+        {"getBatteryStatus", [&] { return QVariant(device->getBatteryStatus()); }, -1},
+        {"getZoom", [&] { return QVariant(device->getZoom()); }, 10},
+        {"getZoomRange", [&] { return QVariant(device->getZoomRange()); }, 10},
+        {"getFlashModes", [&] { return QVariant(int(device->getFlashModes().size())); }, 0},
+        {"getFocusModes", [&] { return QVariant(int(device->getFocusModes().size())); }, 0},
+        {"getISOValues", [&] { return QVariant(int(device->getISOValues().size())); }, 0},
+        {"getQualityModes", [&] { return QVariant(int(device->getQualityModes().size())); }, 0},
+        {"isVideoDevice", [&] { return QVariant(device->isVideoDevice()); }, true},
+        {"isRecording", [&] { return QVariant(device->isRecording()); }, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.call(), c.expected) << c.operation;
 }
 
 } // namespace CameraDriverTest

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+class VnPhotoDevice;
+
 // What the camera drivers' tests share: the camera panel's receiver of live frames, and a way to
 // act on a modal dialog from inside its exec().
 namespace CameraDriverTest {
@@ -25,6 +27,11 @@ public:
 protected:
     void customEvent(QEvent* anEvent) override;
 };
+
+// What every microscope camera answers to the operations of consumer cameras (flash, focus, ISO,
+// quality, zoom, LCD, crossbar): the common driver's answers, whatever the camera. Checked on an
+// active device through its facade.
+void expectMicroscopeCameraDefaults(VnPhotoDevice* aDevice);
 
 // A pure-red picture, as far as JPEG keeps it (corners and middle looked at).
 bool isRed(const QImage& anImage);

@@ -1,6 +1,7 @@
 // The built plug-in as the device director loads it: its key, the cameras it lists (with a failing
 // one, two of one model, more than one search holds), a driver even when the camera library does
 // not start, the driver operations, and activations that fail leaving no camera open.
+#include "CameraDriverTestSupport.h"
 #include "MexJCamSimulation.h"
 #include "VnAppSettings.h"
 #include "VnDeviceDirector.h"
@@ -147,6 +148,7 @@ TEST_F(PravikPlugin, OperationsThroughTheFacade)
     director();
     VnPhotoDevice* device = camera();
     ASSERT_TRUE(device->activateDevice(true));
+    CameraDriverTest::expectMicroscopeCameraDefaults(device);
     struct Case
     {
         const char* operation;
@@ -154,28 +156,6 @@ TEST_F(PravikPlugin, OperationsThroughTheFacade)
         QVariant expected;
     };
     const Case cases[] = {
-        {"getDevicePossibilities", [&] { return QVariant(device->getDevicePossibilities()); }, 0x841},
-        {"setFlashMode", [&] { return QVariant(device->setFlashMode(1)); }, false},
-        {"setFocusMode", [&] { return QVariant(device->setFocusMode(1)); }, false},
-        {"setISO", [&] { return QVariant(device->setISO(100)); }, false},
-        {"setQualityMode", [&] { return QVariant(device->setQualityMode(1)); }, false},
-        {"setZoom", [&] { return QVariant(device->setZoom(2)); }, false},
-        {"switchLCD", [&] { return QVariant(device->switchLCD(true)); }, false},
-        {"switchVideo", [&] { return QVariant(device->switchVideo(true)); }, false},
-        {"isLCDOn", [&] { return QVariant(device->isLCDOn()); }, false},
-        {"execCrossbarPropertyDialog", [&] { return QVariant(device->execCrossbarPropertyDialog(nullptr)); }, false},
-        {"getFlashMode", [&] { return QVariant(device->getFlashMode()); }, -1},
-        {"getFocusMode", [&] { return QVariant(device->getFocusMode()); }, -1},
-        {"getISO", [&] { return QVariant(device->getISO()); }, -1},
-        {"getQualityMode", [&] { return QVariant(device->getQualityMode()); }, -1},
-        {"getBatteryStatus", [&] { return QVariant(device->getBatteryStatus()); }, -1},
-        {"getZoom", [&] { return QVariant(device->getZoom()); }, 10},
-        {"getZoomRange", [&] { return QVariant(device->getZoomRange()); }, 10},
-        {"getFlashModes", [&] { return QVariant(int(device->getFlashModes().size())); }, 0},
-        {"getFocusModes", [&] { return QVariant(int(device->getFocusModes().size())); }, 0},
-        {"getISOValues", [&] { return QVariant(int(device->getISOValues().size())); }, 0},
-        {"getQualityModes", [&] { return QVariant(int(device->getQualityModes().size())); }, 0},
-        {"isVideoDevice", [&] { return QVariant(device->isVideoDevice()); }, true},
         {"getResolution", [&] { return QVariant(device->getResolution()); }, 1},
         {"getImageSize", [&] { return QVariant(device->getImageSize()); }, QSize(64, 48)},
         {"setResolution takes any code", [&] { return QVariant(device->setResolution(77)); }, true},
@@ -191,7 +171,6 @@ TEST_F(PravikPlugin, OperationsThroughTheFacade)
         {"getImageSize of mode 2", [&] { return QVariant(device->getImageSize()); }, QSize(32, 24)},
         {"setExpTime", [&] { return QVariant(device->setExpTime(50.0)); }, true},
         {"getExpTime", [&] { return QVariant(device->getExpTime()); }, 50.0},
-        {"isRecording", [&] { return QVariant(device->isRecording()); }, false},
         {"startVideoRecording", [&] { return QVariant(device->startVideoRecording()); }, false},
         {"isError once a call works again",
          [&] {

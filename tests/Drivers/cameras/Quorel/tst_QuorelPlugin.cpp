@@ -2,6 +2,7 @@
 // enumeration lists, which models open and what a failed activation leaves open, the driver
 // operations, and the "DeltaPix" element of the settings file on every activation and
 // deactivation.
+#include "CameraDriverTestSupport.h"
 #include "DpcamSimulation.h"
 #include "VnAppSettings.h"
 #include "VnDeviceDirector.h"
@@ -206,6 +207,7 @@ TEST_F(QuorelPlugin, OperationsThroughTheFacade)
     VnPhotoDevice* device = camera();
     ASSERT_TRUE(device->activateDevice(true));
     device->getResolutionTypes();
+    CameraDriverTest::expectMicroscopeCameraDefaults(device);
     struct Case
     {
         const char* operation;
@@ -213,28 +215,6 @@ TEST_F(QuorelPlugin, OperationsThroughTheFacade)
         QVariant expected;
     };
     const Case cases[] = {
-        {"getDevicePossibilities", [&] { return QVariant(device->getDevicePossibilities()); }, 2113},
-        {"setFlashMode", [&] { return QVariant(device->setFlashMode(1)); }, false},
-        {"setFocusMode", [&] { return QVariant(device->setFocusMode(1)); }, false},
-        {"setISO", [&] { return QVariant(device->setISO(100)); }, false},
-        {"setQualityMode", [&] { return QVariant(device->setQualityMode(1)); }, false},
-        {"setZoom", [&] { return QVariant(device->setZoom(2)); }, false},
-        {"switchLCD", [&] { return QVariant(device->switchLCD(true)); }, false},
-        {"switchVideo", [&] { return QVariant(device->switchVideo(true)); }, false},
-        {"isLCDOn", [&] { return QVariant(device->isLCDOn()); }, false},
-        {"execCrossbarPropertyDialog", [&] { return QVariant(device->execCrossbarPropertyDialog(nullptr)); }, false},
-        {"getFlashMode", [&] { return QVariant(device->getFlashMode()); }, -1},
-        {"getFocusMode", [&] { return QVariant(device->getFocusMode()); }, -1},
-        {"getISO", [&] { return QVariant(device->getISO()); }, -1},
-        {"getQualityMode", [&] { return QVariant(device->getQualityMode()); }, -1},
-        {"getBatteryStatus", [&] { return QVariant(device->getBatteryStatus()); }, -1},
-        {"getZoom", [&] { return QVariant(device->getZoom()); }, 10},
-        {"getZoomRange", [&] { return QVariant(device->getZoomRange()); }, 10},
-        {"getFlashModes", [&] { return QVariant(int(device->getFlashModes().size())); }, 0},
-        {"getFocusModes", [&] { return QVariant(int(device->getFocusModes().size())); }, 0},
-        {"getISOValues", [&] { return QVariant(int(device->getISOValues().size())); }, 0},
-        {"getQualityModes", [&] { return QVariant(int(device->getQualityModes().size())); }, 0},
-        {"isVideoDevice", [&] { return QVariant(device->isVideoDevice()); }, true},
         {"getResolution", [&] { return QVariant(device->getResolution()); }, 8},
         {"getImageSize", [&] { return QVariant(device->getImageSize()); }, QSize(2048, 1536)},
         {"setExpTime in range", [&] { return QVariant(device->setExpTime(50.0)); }, true},
@@ -242,7 +222,6 @@ TEST_F(QuorelPlugin, OperationsThroughTheFacade)
         {"setExpTime above the range", [&] { return QVariant(device->setExpTime(6000.0)); }, false},
         {"getExpTime unchanged", [&] { return QVariant(device->getExpTime()); }, 50.0},
         {"setExpTime below the range", [&] { return QVariant(device->setExpTime(0.01)); }, false},
-        {"isRecording", [&] { return QVariant(device->isRecording()); }, false},
         {"startVideoRecording", [&] { return QVariant(device->startVideoRecording()); }, false},
         {"isError",
          [&] {

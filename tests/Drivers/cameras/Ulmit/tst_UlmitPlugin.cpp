@@ -1,6 +1,7 @@
 // The built plug-in as the device director loads it: its key, the cameras it lists, activation of
 // every camera type, the driver operations, the settings file, new cameras while running, and what
 // a new user sees when they pick the first camera and press Play.
+#include "CameraDriverTestSupport.h"
 #include "PreviewReadyEvent.h"
 #include "SniCamSimulation.h"
 #include "SpecimenCheck.h"
@@ -166,6 +167,7 @@ TEST_F(UlmitPlugin, OperationsThroughTheFacade)
     director();
     VnPhotoDevice* device = camera();
     ASSERT_TRUE(device->activateDevice(true));
+    CameraDriverTest::expectMicroscopeCameraDefaults(device);
     struct Case
     {
         const char* operation;
@@ -173,33 +175,10 @@ TEST_F(UlmitPlugin, OperationsThroughTheFacade)
         QVariant expected;
     };
     const Case cases[] = {
-        {"getDevicePossibilities", [&] { return QVariant(device->getDevicePossibilities()); }, 2113},
-        {"setFlashMode", [&] { return QVariant(device->setFlashMode(1)); }, false},
-        {"setFocusMode", [&] { return QVariant(device->setFocusMode(1)); }, false},
-        {"setISO", [&] { return QVariant(device->setISO(100)); }, false},
-        {"setQualityMode", [&] { return QVariant(device->setQualityMode(1)); }, false},
-        {"setZoom", [&] { return QVariant(device->setZoom(2)); }, false},
-        {"switchLCD", [&] { return QVariant(device->switchLCD(true)); }, false},
-        {"switchVideo", [&] { return QVariant(device->switchVideo(true)); }, false},
-        {"isLCDOn", [&] { return QVariant(device->isLCDOn()); }, false},
-        {"execCrossbarPropertyDialog", [&] { return QVariant(device->execCrossbarPropertyDialog(nullptr)); }, false},
-        {"getFlashMode", [&] { return QVariant(device->getFlashMode()); }, -1},
-        {"getFocusMode", [&] { return QVariant(device->getFocusMode()); }, -1},
-        {"getISO", [&] { return QVariant(device->getISO()); }, -1},
-        {"getQualityMode", [&] { return QVariant(device->getQualityMode()); }, -1},
-        {"getBatteryStatus", [&] { return QVariant(device->getBatteryStatus()); }, -1},
-        {"getZoom", [&] { return QVariant(device->getZoom()); }, 10},
-        {"getZoomRange", [&] { return QVariant(device->getZoomRange()); }, 10},
-        {"getFlashModes", [&] { return QVariant(int(device->getFlashModes().size())); }, 0},
-        {"getFocusModes", [&] { return QVariant(int(device->getFocusModes().size())); }, 0},
-        {"getISOValues", [&] { return QVariant(int(device->getISOValues().size())); }, 0},
-        {"getQualityModes", [&] { return QVariant(int(device->getQualityModes().size())); }, 0},
-        {"isVideoDevice", [&] { return QVariant(device->isVideoDevice()); }, true},
         {"getResolution", [&] { return QVariant(device->getResolution()); }, 2},
         {"getImageSize", [&] { return QVariant(device->getImageSize()); }, QSize(640, 480)},
         {"setExpTime", [&] { return QVariant(device->setExpTime(50.0)); }, true},
         {"getExpTime", [&] { return QVariant(device->getExpTime()); }, 50.0},
-        {"isRecording", [&] { return QVariant(device->isRecording()); }, false},
         {"startVideoRecording", [&] { return QVariant(device->startVideoRecording()); }, false},
         {"isError",
          [&] {

@@ -1,6 +1,7 @@
 // The built plug-in as the device director loads it: its key, the heads it lists with and without
 // debug messages, a controller that cannot be created, and the driver operations through the
 // camera facade.
+#include "CameraDriverTestSupport.h"
 #include "U2ControllerSimulation.h"
 #include "VnAppSettings.h"
 #include "VnDeviceDirector.h"
@@ -192,6 +193,7 @@ TEST_F(UlvetPlugin, OperationsThroughTheFacade)
     VnPhotoDevice* device = director()->getPhotoDevice(QStringLiteral("DS-Fi1 (U2)"));
     ASSERT_NE(device, nullptr);
     ASSERT_TRUE(device->activateDevice(true));
+    CameraDriverTest::expectMicroscopeCameraDefaults(device);
     struct Case
     {
         const char* operation;
@@ -199,27 +201,6 @@ TEST_F(UlvetPlugin, OperationsThroughTheFacade)
         QVariant expected;
     };
     const Case cases[] = {
-        {"getDevicePossibilities", [&] { return QVariant(device->getDevicePossibilities()); }, 2113},
-        {"setFlashMode", [&] { return QVariant(device->setFlashMode(1)); }, false},
-        {"setFocusMode", [&] { return QVariant(device->setFocusMode(1)); }, false},
-        {"setISO", [&] { return QVariant(device->setISO(100)); }, false},
-        {"setQualityMode", [&] { return QVariant(device->setQualityMode(1)); }, false},
-        {"setZoom", [&] { return QVariant(device->setZoom(2)); }, false},
-        {"switchLCD", [&] { return QVariant(device->switchLCD(true)); }, false},
-        {"switchVideo", [&] { return QVariant(device->switchVideo(true)); }, false},
-        {"isLCDOn", [&] { return QVariant(device->isLCDOn()); }, false},
-        {"execCrossbarPropertyDialog", [&] { return QVariant(device->execCrossbarPropertyDialog(nullptr)); }, false},
-        {"getFlashMode", [&] { return QVariant(device->getFlashMode()); }, -1},
-        {"getFocusMode", [&] { return QVariant(device->getFocusMode()); }, -1},
-        {"getISO", [&] { return QVariant(device->getISO()); }, -1},
-        {"getQualityMode", [&] { return QVariant(device->getQualityMode()); }, -1},
-        {"getBatteryStatus", [&] { return QVariant(device->getBatteryStatus()); }, -1},
-        {"getZoom", [&] { return QVariant(device->getZoom()); }, 10},
-        {"getZoomRange", [&] { return QVariant(device->getZoomRange()); }, 10},
-        {"getFlashModes", [&] { return QVariant(int(device->getFlashModes().size())); }, 0},
-        {"getISOValues", [&] { return QVariant(int(device->getISOValues().size())); }, 0},
-        {"isVideoDevice", [&] { return QVariant(device->isVideoDevice()); }, true},
-        {"isRecording", [&] { return QVariant(device->isRecording()); }, false},
         {"getExpTime", [&] { return QVariant(device->getExpTime()); }, 1000.0 / 30.0},
     };
     for (const Case& c : cases) {
