@@ -300,6 +300,25 @@ TEST_F(TrackingOnClip, APositionRunFollowsTheSquareThroughTheClipInOneUndoableSt
     }
 }
 
+TEST_F(TrackingOnClip, InAViewportTheRunWorksOnTheRegionAndWritesImagePositions)
+{
+    ASSERT_NO_FATAL_FAILURE(openClip(onClipSpec(ClipFixtures::Shape::Square, 5)));
+    // The view shows a region of the frames: the pipeline processes that region only, and every
+    // frame the player brings keeps it.
+    const QRect region(20, 40, 120, 80);
+    kd()->getImage()->setQRoi(region);
+    QSignalSpy processed(center(), &VnSFSignalCenter::signalProcessedFrameReady);
+    ASSERT_TRUE(theDoc->processMainImage(0, true));
+    ASSERT_TRUE(waitUntil([&] { return !processed.isEmpty(); }));
+    ASSERT_EQ(kd()->getImageSegmented()->getWidth(), region.width());
+    ASSERT_NO_FATAL_FAILURE(chooseEllipseOnShape());
+    EXPECT_EQ(tracker()->getTracker()->patternBox().center(), ClipFixtures::shapeCentre(theClip, 0) - region.topLeft());
+
+    ASSERT_NO_FATAL_FAILURE(startTracking());
+    EXPECT_EQ(positionFramesOnTheShape(), framesUpTo(kOnClipFrames - 1));
+    EXPECT_EQ(kd()->getImage()->getQRoi(), region);
+}
+
 TEST_F(TrackingOnClip, TrackOnlyWithACadenceWritesEveryOtherFrameUpToItsEnd)
 {
     ASSERT_NO_FATAL_FAILURE(openClip(onClipSpec(ClipFixtures::Shape::Square, 5)));
