@@ -337,27 +337,54 @@ TEST_F(TrackingOnClip, TrackOnlyWithACadenceWritesEveryOtherFrameUpToItsEnd)
     EXPECT_EQ(shownFrame(), 7);
 }
 
-TEST_F(TrackingOnClip, HidingThePanelMidRunEndsTheRunWithTheKeyFramesSoFar)
+TEST_F(TrackingOnClip, AUserEndingARunMidWayKeepsTheKeyFramesSoFar)
 {
-    ASSERT_NO_FATAL_FAILURE(openClip(onClipSpec(ClipFixtures::Shape::Square, 5)));
-    ASSERT_NO_FATAL_FAILURE(chooseEllipseOnShape());
-    // The user closes the panel while the run waits for frame 4 to come through the pipeline.
-    QObject::connect(center(), &VnSFSignalCenter::signalFrameChanged, thePanel.get(), [this](Int64 aFrame) {
-        if (aFrame == 4)
-            thePanel->hide();
-    });
-    const int before = theStack.count();
-    ASSERT_NO_FATAL_FAILURE(startTracking());
-    EXPECT_EQ(positionFramesOnTheShape(), framesUpTo(3));
-    EXPECT_EQ(tracker()->getTracker(), nullptr);
-    EXPECT_EQ(tracker()->getTrackedObject(), nullptr);
-    EXPECT_FALSE(thePanel->isEnabled());
-    EXPECT_EQ(commandsSince(before), QStringList({"Path tracking"}));
-    // The frame still on its way arrives after the run and changes nothing.
-    EXPECT_TRUE(waitUntil([] { return shownFrame() == 4; }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(positionFramesOnTheShape(), framesUpTo(3));
-    EXPECT_EQ(theStack.count(), before + 1);
+    const struct
+    {
+        const char* what;
+        bool hide; // else "Break" is pressed
+    } cases[] = {{"panel closed", true}, {"Break pressed", false}};
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        ASSERT_NO_FATAL_FAILURE(openClip(onClipSpec(ClipFixtures::Shape::Square, 5)));
+        ASSERT_NO_FATAL_FAILURE(chooseEllipseOnShape());
+        // Frame 4 has reached the document and is on its way through the pipeline: the run waits.
+        QObject::connect(center(), &VnSFSignalCenter::signalFrameArrived, thePanel.get(), [this, &c](Int64 aFrame) {
+            if (aFrame != 4)
+                return;
+            if (c.hide)
+                thePanel->hide();
+            else
+                QTest::mouseClick(thePanel->thePBBreak, Qt::LeftButton);
+        });
+        QSignalSpy processed(center(), &VnSFSignalCenter::signalProcessedFrameReady);
+        const int before = theStack.count();
+        ASSERT_NO_FATAL_FAILURE(startTracking());
+        EXPECT_EQ(positionFramesOnTheShape(), framesUpTo(3));
+        EXPECT_EQ(commandsSince(before), QStringList({"Path tracking"}));
+        EXPECT_EQ(kd()->getCurrentFrame(), 4u);
+        if (c.hide) {
+            EXPECT_EQ(tracker()->getTracker(), nullptr);
+            EXPECT_EQ(tracker()->getTrackedObject(), nullptr);
+            EXPECT_FALSE(thePanel->isEnabled());
+        } else {
+            // The tracker waits on the ellipse for the next run.
+            ASSERT_NE(tracker()->getTracker(), nullptr);
+            EXPECT_EQ(tracker()->getTrackedObject(), theItem);
+            EXPECT_TRUE(thePanel->thePBStartTracking->isEnabled());
+        }
+        // The frame still on its way arrives after the run and changes nothing.
+        EXPECT_TRUE(waitUntil([&] { return !processed.isEmpty() && processed.last().first().toLongLong() == 4; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(positionFramesOnTheShape(), framesUpTo(3));
+        EXPECT_EQ(theStack.count(), before + 1);
+    }
 }
 
 TEST_F(TrackingOnClip, AContourRunFollowsTheDiscsPlaceAndShape)
