@@ -6,6 +6,7 @@
 #include "PlayerTestSupport.h"
 #include "SfGuiMovieControl.h"
 #include "SfGuiTrack.h"
+#include "TrackTestSupport.h"
 #include "ViewTestSupport.h"
 #include "VnClipClock.h"
 #include "VnKernelObjectData.h"
@@ -59,21 +60,9 @@ struct OnClipTools
     VnScManipTracker theTracker;
 };
 
-std::unique_ptr<OnClipTools> theOnClipTools;
-
-class OnClipEnvironment : public ::testing::Environment
-{
-public:
-    void TearDown() override { theOnClipTools.reset(); }
-};
-
-const ::testing::Environment* const theOnClipEnvironment = ::testing::AddGlobalTestEnvironment(new OnClipEnvironment);
-
 OnClipTools& onClipTools()
 {
-    if (!theOnClipTools)
-        theOnClipTools = std::make_unique<OnClipTools>();
-    return *theOnClipTools;
+    return TrackTest::ProcessWide<OnClipTools>::get();
 }
 
 class TrackingOnClip : public DocumentTest
@@ -178,18 +167,7 @@ protected:
     }
 
     // The ellipse's key frames of aName (the value where it has none left out).
-    static QList<VnParamKeyframe> keys(const char* aName)
-    {
-        const VnKernelObjectDataDescr* d = kd()->getDataDescriptor(kOnClipEllipse);
-        QList<VnParamKeyframe> out;
-        const VnKernelObjectData* object = kd()->getObject(kOnClipEllipse, 1);
-        if (!object)
-            return out;
-        for (const VnParamKeyframe& key : d->getAnimation(object, aName))
-            if (key.getFrame() != VnParamKeyframe::DefaultFrame)
-                out.append(key);
-        return out;
-    }
+    static QList<VnParamKeyframe> keys(const char* aName) { return TrackTest::keyframesOf(kOnClipEllipse, 1, aName); }
 
     // Every "pos" key frame lies within 1 px of the shape's centre in its frame; the frames they
     // were written at.
