@@ -315,6 +315,25 @@ TEST_F(TrackingOnClip, TrackOnlyWithACadenceWritesEveryOtherFrameUpToItsEnd)
     EXPECT_EQ(shownFrame(), 7);
 }
 
+TEST_F(TrackingOnClip, ASquareLeavingTheFrameEndsTheRunWithItsKeyFramesOnTheSquare)
+{
+    // The square starts 34 px from the right edge and is gone by the last frame.
+    ClipFixtures::Clip clip = onClipSpec(ClipFixtures::Shape::Square, 5);
+    clip.theFrames = 25;
+    clip.theShapeCentre = QPoint(126, 86);
+    ASSERT_NO_FATAL_FAILURE(openClip(clip));
+    ASSERT_NO_FATAL_FAILURE(chooseEllipseOnShape());
+    ASSERT_GT(tracker()->getTracker()->searchBox().right(), clip.theWidth - 1);
+
+    ASSERT_NO_FATAL_FAILURE(startTracking());
+    // Key frames only while the whole pattern box lay on the frame, each on the square.
+    const QList<qint64> frames = positionFramesOnTheShape();
+    ASSERT_GE(frames.size(), 2);
+    EXPECT_EQ(frames, framesUpTo(frames.last()));
+    EXPECT_LE(ClipFixtures::shapeCentre(clip, int(frames.last())).x() + 20, clip.theWidth - 1);
+    EXPECT_LT(kd()->getCurrentFrame(), unsigned(clip.theFrames - 1));
+}
+
 TEST_F(TrackingOnClip, AUserEndingARunMidWayKeepsTheKeyFramesSoFar)
 {
     const struct
