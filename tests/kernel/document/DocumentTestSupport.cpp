@@ -97,6 +97,14 @@ VnImage* ModeFilter::processImage(VnImage* anImage, qint64)
                 row[x] = uchar(255 - row[x]);
         } else if (mode == FilterMode::White || mode == FilterMode::Black) {
             std::memset(row, mode == FilterMode::White ? 255 : 0, size_t(bytes));
+        } else if (mode == FilterMode::Threshold) {
+            const int channels = anImage->getChannelNum();
+            for (int x = 0; x < bytes; x += channels) {
+                int sum = 0;
+                for (int c = 0; c < channels; ++c)
+                    sum += row[x + c];
+                std::memset(row + x, sum > 128 * channels ? 255 : 0, size_t(channels));
+            }
         }
     }
     return anImage;

@@ -76,10 +76,11 @@ private:
 // What a TestFilterOf does with a frame (pipeline frames are red, green, blue).
 enum class FilterMode
 {
-    Pass,   // unchanged
-    Invert, // 255 - value
-    White,  // every byte 255
-    Black   // every byte 0
+    Pass,     // unchanged
+    Invert,   // 255 - value
+    White,    // every byte 255
+    Black,    // every byte 0
+    Threshold // white where the mean of a pixel's channels is above 128, else black: a segmenting chain
 };
 
 // A filter of a chosen type; every filter of the process follows the mode in force when it runs,

@@ -154,9 +154,79 @@ void fillFrame(AVFrame* aFrame, int aGrey, int aSide, int aTexture)
     }
 }
 
+bool clipInShape(const ClipFixtures::Clip& aClip, int anIndex, int aX, int aY)
+{
+    const QPoint d = QPoint(aX, aY) - ClipFixtures::shapeCentre(aClip, anIndex);
+    const int r = aClip.theShapeRadius;
+    switch (aClip.theShape) {
+    case ClipFixtures::Shape::Square:
+        return std::abs(d.x()) <= r && std::abs(d.y()) <= r;
+    case ClipFixtures::Shape::Disc:
+        return d.x() * d.x() + d.y() * d.y() <= r * r;
+    case ClipFixtures::Shape::None:
+        break;
+    }
+    return false;
+}
+
+// White where the shape lies. Only the luma plane changes: white has the grey's neutral chroma, so
+// the shape's edges need not fall on chroma blocks.
+void clipDrawShape(AVFrame* aFrame, const ClipFixtures::Clip& aClip, int anIndex)
+{
+    const QRect box = ClipFixtures::shapeBox(aClip, anIndex).intersected(QRect(0, 0, aFrame->width, aFrame->height));
+    const bool packed = aFrame->format == AV_PIX_FMT_BGR0;
+    const uint8_t white = aFrame->format == AV_PIX_FMT_YUVJ420P ? 255 : 235;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        uint8_t* row = aFrame->data[0] + y * aFrame->linesize[0];
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (!clipInShape(aClip, anIndex, x, y))
+                continue;
+            if (packed)
+                std::memset(row + 4 * x, 255, 4);
+            else
+                row[x] = white;
+        }
+    }
+}
+
+// Whether the shape stays off the red block and the centre pixel in every frame.
+bool clipShapeKeepsOffTheMarks(const ClipFixtures::Clip& aClip)
+{
+    if (aClip.theShape == ClipFixtures::Shape::None)
+        return true;
+    const int side = ClipFixtures::redBlockSide(aClip.theWidth, aClip.theHeight);
+    const QRect red(0, 0, side, side);
+    const QPoint centre(aClip.theWidth / 2, aClip.theHeight / 2);
+    for (int i = 0; i < aClip.theFrames; ++i) {
+        const QRect box = ClipFixtures::shapeBox(aClip, i);
+        if (clipInShape(aClip, i, centre.x(), centre.y()))
+            return false;
+        const QRect overlap = box.intersected(red);
+        for (int y = overlap.top(); y <= overlap.bottom(); ++y)
+            for (int x = overlap.left(); x <= overlap.right(); ++x)
+                if (clipInShape(aClip, i, x, y))
+                    return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace ClipFixtures {
+
+QPoint shapeCentre(const Clip& aClip, int anIndex)
+{
+    return aClip.theShapeCentre + QPoint(aClip.theShapeStep * anIndex, 0);
+}
+
+QRect shapeBox(const Clip& aClip, int anIndex)
+{
+    if (aClip.theShape == Shape::None)
+        return QRect();
+    const int r = aClip.theShapeRadius;
+    const QPoint c = shapeCentre(aClip, anIndex);
+    return QRect(c - QPoint(r, r), c + QPoint(r, r));
+}
 
 int greyOf(int anIndex)
 {
@@ -197,6 +267,8 @@ QString write(const QString& aPath, const Clip& aClip)
     const AVCodec* codec = avcodec_find_encoder_by_name(aClip.theCodec);
     if (!codec)
         return QStringLiteral("no encoder ") + QString::fromLatin1(aClip.theCodec);
+    if (!clipShapeKeepsOffTheMarks(aClip))
+        return QStringLiteral("the shape covers the red block or the centre pixel");
     Writer out;
     QString failure = out.openFile(aPath);
     if (!failure.isEmpty())
@@ -237,6 +309,7 @@ QString write(const QString& aPath, const Clip& aClip)
         if (av_frame_make_writable(frame) < 0)
             return QStringLiteral("av_frame_make_writable");
         fillFrame(frame, greyOf(i), side, aClip.theTextured ? i : -1);
+        clipDrawShape(frame, aClip, i);
         frame->pts = i;
         failure = out.encode(frame);
         if (!failure.isEmpty())

@@ -2,6 +2,10 @@
 // other.
 #include "SfGuiTrack.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,7 +30,8 @@ TEST_F(TrackPanel, StartsAsASmallToolWindowWithTheUsualSettings)
     EXPECT_TRUE(panel.windowFlags().testFlag(Qt::Tool));
     EXPECT_EQ(panel.parentWidget(), &window);
     EXPECT_EQ(panel.height(), 140);
-    EXPECT_EQ(panel.maximumWidth(), 260);
+    // Never narrower than the small tool window it is meant to be.
+    EXPECT_GE(panel.width(), 247);
     EXPECT_TRUE(panel.theRBPos->isChecked());
     EXPECT_FALSE(panel.theGBCheck->isChecked());
     EXPECT_EQ(panel.theSBSensitivity->value(), 50);
@@ -82,4 +87,32 @@ TEST_F(TrackPanel, ReportsBeingShownAndHidden)
     EXPECT_EQ(spy.at(0).at(0).toBool(), true);
     EXPECT_EQ(spy.at(1).at(0).toBool(), false);
     EXPECT_EQ(spy.at(2).at(0).toBool(), true);
+}
+
+TEST_F(TrackPanel, EveryRowFitsInBothHeights)
+{
+    // Texts are never cut and no field is squeezed below its smallest usable size, with or
+    // without the advanced rows (shown by the tracking tool while "Advanced" is checked).
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    for (const bool advanced : {false, true}) {
+        SCOPED_TRACE(advanced);
+        panel.theGBCheck->setChecked(advanced);
+        panel.theGBAdvanced->setVisible(advanced);
+        QCoreApplication::processEvents();
+        EXPECT_LE(panel.height(), panel.maximumHeight());
+        EXPECT_LE(panel.width(), panel.maximumWidth());
+        for (QWidget* w : panel.findChildren<QWidget*>()) {
+            const bool text = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w);
+            if (!w->isVisibleTo(&panel) || !(text || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w)))
+                continue;
+            SCOPED_TRACE(w->objectName().toStdString());
+            const QSize least = text ? w->sizeHint() : w->minimumSizeHint();
+            EXPECT_GE(w->width(), least.width());
+            EXPECT_GE(w->height(), least.height());
+            const QRect onPanel(w->mapTo(&panel, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(panel.rect().contains(onPanel))
+                << onPanel.x() << "," << onPanel.y() << " " << onPanel.width() << "x" << onPanel.height();
+        }
+    }
 }

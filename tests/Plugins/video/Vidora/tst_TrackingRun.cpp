@@ -3,6 +3,7 @@
 // frames, the undo step and the ways a run ends.
 #include "CmdObjects.h"
 #include "SfGuiTrack.h"
+#include "TrackTestSupport.h"
 #include "ViewTestSupport.h"
 #include "VnImage.h"
 #include "VnKernelObjectData.h"
@@ -51,22 +52,9 @@ struct TrackRunHolder
     VnScManipElipse theEllipses;
 };
 
-std::unique_ptr<TrackRunHolder> theTrackRunHolder;
-
-class TrackRunEnvironment : public ::testing::Environment
-{
-public:
-    void TearDown() override { theTrackRunHolder.reset(); }
-};
-
-const ::testing::Environment* const theTrackRunEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TrackRunEnvironment);
-
 TrackRunHolder& trackRun()
 {
-    if (!theTrackRunHolder)
-        theTrackRunHolder = std::make_unique<TrackRunHolder>();
-    return *theTrackRunHolder;
+    return TrackTest::ProcessWide<TrackRunHolder>::get();
 }
 
 // The processed frame aFrame: dark, with a bright 10 x 10 square whose top-left corner lies at
@@ -184,11 +172,8 @@ protected:
     // The "pos" key frames of the object as (frame, x) pairs; every y must be 30.
     QList<QPair<qint64, int>> positions()
     {
-        const VnKernelObjectDataDescr* d = kd()->getDataDescriptor(kTypeA);
         QList<QPair<qint64, int>> out;
-        for (const VnParamKeyframe& key : d->getAnimation(kd()->getObject(kTypeA, 1), "pos")) {
-            if (key.getFrame() == VnParamKeyframe::DefaultFrame)
-                continue; // the object's value where it has no key frames
+        for (const VnParamKeyframe& key : TrackTest::keyframesOf(kTypeA, 1, "pos")) {
             const QPoint p = key.getValue().toPoint();
             EXPECT_EQ(p.y(), 30) << "frame " << key.getFrame();
             out.append({key.getFrame(), p.x()});
@@ -406,11 +391,9 @@ TEST_F(TrackingRun, ASquareLeavingTheFrameEndsTheRunWithTheKeyFramesItHad)
     EXPECT_GT(tool->getTracker()->searchBox().right(), kRunWidth);
     tool->slotStartTracking();
     EXPECT_FALSE(tool->isTracking());
-    const VnKernelObjectDataDescr* d = kd()->getDataDescriptor(kTypeA);
     QList<QPair<qint64, int>> keys;
-    for (const VnParamKeyframe& key : d->getAnimation(kd()->getObject(kTypeA, 2), "pos"))
-        if (key.getFrame() != VnParamKeyframe::DefaultFrame)
-            keys.append({key.getFrame(), key.getValue().toPoint().x()});
+    for (const VnParamKeyframe& key : TrackTest::keyframesOf(kTypeA, 2, "pos"))
+        keys.append({key.getFrame(), key.getValue().toPoint().x()});
     // Every key frame written lies on the square; none once the pattern no longer fits.
     ASSERT_GE(keys.size(), 2);
     EXPECT_LE(keys.size(), 5);
@@ -459,15 +442,9 @@ protected:
         kd()->setImageSegmented(nullptr);
     }
 
-    QList<VnParamKeyframe> keys(const char* aName)
+    static QList<VnParamKeyframe> keys(const char* aName)
     {
-        const VnKernelObjectDataDescr* d = kd()->getDataDescriptor(VnScManipElipse::EllipseObjectType);
-        QList<VnParamKeyframe> out;
-        for (const VnParamKeyframe& key :
-             d->getAnimation(kd()->getObject(VnScManipElipse::EllipseObjectType, 1), aName))
-            if (key.getFrame() != VnParamKeyframe::DefaultFrame)
-                out.append(key);
-        return out;
+        return TrackTest::keyframesOf(VnScManipElipse::EllipseObjectType, 1, aName);
     }
 
     QUndoStack setup;
