@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SfGuiInputBox.h"
 #include "VnKernelTypes.h"
 #include "VnScManipNotavo.h"
 
@@ -12,7 +13,6 @@
 #include <memory>
 
 class QToolButton;
-class SfGuiInputBox;
 class VnScArrow;
 
 // The label tool: arrows and text labels on the image view, from two buttons on the annotation

@@ -724,3 +724,27 @@ TEST_F(LabelTool, UndoAndRedoOfADrawnArrowFollowTheKernel)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LabelTool, ASecondToolOfTheTypeStaysUnregisteredWithItsArrowButtonOnly)
+{
+    QToolBar bar;
+    VnScManipArrow second;
+    second.initManipulator(&bar);
+    second.setUndoStack(&stack);
+    EXPECT_FALSE(second.isRegistered());
+    EXPECT_EQ(second.getLabelButton(), nullptr);
+    EXPECT_EQ(bar.findChildren<QToolButton*>("manipulator button").size(), 1);
+    // It draws nothing into the registered tool's objects, and has no button to make current.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    press.ignore();
+    second.mousePressEvent(&press);
+    EXPECT_FALSE(press.isAccepted());
+    EXPECT_EQ(second.getNewArrow(), nullptr);
+    second.makeCurrent();
+    EXPECT_EQ(stack.count(), 0);
+}
+
+} // namespace

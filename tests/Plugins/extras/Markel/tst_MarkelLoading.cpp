@@ -29,6 +29,7 @@ TEST_F(MarkelLoadingTest, MainWindowPutsBothToolsOnTheAnnotationToolBar)
     QStringList tips;
     for (QToolButton* button : window->getAnnotationToolBar()->findChildren<QToolButton*>("manipulator button"))
         tips << button->toolTip();
+    EXPECT_EQ(tips.size(), 4) << tips.join(", ").toStdString();
     for (const char* tip : {"Ellipse tool", "Rectangle tool", "Arrow tool", "Label tool"})
         EXPECT_EQ(tips.count(tip), 1) << tip << " in " << tips.join(", ").toStdString();
 
