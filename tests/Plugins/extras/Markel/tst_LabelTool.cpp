@@ -3,6 +3,7 @@
 // once per process, so every test shares one workbench; each starts from a clean one.
 #include "KernelFixtures.h"
 #include "LabelTestPrompt.h"
+#include "MarkelWorkbench.h"
 #include "SfGuiArrowProperties.h"
 #include "SfGuiInputBox.h"
 #include "ViewTestSupport.h"
@@ -56,30 +57,8 @@ public:
     }
 };
 
-struct LabelWorkbench
+struct LabelWorkbench : MarkelWorkbench<TestLabelTool>
 {
-    LabelWorkbench()
-    {
-        ViewTest::registerTypes();
-        KernelFixtures::resetKernel();
-        view.setFrameStyle(QFrame::NoFrame);
-        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.setMaximumAllowedSize(QSize(640, 480));
-        view.setCanvas(&canvas);
-        view.setUndoStack(&stack);
-        view.resize(640, 480);
-        for (ViewTest::RecordingTool* recording : {static_cast<ViewTest::RecordingTool*>(&pointer), &other}) {
-            recording->setUndoStack(&stack);
-            recording->setScEditor(&view);
-        }
-        // As the program sets up a plug-in's tool.
-        tool.initManipulator(&bar);
-        tool.setUndoStack(&stack);
-        tool.setScEditor(&view);
-        view.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
-    }
     ~LabelWorkbench()
     {
         stack.clear();
@@ -87,30 +66,8 @@ struct LabelWorkbench
     }
     void reset()
     {
-        stack.clear();
-        view.setMouseGrabber(nullptr, false);
-        view.setCurrentTrack(nullptr, false);
-        view.clearSelection();
-        tool.clearState();
-        KernelFixtures::resetKernel();
-        VnSFKernelData* kd = VnSFKernelData::getInstance();
-        kd->setImage(new VnImage(640, 480, 3));
-        kd->setCurrentZoom(1.0);
-        view.setWorldMatrix(QTransform());
-        view.setContentsPos(0, 0);
-        VnScManipulator::theLastUsedValueName.clear();
-        VnScManipulator::theCurrentViewAnimated = false;
-        VnAppSettings::theGridColor = gridColor;
+        resetAround([this] { tool.clearState(); });
     }
-
-    MyQCanvas canvas{640, 480};
-    QToolBar bar;
-    QUndoStack stack;
-    VnScEditor view;
-    ViewTest::TestPointerTool pointer{&bar};
-    ViewTest::RecordingTool other{ViewTest::kTypeB, &bar};
-    TestLabelTool tool;
-    QColor gridColor{10, 200, 30};
 };
 
 std::unique_ptr<LabelWorkbench> theLabelBench;

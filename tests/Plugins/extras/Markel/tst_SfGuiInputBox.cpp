@@ -172,8 +172,9 @@ TEST_F(InputBox, APressOutsideReportsTheTextOncePerPressAndTheBoxStays)
         finished.clear();
         press(c.at);
         ASSERT_EQ(finished.count(), c.reports);
-        if (c.reports)
+        if (c.reports) {
             EXPECT_EQ(finished.first().first().toString(), "note");
+        }
         EXPECT_TRUE(box.isVisible());
     }
     press(QPoint(300, 250));
