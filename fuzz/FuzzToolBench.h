@@ -7,6 +7,7 @@
 #include "VnImage.h"
 #include "VnSFKernelData.h"
 #include "VnScEditor.h"
+#include "VnScObject.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -18,6 +19,22 @@
 #include <cstdint>
 
 namespace FuzzToolBench {
+
+// Tool with what a target asks of it between inputs.
+template <class Tool> class ClearableTool : public Tool
+{
+public:
+    // Removes every object, as a new document does.
+    void clear(QUndoStack& aStack)
+    {
+        aStack.clear();
+        for (VnScObject* item : std::as_const(this->theScObjects))
+            delete item;
+        this->theScObjects.clear();
+        this->theKernelData->clearObjects(false);
+    }
+    QList<int> indexes() const { return this->theScObjects.keys(); }
+};
 
 // A 64 x 48 image on its canvas and view, a tool bar and an undo stack for one Tool.
 template <class Tool> struct Workbench

@@ -9,20 +9,7 @@
 
 namespace {
 
-class FuzzTool : public VnScManipElipse
-{
-public:
-    // Removes every object, as a new document does.
-    void clear(QUndoStack& aStack)
-    {
-        aStack.clear();
-        for (VnScObject* item : std::as_const(theScObjects))
-            delete item;
-        theScObjects.clear();
-        theKernelData->clearObjects(false);
-    }
-    QList<int> indexes() const { return theScObjects.keys(); }
-};
+using FuzzTool = FuzzToolBench::ClearableTool<VnScManipElipse>;
 
 FuzzToolBench::Workbench<FuzzTool>* theWorkbench = nullptr;
 

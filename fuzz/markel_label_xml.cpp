@@ -8,21 +8,9 @@
 
 namespace {
 
-class LabelFuzzTool : public VnScManipArrow
+class LabelFuzzTool : public FuzzToolBench::ClearableTool<VnScManipArrow>
 {
 public:
-    // Removes every object, as a new document does.
-    void clear(QUndoStack& aStack)
-    {
-        aStack.clear();
-        for (VnScObject* item : std::as_const(theScObjects))
-            delete item;
-        theScObjects.clear();
-        theEditedLabel = nullptr;
-        theEditedIndex = -1;
-        theKernelData->clearObjects(false);
-    }
-    QList<int> indexes() const { return theScObjects.keys(); }
     // The press that opens a label's text for retyping, without a mouse.
     void retype(int anIndex)
     {
