@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMouseEvent>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -93,12 +94,31 @@ QString SfGuiInputBox::text() const
 void SfGuiInputBox::setText(const QString& aText)
 {
     theTextEdit->setPlainText(aText);
+    // New text, an empty one above all, comes in the editor's default format: the colour chosen
+    // for the label stays.
+    applyTextColor();
     slotAdjustSize();
 }
 
 void SfGuiInputBox::setTextColor(const QColor& aColor)
 {
-    theTextEdit->setTextColor(aColor);
+    theTextColor = aColor;
+    applyTextColor();
+}
+
+void SfGuiInputBox::applyTextColor()
+{
+    if (!theTextColor.isValid())
+        return;
+    QTextCharFormat format;
+    format.setForeground(theTextColor);
+    // The text there is, and the blocks' format, which what is typed into an empty line takes
+    // wherever the cursor is moved.
+    QTextCursor all(theTextEdit->document());
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(format);
+    all.mergeBlockCharFormat(format);
+    theTextEdit->setTextColor(theTextColor);
 }
 
 QRect SfGuiInputBox::textRect() const

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
-class QColor;
 class QFont;
 class QGridLayout;
 class QTextEdit;
@@ -46,7 +46,12 @@ public slots:
     void slotAdjustSize();
 
 private:
+    // Gives the text and what is typed next the chosen colour.
+    void applyTextColor();
+
     QWidget* theWatched;
     QTextEdit* theTextEdit;
     QGridLayout* theLayout;
+    // The colour of the text; invalid until one is set.
+    QColor theTextColor;
 };

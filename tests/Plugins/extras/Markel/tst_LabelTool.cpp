@@ -22,6 +22,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -272,6 +273,7 @@ TEST_F(LabelTool, ATypedLabelStandsWhereTheEditorWas)
         ASSERT_NE(tool.getNewArrow(), nullptr);
         EXPECT_FALSE(tool.getNewArrow()->isVisible());
         type(c.text);
+        EXPECT_EQ(box->getTextEdit()->currentCharFormat().foreground().color(), w.gridColor);
         const QRect r = box->textRect();
         EXPECT_EQ(stack.count(), 0);
         finishTyping();
@@ -366,6 +368,11 @@ TEST_F(LabelTool, AClickOnALabelsTextOpensItForRetyping)
             EXPECT_EQ(box->text(), "Golgi");
             EXPECT_EQ(box->pos(), onView(item->getLabelRect().topLeft()));
             EXPECT_EQ(fontText(box->getTextEdit()->font()), "MS Shell Dlg 14");
+            // The text shows in the label's colour, and what is typed takes it too.
+            QTextCursor cursor(box->getTextEdit()->document());
+            cursor.movePosition(QTextCursor::NextCharacter);
+            EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(Qt::red));
+            EXPECT_EQ(box->getTextEdit()->currentCharFormat().foreground().color(), QColor(Qt::red));
         }
         EXPECT_EQ(stack.count(), 1) << "nothing created";
     }

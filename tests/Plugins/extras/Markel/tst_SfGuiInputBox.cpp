@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QWheelEvent>
@@ -105,6 +106,25 @@ TEST_F(InputBox, TextRectIsTheFixedSizeLessTheMargins)
     box.setEditFont(large);
     EXPECT_GT(box.height(), small) << "a new font sizes the box at once";
     EXPECT_EQ(box.textRect().height() + 5, box.height());
+}
+
+TEST_F(InputBox, TextKeepsTheChosenColourThroughNewTexts)
+{
+    const QColor red(Qt::red);
+    box.setTextColor(red);
+    for (const char* text : {"", "abc", "two\nlines"}) {
+        SCOPED_TRACE(text);
+        box.setText(text);
+        box.startEdit();
+        box.getTextEdit()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(box.getTextEdit(), "xy");
+        QTextCursor cursor(box.getTextEdit()->document());
+        while (cursor.movePosition(QTextCursor::NextCharacter)) {
+            if (!box.text().at(cursor.position() - 1).isSpace())
+                EXPECT_EQ(cursor.charFormat().foreground().color(), red) << cursor.position();
+        }
+        box.endEdit();
+    }
 }
 
 TEST_F(InputBox, EditingStartsAtTheTextsStartWithTheFocus)
