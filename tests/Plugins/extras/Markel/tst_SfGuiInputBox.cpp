@@ -120,8 +120,9 @@ TEST_F(InputBox, TextKeepsTheChosenColourThroughNewTexts)
         QTest::keyClicks(box.getTextEdit(), "xy");
         QTextCursor cursor(box.getTextEdit()->document());
         while (cursor.movePosition(QTextCursor::NextCharacter)) {
-            if (!box.text().at(cursor.position() - 1).isSpace())
+            if (!box.text().at(cursor.position() - 1).isSpace()) {
                 EXPECT_EQ(cursor.charFormat().foreground().color(), red) << cursor.position();
+            }
         }
         box.endEdit();
     }
