@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -709,6 +710,56 @@ TEST_F(LabelTool, ASecondToolOfTheTypeStaysUnregisteredWithItsArrowButtonOnly)
     EXPECT_EQ(second.getNewArrow(), nullptr);
     second.makeCurrent();
     EXPECT_EQ(stack.count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LabelTool, AnimatedLabelsFollowTheFramesAndEditsBecomeKeyFrames)
+{
+    createLabel(1, QPoint(100, 100), QPoint(0, -20), "early", 2);
+    const VnKernelObjectDataDescr* d = labelKd()->getDataDescriptor(kLabelType);
+    stack.push(new CmdSwitchAnimation(kLabelType, 1, true));
+    for (const auto& key :
+         {std::make_tuple(0, QPoint(100, 100), "early"), std::make_tuple(10, QPoint(200, 140), "late")}) {
+        VnParamKeyframeVector values = d->createKeyframeVector();
+        d->setKeyframe(values, "pos", std::get<0>(key), std::get<1>(key));
+        d->setKeyframe(values, "tx", std::get<0>(key), QString(std::get<2>(key)));
+        stack.push(new CmdChangeObject(kLabelType, 1, values, false));
+    }
+    const struct
+    {
+        qint64 frame;
+        QPoint tip;
+        const char* text;
+    } frames[] = {
+        {5, {150, 120}, "early"}, // points move between key frames, the text holds
+        {10, {200, 140}, "late"},
+        {0, {100, 100}, "early"},
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.frame);
+        VnSFSignalCenter::getInstance()->emitSignalFrameReadyStop(f.frame);
+        EXPECT_EQ(pointText(tool.item(1)->getTip()), pointText(f.tip));
+        EXPECT_EQ(pointText(tool.item(1)->getLabelPos()), pointText(f.tip + QPoint(0, -20)));
+        EXPECT_EQ(tool.item(1)->getText(), f.text);
+    }
+
+    // Retyped at frame 10: a key frame there; frame 0 keeps its text.
+    CmdChangeFrame(10).redo();
+    VnSFSignalCenter::getInstance()->emitSignalFrameReadyStop(10);
+    labelMode();
+    click(tool.item(1)->getLabelPos() + QPoint(0, -3));
+    QTextEdit* edit = tool.getInputBox()->getTextEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, "retyped");
+    finishTyping();
+    EXPECT_EQ(value(1, "tx"), "retyped");
+    const QList<VnParamKeyframe> texts = d->getAnimation(object(1), "tx");
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.last().getFrame(), 10);
+    EXPECT_EQ(d->getValue(object(1)->getKeyframesAt(0), "tx").toString(), "early");
 }
 
 } // namespace
