@@ -345,7 +345,8 @@ void VnScManipArrow::mousePressEvent(QMouseEvent* anEvent)
 
 void VnScManipArrow::mouseMoveEvent(QMouseEvent* anEvent)
 {
-    if (theToolMode != ArrowMode) {
+    // A tool made current without its buttons draws arrows, as its press does.
+    if (theToolMode == LabelMode) {
         anEvent->ignore();
         return;
     }
