@@ -1,58 +1,17 @@
 // Stored ellipse and rectangle objects, as an image's metadata packet holds them, read by the
 // ellipse tool: every element of the input goes to the tool through the kernel, and what loads is
 // measured, animated through frames and scaled as a camera change would.
-#include "MyQCanvas.h"
+#include "FuzzToolBench.h"
 #include "VnAppError.h"
-#include "VnImage.h"
 #include "VnKernelObjectData.h"
-#include "VnSFKernelData.h"
-#include "VnScEditor.h"
 #include "VnScManipElipse.h"
 #include "VnScObject.h"
 
-#include <QApplication>
-#include <QDomDocument>
-#include <QToolBar>
-#include <QUndoStack>
-
-#include <cstddef>
-#include <cstdint>
-
 namespace {
 
-class FuzzTool : public VnScManipElipse
-{
-public:
-    // Removes every object, as a new document does.
-    void clear(QUndoStack& aStack)
-    {
-        aStack.clear();
-        for (VnScObject* item : std::as_const(theScObjects))
-            delete item;
-        theScObjects.clear();
-        theKernelData->clearObjects(false);
-    }
-    QList<int> indexes() const { return theScObjects.keys(); }
-};
+using FuzzTool = FuzzToolBench::ClearableTool<VnScManipElipse>;
 
-struct Workbench
-{
-    Workbench()
-    {
-        VnSFKernelData::getInstance()->setImage(new VnImage(64, 48, 3));
-        view.setCanvas(&canvas);
-        tool.initManipulator(&bar);
-        tool.setUndoStack(&stack);
-        tool.setScEditor(&view);
-    }
-    MyQCanvas canvas{64, 48};
-    QToolBar bar;
-    QUndoStack stack;
-    VnScEditor view;
-    FuzzTool tool;
-};
-
-Workbench* theWorkbench = nullptr;
+FuzzToolBench::Workbench<FuzzTool>* theWorkbench = nullptr;
 
 } // namespace
 
@@ -65,28 +24,15 @@ extern "C" const char* __lsan_default_suppressions()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "markel_ellipse_xml";
-    static char* argv[] = {name, nullptr};
-    // Both live to the end of the process, as in the program.
-    new QApplication(argc, argv);
-    theWorkbench = new Workbench;
+    theWorkbench = FuzzToolBench::start<FuzzTool>("markel_ellipse_xml");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
-    QDomDocument document;
-    if (!document.setContent(QByteArray(reinterpret_cast<const char*>(aData), qsizetype(aSize))))
+    if (!FuzzToolBench::readObjects(aData, aSize, VnScManipElipse::EllipseObjectType))
         return 0;
-    VnSFKernelData* kd = VnSFKernelData::getInstance();
     FuzzTool& tool = theWorkbench->tool;
-    const QDomElement root = document.documentElement();
-    kd->createObjectDataFromXML(VnScManipElipse::EllipseObjectType, root, nullptr);
-    for (QDomElement element = root.firstChildElement(); !element.isNull(); element = element.nextSiblingElement())
-        kd->createObjectDataFromXML(VnScManipElipse::EllipseObjectType, element, nullptr);
-
     const QStringList names = tool.getAnimatedValueNames();
     for (int index : tool.indexes()) {
         QStringList units;

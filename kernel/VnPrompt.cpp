@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMenu>
 
@@ -98,6 +99,11 @@ double VnPrompt::real(QWidget* aParent, const QString& aTitle, const QString& aL
 QColor VnPrompt::color(const QColor& anInitial, QWidget* aParent, const QString& aTitle)
 {
     return QColorDialog::getColor(anInitial, aParent, aTitle);
+}
+
+QFont VnPrompt::font(bool* anOk, const QFont& anInitial, QWidget* aParent, const QString& aTitle)
+{
+    return QFontDialog::getFont(anOk, anInitial, aParent, aTitle);
 }
 
 QColor VnPrompt::popupColor(const QColor& anInitial, const QPoint& aGlobalPos, QWidget* aParent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QMessageBox>
 #include <QPoint>
 #include <QString>
@@ -56,6 +57,8 @@ public:
 
     // The colour dialog: an invalid colour when the user cancelled.
     virtual QColor color(const QColor& anInitial, QWidget* aParent, const QString& aTitle = QString());
+    // The font dialog: anOk (may be null) tells whether the user confirmed; anInitial when not.
+    virtual QFont font(bool* anOk, const QFont& anInitial, QWidget* aParent, const QString& aTitle = QString());
     // A colour picked from a pop-up of swatches at aGlobalPos, which also offers any colour through
     // color(): an invalid colour when the user closed it without a pick. The pop-up is the program's
     // (setColorPopup); without one this is color().

@@ -53,29 +53,6 @@ QString text(const QPoint& aPoint)
     return QString("(%1,%2)").arg(aPoint.x()).arg(aPoint.y());
 }
 
-Workbench::Workbench()
-{
-    ViewTest::registerTypes();
-    KernelFixtures::resetKernel();
-    view.setFrameStyle(QFrame::NoFrame);
-    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setMaximumAllowedSize(QSize(640, 480));
-    view.setCanvas(&canvas);
-    view.setUndoStack(&stack);
-    view.resize(640, 480);
-    for (ViewTest::RecordingTool* recording : {static_cast<ViewTest::RecordingTool*>(&pointer), &other}) {
-        recording->setUndoStack(&stack);
-        recording->setScEditor(&view);
-    }
-    // As the program loads a plug-in tool.
-    tool.initManipulator(&bar);
-    tool.setUndoStack(&stack);
-    tool.setScEditor(&view);
-    view.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
-}
-
 Workbench::~Workbench()
 {
     stack.clear();
@@ -86,22 +63,11 @@ Workbench::~Workbench()
 
 void Workbench::reset()
 {
-    stack.clear();
-    view.setMouseGrabber(nullptr, false);
-    view.setCurrentTrack(nullptr, false);
-    view.clearSelection();
-    for (VnScObject* item : tool.items())
-        delete item;
-    tool.items().clear();
-    KernelFixtures::resetKernel();
-    VnSFKernelData* kd = VnSFKernelData::getInstance();
-    kd->setImage(new VnImage(640, 480, 3));
-    kd->setCurrentZoom(1.0);
-    view.setWorldMatrix(QTransform());
-    view.setContentsPos(0, 0);
-    VnScManipulator::theLastUsedValueName.clear();
-    VnScManipulator::theCurrentViewAnimated = false;
-    VnAppSettings::theGridColor = gridColor;
+    resetAround([this] {
+        for (VnScObject* item : tool.items())
+            delete item;
+        tool.items().clear();
+    });
     tool.getToolButton()->click();
 }
 

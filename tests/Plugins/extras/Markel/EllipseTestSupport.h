@@ -5,6 +5,7 @@
 // stack. The kernel registers a type once per process, so every test shares this one workbench;
 // reset() gives each test a clean one.
 
+#include "MarkelWorkbench.h"
 #include "ViewTestSupport.h"
 #include "VnScElipse.h"
 #include "VnScManipElipse.h"
@@ -41,22 +42,12 @@ public:
     QPoint origin() const { return viewOrigin(); }
 };
 
-struct Workbench
+struct Workbench : MarkelWorkbench<TestEllipseTool>
 {
-    Workbench();
     ~Workbench();
     // Clean state: no objects, commands or calibrations; a 640 x 480 main image with its whole
     // region of interest; zoom 1; frame 0; the ellipse button checked.
     void reset();
-
-    MyQCanvas canvas{640, 480};
-    QToolBar bar;
-    QUndoStack stack;
-    VnScEditor view;
-    ViewTest::TestPointerTool pointer{&bar};
-    ViewTest::RecordingTool other{ViewTest::kTypeB, &bar};
-    TestEllipseTool tool;
-    QColor gridColor{10, 200, 30};
 };
 
 // The workbench, made before the first test and removed after the last.
