@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "ClipFixtures.h"
+#include "VidoraEllipses.h"
 #include "VnImage.h"
 #include "VnKernelObjectData.h"
 #include "VnKernelObjectDataDescr.h"
@@ -17,14 +18,12 @@
 #include <QChartView>
 #include <QDir>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineSeries>
 #include <QMenu>
 #include <QPluginLoader>
 #include <QTabWidget>
 #include <QTest>
-#include <QToolBar>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -34,39 +33,6 @@
 namespace {
 
 constexpr int kEllipse = VnScManipElipse::EllipseObjectType;
-
-// The kernel keeps a tool's object type to the end of the process: the ellipse tool outlives the
-// window, with its button on a bar of its own.
-struct VidoraLoadingEllipses
-{
-    VidoraLoadingEllipses() { theTool.initManipulator(&theBar); }
-    QToolBar theBar;
-    VnScManipElipse theTool;
-};
-
-std::unique_ptr<VidoraLoadingEllipses> theVidoraLoadingEllipses;
-
-class VidoraLoadingEnvironment : public ::testing::Environment
-{
-public:
-    void TearDown() override { theVidoraLoadingEllipses.reset(); }
-};
-
-const ::testing::Environment* const theVidoraLoadingEnvironment =
-    ::testing::AddGlobalTestEnvironment(new VidoraLoadingEnvironment);
-
-// Processes events until aDone holds; false after 20 s.
-bool vidoraWaitUntil(const std::function<bool()>& aDone)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!aDone()) {
-        if (elapsed.hasExpired(20000))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The frame the kernel's main image shows (-1: none).
 int vidoraShownFrame()
@@ -90,9 +56,9 @@ class VidoraLoadingTest : public AppTest::ProgramTest
 protected:
     void TearDown() override
     {
-        if (theVidoraLoadingEllipses) {
-            theVidoraLoadingEllipses->theTool.setScEditor(nullptr);
-            theVidoraLoadingEllipses->theTool.setUndoStack(nullptr);
+        if (VidoraEllipses::holder()) {
+            VidoraEllipses::tool()->setScEditor(nullptr);
+            VidoraEllipses::tool()->setUndoStack(nullptr);
         }
         AppTest::ProgramTest::TearDown();
     }
@@ -141,11 +107,11 @@ TEST_F(VidoraLoadingTest, TheWindowOpensPlaysTracksAndGraphsClips)
     EXPECT_TRUE(prompt.theFileDialogs.first().contains("Video metadata (*.tdmx)"));
     EXPECT_TRUE(prompt.theAsked.isEmpty()) << prompt.theAsked.join("; ").toStdString();
     EXPECT_EQ(window->windowTitle(), "Tavrel [bead run.avi]");
-    ASSERT_TRUE(vidoraWaitUntil([] { return vidoraShownFrame() == 0; })) << vidoraShownFrame();
+    ASSERT_TRUE(VidoraEllipses::waitUntil([] { return vidoraShownFrame() == 0; })) << vidoraShownFrame();
 
     // Played through, it rests on its last frame.
     panel->findChild<QToolButton*>("theTBPlay")->click();
-    ASSERT_TRUE(vidoraWaitUntil([] {
+    ASSERT_TRUE(VidoraEllipses::waitUntil([] {
         return vidoraShownFrame() == 19 && VnSFKernelData::getInstance()->getCurrentFrame() == 19;
     })) << "frame "
         << vidoraShownFrame();
@@ -159,9 +125,7 @@ TEST_F(VidoraLoadingTest, TheWindowOpensPlaysTracksAndGraphsClips)
     trackPanel->hide();
 
     // An animated ellipse gets a series on the graph's "Position" tab.
-    if (!theVidoraLoadingEllipses)
-        theVidoraLoadingEllipses = std::make_unique<VidoraLoadingEllipses>();
-    VnScManipElipse& ellipses = theVidoraLoadingEllipses->theTool;
+    VnScManipElipse& ellipses = *VidoraEllipses::tool();
     ASSERT_TRUE(ellipses.isRegistered());
     ellipses.setUndoStack(window->getUndoStack());
     ellipses.setScEditor(window->getScEditor());
@@ -197,7 +161,7 @@ TEST_F(VidoraLoadingTest, TheWindowOpensPlaysTracksAndGraphsClips)
     tabs->setCurrentIndex(position);
 
     // The series' points reach the chart in one batch.
-    const bool graphed = vidoraWaitUntil([dock] {
+    const bool graphed = VidoraEllipses::waitUntil([dock] {
         for (QChartView* view : dock->findChildren<QChartView*>()) {
             for (QAbstractSeries* series : view->chart()->series()) {
                 auto* line = qobject_cast<QLineSeries*>(series);
