@@ -4,6 +4,7 @@
 
 #include "GraphTestSupport.h"
 
+#include "KernelFixtures.h"
 #include "VnAxContainer.h"
 #include "VnMediaInfo.h"
 #include "VnPlotix.h"
@@ -208,8 +209,9 @@ TEST_F(GraphExportTests, TheFileWrittenIsTheChosenBaseNameWithTxtAndOnlyItIsAske
             EXPECT_EQ(parent, theGraph.get());
         EXPECT_TRUE(thePrompt.theFileAnswers.isEmpty());
         for (const QString& name : c.existing) {
-            if (name != c.written)
+            if (name != c.written) {
                 EXPECT_EQ(readAll(dir + name), "old") << name.toStdString();
+            }
         }
         if (*c.written) {
             EXPECT_EQ(readAll(dir + c.written), expected("no-series.txt"));

@@ -4,6 +4,7 @@
 #include "GraphTestSupport.h"
 
 #include "VnMediaInfo.h"
+#include "VnPlotMarker.h"
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
 

@@ -92,6 +92,8 @@ TEST_F(VidoraLoadingTest, TheWindowOpensPlaysTracksAndGraphsClips)
     auto* plugin = qobject_cast<VnScManipulatorPluginInterface*>(loader.instance());
     ASSERT_TRUE(plugin);
     EXPECT_TRUE(loader.instance()->inherits("SfDsVideoHPlugin"));
+    // One object per process, whoever asks.
+    EXPECT_EQ(QPluginLoader(library).instance(), loader.instance());
     EXPECT_EQ(plugin->featureList(), QStringList({"DsShowVideoHandler", "ObjectTracker"}));
 
     // "Load Image" offers clips and their metadata files, and opens a clip at its first frame.
