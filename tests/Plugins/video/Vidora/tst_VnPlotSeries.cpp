@@ -35,8 +35,10 @@ TEST(VnPlotSeries, SpectrumOfDamagedKeyFrames)
         {"the whole 64-bit range", keys({{kMin, 1.0}, {kMax, 2.0}}), VnPlotSeries::Spectrum::TooManyFrames, 0},
         {"near the upper end", keys({{kMax - 10, 1.0}, {kMax, 2.0}}), VnPlotSeries::Spectrum::Ok, 5},
         {"last before first", keys({{10, 1.0}, {2, 2.0}}), VnPlotSeries::Spectrum::TooFewFrames, 0},
-        {"one frame too many", keys({{0, 1.0}, {VnPlotSeries::kMaxSpectrumFrames, 2.0}}),
-         VnPlotSeries::Spectrum::TooManyFrames, 0},
+        {"one frame too many",
+         keys({{0, 1.0}, {VnPlotSeries::kMaxSpectrumFrames, 2.0}}),
+         VnPlotSeries::Spectrum::TooManyFrames,
+         0},
         // The key frame out of order is passed over: frames 100 to 160 are resampled.
         {"out of order", keys({{100, 1.0}, {70, 9.0}, {160, 4.0}}), VnPlotSeries::Spectrum::Ok, 30},
     };
