@@ -3,11 +3,14 @@
 
 #include "GraphTestSupport.h"
 
+#include "VnAxContainer.h"
 #include "VnMediaInfo.h"
 #include "VnPlotMarker.h"
+#include "VnPlotix.h"
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
 
+#include <QTest>
 #include <QToolButton>
 
 using namespace GraphTest;
@@ -255,4 +258,59 @@ TEST_F(GraphLabelTests, LabelsOutliveAMediaLoad)
     plot()->rightPress(0, 0, 1);
     EXPECT_EQ(records(), QStringList({"A@10,20", "C@50,60"}));
     EXPECT_EQ(plot()->theLabelTexts, recordTexts());
+}
+
+TEST_F(GraphLabelTests, TheRealControlShowsMovesAndKeepsALabel)
+{
+    VnAxContainer::setControlFactory(nullptr);
+    addObject(kTypeWide, 1, Qt::red, {{0, 1.0}, {99, 9.0}});
+    theGraph = std::make_unique<VnGuiPlot>();
+    ASSERT_TRUE(theGraph->isControlReady());
+    theGraph->attachToView(&theView, &theStack);
+    VnSFSignalCenter::getInstance()->emitSignalManipulatorsLoaded();
+    theGraph->resize(640, 480);
+    theGraph->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(theGraph.get()));
+    auto* plotix = static_cast<VnPlotix*>(theGraph->getControl()->control());
+    QWidget* area = plotix->mouseArea();
+    auto at = [plotix](double anX, double aY) { return plotix->toMouseArea(QPointF(anX, aY)).toPoint(); };
+    auto rightClick = [area](const QPoint& aPoint) {
+        QTest::mousePress(area, Qt::RightButton, {}, aPoint);
+        QTest::mouseRelease(area, Qt::RightButton, {}, aPoint);
+    };
+
+    // Away from the series (from 1 to 9) and the markers on the axes.
+    thePrompt.theMenuChoice = "Insert label";
+    thePrompt.theTexts << "peak";
+    rightClick(at(50, 8));
+    ASSERT_EQ(plotix->CountLabel(), 1);
+    EXPECT_EQ(plotix->labelText(0), "peak");
+    ASSERT_EQ(theGraph->getLabels().size(), 1);
+    const VnPlotLabel placed = theGraph->getLabels().first();
+    EXPECT_NEAR(placed.theX, 50, 0.5);
+    EXPECT_NEAR(placed.theY, 8, 0.1);
+
+    // Dragged by its anchor.
+    QTest::mousePress(area, Qt::LeftButton, {}, at(placed.theX, placed.theY));
+    EXPECT_EQ(theGraph->getDraggedLabel(), 0);
+    QTest::mouseMove(area, at(70, 7));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, at(70, 7));
+    EXPECT_EQ(theGraph->getDraggedLabel(), -1);
+    const VnPlotLabel moved = theGraph->getLabels().first();
+    EXPECT_NEAR(moved.theX, 70, 0.5);
+    EXPECT_NEAR(moved.theY, 7, 0.1);
+
+    // The control finds it where it went: its menu offers its properties.
+    thePrompt.theMenuChoice = "Label properties";
+    thePrompt.theTexts << "moved";
+    rightClick(at(moved.theX, moved.theY));
+    EXPECT_EQ(thePrompt.theMenus.last(), QStringList({"Insert label", "Remove label", "Label properties"}));
+    ASSERT_EQ(plotix->CountLabel(), 1);
+    EXPECT_EQ(plotix->labelText(0), "moved");
+
+    // A new clip clears the control; the label comes back.
+    VnSFSignalCenter::getInstance()->emitSignalMediaLoaded();
+    ASSERT_EQ(plotix->CountLabel(), 1);
+    EXPECT_EQ(plotix->labelText(0), "moved");
+    EXPECT_EQ(theGraph->getLabels().size(), 1);
 }
