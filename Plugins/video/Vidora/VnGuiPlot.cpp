@@ -16,7 +16,11 @@
 #include "VnScManipulator.h"
 #include "VnScObject.h"
 
+#include <QCursor>
+#include <QFileInfo>
+#include <QMenu>
 #include <QResizeEvent>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -24,6 +28,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -46,6 +52,28 @@ constexpr int kZoomOpacity = 128;
 constexpr double kHitFraction = 1.0 / 150.0;
 // Space the scroll area keeps around the control.
 constexpr int kScrollMargin = 4;
+// A label's place beside its anchor and its largest width, in pixels.
+constexpr int kLabelDx = 20;
+constexpr int kLabelDy = 20;
+constexpr int kLabelWidth = 100;
+// The items of the graph's context menu, kept as the actions' data.
+enum PlotMenuItem
+{
+    PlotMenuInsertLabel = 0,
+    PlotMenuRemoveLabel = 1,
+    PlotMenuLabelProperties = 2
+};
+
+// How the control takes axis texts and label texts.
+QString plotMarkup(const QString& aText)
+{
+    return QStringLiteral("<n>") + aText + QStringLiteral("</>");
+}
+
+QString plotNumber(double aValue)
+{
+    return QString::number(aValue, 'g', 6);
+}
 
 QVariant defaultValue(const VnKernelObjectData* aData, uint aParam)
 {
@@ -101,6 +129,9 @@ VnGuiPlot::VnGuiPlot(QWidget* aParent) : QWidget(aParent)
     connect(plot, &VnPlotControl::ChangePosition, this, &VnGuiPlot::slotPositionChanged);
     connect(plot, &VnPlotControl::leftbuttondown, this, &VnGuiPlot::slotLMBPressed);
     connect(plot, &VnPlotControl::leftbuttonup, this, &VnGuiPlot::slotLMBReleased);
+    connect(plot, &VnPlotControl::leftbuttondownOnLabel, this, &VnGuiPlot::slotLMBLabelPressed);
+    connect(plot, &VnPlotControl::leftdblclkbuttonOnLabel, this, &VnGuiPlot::slotLMBLabelDblClicked);
+    connect(plot, &VnPlotControl::rightbuttondown, this, &VnGuiPlot::slotRMBPressed);
     connect(plot, &VnPlotControl::rightbuttonup, this, &VnGuiPlot::slotRMBReleased);
     connect(plot, &VnPlotControl::setfocusseries, this, &VnGuiPlot::slotSeriesFocused);
     connect(plot, &VnPlotControl::killfocusseries, this, &VnGuiPlot::slotSeriesFocused);
@@ -108,6 +139,8 @@ VnGuiPlot::VnGuiPlot(QWidget* aParent) : QWidget(aParent)
     connect(theCbTimeUnit, &QComboBox::textActivated, this, &VnGuiPlot::slotTimeUnitChanged);
     connect(theTbZoomMode, &QToolButton::clicked, this, &VnGuiPlot::slotZoomMode);
     connect(theTbVAutoFit, &QToolButton::clicked, this, &VnGuiPlot::slotAutoFit);
+    connect(theTbSaveJpg, &QToolButton::clicked, this, &VnGuiPlot::slotSaveJpg);
+    connect(theTbSaveTxt, &QToolButton::clicked, this, &VnGuiPlot::slotSaveTxt);
 
     VnSFSignalCenter* center = VnSFSignalCenter::getInstance();
     connect(center, &VnSFSignalCenter::signalManipulatorsLoaded, this, &VnGuiPlot::slotManipulatorsLoadedInKernel);
@@ -454,7 +487,7 @@ QString VnGuiPlot::recalcSeries(int aType, int anIndex)
 void VnGuiPlot::setAxisTexts(const QString& anXUnit, const QString& anXTitle, const QString& aYTitle,
                              const QString& aYUnit)
 {
-    auto wrapped = [](const QString& aText) { return QStringLiteral("<n>") + aText + QStringLiteral("</>"); };
+    const auto wrapped = plotMarkup;
     VnPlotControl* plot = control();
     if (!anXTitle.isNull()) {
         theTlXLabel->setText(anXTitle);
@@ -518,6 +551,13 @@ void VnGuiPlot::slotMediaLoadedInKernel()
     theSeries.clear();
     control()->RemoveAll();
     createMarkers();
+    // The control forgets its labels with everything else; the records stay, so the labels are
+    // drawn again and stay addressed by the same indices.
+    const QList<VnPlotLabel> labels = std::exchange(theLabels, {});
+    for (const VnPlotLabel& label : labels)
+        addLabel(label);
+    theDraggedLabel = -1;
+    theHitLabel = -1;
     // The factor of the unit the box shows, so that axis texts and positions agree.
     theTimeFactor = timeFactorFor(theCbTimeUnit->currentText());
     theXMax = double(mediaFrameCount()) * theTimeFactor;
@@ -686,8 +726,16 @@ void VnGuiPlot::slotLMBPressed()
             plot->SetUsersCursor(VnPlotControl::CursorSizeVertical);
         return;
     }
+    for (int i = 0; i < theLabels.size(); ++i) {
+        // Inclusive bounds: a press exactly at the tolerance still grabs the label.
+        if (std::abs(x - theLabels[i].theX) <= dx && std::abs(y - theLabels[i].theY) <= dy) {
+            theDraggedLabel = i;
+            plot->SetUsersCursor(VnPlotControl::CursorSizeAll);
+            return;
+        }
+    }
 
-    // No marker under the mouse: the press selects from the graph's side.
+    // No marker and no label under the mouse: the press selects from the graph's side.
     if (theHitSeries >= 0 && theHitSeries != theSelectedSeries) {
         if (theSelectedSeries >= 0)
             plot->SetWidth(theSelectedSeries, kNormalWidth);
@@ -715,13 +763,17 @@ void VnGuiPlot::slotPositionChanged()
         plot->DrawZoomBox();
         return;
     }
-    if (!theMarkerDragged)
-        return;
     const double x = plot->X();
     const double y = plot->Y();
-    for (VnPlotMarker* m : theMarkers) {
-        if (m->dragTo(x, y))
-            break;
+    if (theMarkerDragged) {
+        for (VnPlotMarker* m : theMarkers) {
+            if (m->dragTo(x, y))
+                break;
+        }
+    } else if (theDraggedLabel >= 0 && theDraggedLabel < theLabels.size()) {
+        plot->SetAnchor(theDraggedLabel, x, y);
+        theLabels[theDraggedLabel].theX = x;
+        theLabels[theDraggedLabel].theY = y;
     }
 }
 
@@ -738,6 +790,8 @@ void VnGuiPlot::slotLMBReleased()
             break;
     }
     theMarkerDragged = false;
+    theDraggedLabel = -1;
+    theHitLabel = -1;
 }
 
 void VnGuiPlot::slotRMBReleased()
@@ -810,4 +864,211 @@ void VnGuiPlot::slotSizeFit()
     theControl->resize(fitted);
     theControl->adjustSize();
     showWheelSizes();
+}
+
+// --- floating labels -----------------------------------------------------------------------------------------
+
+void VnGuiPlot::addLabel(const VnPlotLabel& aLabel)
+{
+    VnPlotControl* plot = control();
+    const int index = plot->CountLabel();
+    plot->CreateFloatingLabel(plotMarkup(aLabel.theText));
+    plot->SetShelf(index, aLabel.theX, aLabel.theY, kLabelDx, kLabelDy, kLabelWidth, 0, 0);
+    plot->ShowLabel(index, 1);
+    theLabels.append(aLabel);
+}
+
+void VnGuiPlot::slotLMBLabelPressed()
+{
+    theHitLabel = control()->hittinglabel();
+}
+
+void VnGuiPlot::slotLMBLabelDblClicked()
+{
+    if (theHitLabel >= 0)
+        editLabel(theHitLabel);
+}
+
+void VnGuiPlot::slotRMBPressed()
+{
+    if (theZoomMode || !theControlReady)
+        return;
+    VnPlotControl* plot = control();
+    const int hit = plot->hittinglabel();
+    const double y = plot->Y();
+    const double x = plot->X();
+    // A label the control knows but the records do not (they are kept in step) is treated as none.
+    const bool onLabel = hit >= 0 && hit < theLabels.size();
+
+    QMenu menu(this);
+    menu.addAction(tr("Insert label"))->setData(PlotMenuInsertLabel);
+    QAction* remove = menu.addAction(tr("Remove label"));
+    remove->setData(PlotMenuRemoveLabel);
+    remove->setEnabled(onLabel);
+    QAction* properties = menu.addAction(tr("Label properties"));
+    properties->setData(PlotMenuLabelProperties);
+    properties->setEnabled(onLabel);
+    QAction* chosen = VnPrompt::get()->menu(&menu, QCursor::pos());
+
+    if (chosen && chosen->isEnabled()) {
+        switch (chosen->data().toInt()) {
+        case PlotMenuInsertLabel: {
+            bool accepted = false;
+            const QString text =
+                VnPrompt::get()->text(nullptr, tr("Insert label"), tr("Label text:"), QString(), &accepted);
+            if (accepted)
+                addLabel(VnPlotLabel{text, x, y});
+            break;
+        }
+        case PlotMenuRemoveLabel:
+            plot->RemoveLabel(hit);
+            theLabels.removeAt(hit);
+            theDraggedLabel = -1;
+            break;
+        case PlotMenuLabelProperties:
+            editLabel(hit);
+            break;
+        default:
+            break;
+        }
+    }
+    refreshBox();
+}
+
+void VnGuiPlot::editLabel(int anIndex)
+{
+    if (!theControlReady || anIndex < 0 || anIndex >= theLabels.size())
+        return;
+    bool accepted = false;
+    const QString text =
+        VnPrompt::get()->text(nullptr, tr("Edit label"), tr("Label text:"), theLabels[anIndex].theText, &accepted);
+    if (!accepted)
+        return;
+    control()->RemoveLabel(anIndex);
+    VnPlotLabel edited = theLabels.takeAt(anIndex);
+    edited.theText = text;
+    addLabel(edited);
+    // The labels after it moved down: a drag begun before the edit would move another label.
+    theDraggedLabel = -1;
+    refreshBox();
+}
+
+// --- export ----------------------------------------------------------------------------------------------------
+
+QString VnGuiPlot::chooseExportFile(const QString& aLastPath, const QString& anExtension, const QString& aCaption,
+                                    const QString& aFilter)
+{
+    auto exportPath = [&anExtension](const QString& aPath) {
+        const QFileInfo info(aPath);
+        return info.absolutePath() + QLatin1Char('/') + info.baseName() + anExtension;
+    };
+    VnPrompt* prompt = VnPrompt::get();
+    QString suggestion = aLastPath.isEmpty() ? QString() : exportPath(aLastPath);
+    for (;;) {
+        const QString chosen = prompt->saveFileName(this, aCaption, suggestion, aFilter);
+        if (chosen.isEmpty())
+            return QString();
+        // The question is about the file that will be written, not the name typed: "run.final.csv"
+        // writes "run.txt", and that is the file an existing copy of which would be lost.
+        const QString path = exportPath(chosen);
+        if (!QFileInfo::exists(path) ||
+            prompt->message(QMessageBox::Warning, this, tr("Save"), tr("File exists. Overwrite?"),
+                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+            return path;
+        suggestion = path;
+    }
+}
+
+void VnGuiPlot::slotSaveTxt()
+{
+    const QString path =
+        chooseExportFile(theLastTextFile, QStringLiteral(".txt"), tr("Save text file"), tr("text files (*.txt)"));
+    if (path.isEmpty())
+        return;
+    theLastTextFile = path;
+    if (!saveToTextFile(path))
+        VnPrompt::get()->message(QMessageBox::Warning, this, tr("Save error"),
+                                 tr("The file cannot be opened for writing."), QMessageBox::Ok);
+}
+
+void VnGuiPlot::slotSaveJpg()
+{
+    if (!theControlReady)
+        return;
+    const QString path = chooseExportFile(theLastPictureFile, QStringLiteral(".jpg"), tr("Save picture file"),
+                                          tr("JPEG picture files (*.jpg)"));
+    if (path.isEmpty())
+        return;
+    theLastPictureFile = path;
+    // A picture that was not written is said so, as a text file that was not is.
+    if (!control()->SaveGraphToJPEG(path))
+        VnPrompt::get()->message(QMessageBox::Warning, this, tr("Save error"),
+                                 tr("The file cannot be opened for writing."), QMessageBox::Ok);
+}
+
+bool VnGuiPlot::saveToTextFile(const QString& aPath)
+{
+    QSaveFile file(aPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(textFileContents());
+    return file.commit();
+}
+
+QByteArray VnGuiPlot::textFileContents()
+{
+    VnSFKernelData* kd = VnSFKernelData::getInstance();
+    const Calculation calc = calculation();
+    const QString timeUnit = theCbTimeUnit->currentText();
+    const QString tab = QStringLiteral("\t");
+    const QString feed = QStringLiteral("\n");
+
+    const QString mediaPath = kd->getMediaInfo().getMediaFilePath();
+    QString text =
+        tr("Media file:") + tab + (mediaPath.isEmpty() ? QString() : QFileInfo(mediaPath).absoluteFilePath()) + feed;
+    QString calibrationName;
+    QString unit = kd->getCurrentCalibData(calibrationName).theUnit;
+    if (calc == CalcVelocity)
+        unit += QLatin1Char('/') + timeUnit;
+    text += theCbCalculation->currentText() + tr(" of ") + theCurrentValueName + QStringLiteral(" [") + unit +
+            QStringLiteral("]") + feed;
+
+    // Each series' values by frame; the rows are every frame any series has a key frame at.
+    QList<QMap<qint64, double>> cells;
+    std::set<qint64> frames;
+    if (calc != CalcFrequency)
+        text += tr("Time") + QStringLiteral(" [") + timeUnit + QStringLiteral("]") + tab;
+    for (auto entry = theSeries.cbegin(); entry != theSeries.cend(); ++entry) {
+        const int type = entry.key().first;
+        const int index = entry.key().second;
+        VnScManipulator* tool = kd->getScManipulator(type);
+        const QString title = (tool ? tool->getObjectName(index) : QString()) + QString::number(index);
+        if (calc == CalcFrequency)
+            text += QStringLiteral(" [") + timeUnit + QStringLiteral("]") + tab;
+        text += title + tab;
+        QMap<qint64, double> values;
+        if (tool) {
+            QString valueUnit;
+            const QList<VnParamKeyframe> keyframes = tool->getAnimation(theCurrentValueName, index, valueUnit);
+            for (const auto& point : VnPlotSeries::framedValues(keyframes, calc == CalcVelocity, theTimeFactor)) {
+                // A frame given twice keeps its first value, as the graph's line does.
+                if (!values.contains(point.first))
+                    values.insert(point.first, point.second);
+                frames.insert(point.first);
+            }
+        }
+        cells.append(values);
+    }
+    text += feed;
+
+    for (const qint64 frame : frames) {
+        if (calc != CalcFrequency)
+            text += plotNumber(double(frame) * theTimeFactor);
+        for (const QMap<qint64, double>& values : cells) {
+            const auto cell = values.constFind(frame);
+            text += tab + (cell == values.cend() ? QStringLiteral("-") : plotNumber(cell.value()));
+        }
+        text += feed;
+    }
+    return text.toUtf8();
 }

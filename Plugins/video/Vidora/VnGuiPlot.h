@@ -4,6 +4,7 @@
 #include "VnKernelTypes.h"
 #include "ui_VnGuiPlotData.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QList>
 #include <QMap>
@@ -22,6 +23,15 @@ class VnPlotControl;
 class VnPlotMarker;
 class VnScEditor;
 class VnScObject;
+
+// A text the user pinned onto the graph: the plain text and its anchor in graph coordinates. The
+// graph keeps one per floating label of its control, in the control's label order.
+struct VnPlotLabel
+{
+    QString theText;
+    double theX = 0.0;
+    double theY = 0.0;
+};
 
 // The animation graph: how the measured values of the view objects change over the frames of a
 // clip. One value name is chosen on a tab; every animated, visible object whose tool offers that
@@ -66,6 +76,17 @@ public:
     double getYMin() const { return theYMin; }
     double getYMax() const { return theYMax; }
     int getSelectedSeries() const { return theSelectedSeries; }
+    // Record i describes the control's label i.
+    const QList<VnPlotLabel>& getLabels() const { return theLabels; }
+    int getDraggedLabel() const { return theDraggedLabel; }
+    const QString& getLastTextFile() const { return theLastTextFile; }
+    const QString& getLastPictureFile() const { return theLastPictureFile; }
+
+    // Asks for a new text of label anIndex; the edited label becomes the last one.
+    void editLabel(int anIndex);
+    // Writes the key-framed values of every series as tab-separated text; false when the file
+    // cannot be written (an existing file is then left as it was).
+    bool saveToTextFile(const QString& aPath);
 
 public slots:
     void slotMediaLoadedInKernel();
@@ -85,13 +106,18 @@ public slots:
     void slotAutoFit();
     void slotPositionChanged();
     void slotLMBPressed();
+    void slotLMBLabelDblClicked();
+    void slotLMBLabelPressed();
     void slotLMBReleased();
+    void slotRMBPressed();
     void slotRMBReleased();
     void slotSeriesFocused();
     // The calculation box's text is not used: the box's selection is.
     void slotCalculationChanged(QString aText);
     void slotTimeUnitChanged(QString aText);
     void slotZoomMode();
+    void slotSaveJpg();
+    void slotSaveTxt();
     void refreshBox();
     // The marker slots read the markers' stored positions, not their arguments.
     void slotValueMarkerChanged(double& anX, double& aY);
@@ -143,6 +169,14 @@ private:
     // The key whose series has anIndex; false when none.
     bool keyOfSeries(int anIndex, SeriesKey& aKey) const;
     void widenVertical(double aY);
+    // Creates the control's next label for aLabel and appends the record.
+    void addLabel(const VnPlotLabel& aLabel);
+    // The path an export writes, asked for with a save dialog starting from aLastPath: the chosen
+    // file's folder and base name (up to its first dot) with anExtension; empty when cancelled.
+    QString chooseExportFile(const QString& aLastPath, const QString& anExtension, const QString& aCaption,
+                             const QString& aFilter);
+    // The text file's lines, each ended by a line feed.
+    QByteArray textFileContents();
     void showWheelSizes();
 
     VnAxContainer* theControl;
@@ -151,6 +185,7 @@ private:
     QPointer<QUndoStack> theUndoStack;
     QMap<SeriesKey, int> theSeries;
     QList<VnPlotMarker*> theMarkers; // children of the graph
+    QList<VnPlotLabel> theLabels;
     QString theCurrentValueName;
     double theTimeFactor = 1.0;
     double theXMin = 0.0;
@@ -159,8 +194,12 @@ private:
     double theYMax = 200.0;
     int theSelectedSeries = -1;
     int theHitSeries = -1;
+    int theDraggedLabel = -1;
+    int theHitLabel = -1;
     bool theMarkerDragged = false;
     bool theOwnChange = false;
     bool theZoomMode = false;
     bool theControlReady = false;
+    QString theLastPictureFile;
+    QString theLastTextFile;
 };

@@ -28,9 +28,9 @@ double frameSpan(qint64 aFrom, qint64 aTo)
 
 } // namespace
 
-QList<QPointF> values(const QList<VnParamKeyframe>& aKeyframes, bool aVelocity, double aTimeFactor)
+QList<QPair<qint64, double>> framedValues(const QList<VnParamKeyframe>& aKeyframes, bool aVelocity, double aTimeFactor)
 {
-    QList<QPointF> points;
+    QList<QPair<qint64, double>> points;
     points.reserve(aKeyframes.size());
     for (qsizetype i = 0; i < aKeyframes.size(); ++i) {
         const VnParamKeyframe& keyframe = aKeyframes[i];
@@ -47,8 +47,18 @@ QList<QPointF> values(const QList<VnParamKeyframe>& aKeyframes, bool aVelocity, 
                 y = (y - valueOf(previous)) / (frameSpan(previous.getFrame(), frame) * aTimeFactor);
             }
         }
-        points.append(QPointF(double(frame) * aTimeFactor, y));
+        points.append({frame, y});
     }
+    return points;
+}
+
+QList<QPointF> values(const QList<VnParamKeyframe>& aKeyframes, bool aVelocity, double aTimeFactor)
+{
+    QList<QPointF> points;
+    const QList<QPair<qint64, double>> framed = framedValues(aKeyframes, aVelocity, aTimeFactor);
+    points.reserve(framed.size());
+    for (const auto& point : framed)
+        points.append(QPointF(double(point.first) * aTimeFactor, point.second));
     return points;
 }
 

@@ -3,6 +3,7 @@
 #include "VnParamKeyframe.h"
 
 #include <QList>
+#include <QPair>
 #include <QPointF>
 
 // The points the animation graph draws for one object from its key-framed values (frames ascending,
@@ -18,6 +19,8 @@ constexpr qint64 kMaxSpectrumFrames = qint64(1) << 20;
 // change since the key frame before it in the list per time unit, (v - v_prev) / ((f - f_prev) x
 // aTimeFactor); the first key frame's velocity is 0.
 QList<QPointF> values(const QList<VnParamKeyframe>& aKeyframes, bool aVelocity, double aTimeFactor);
+// The same values with their whole frames instead of x: what the text export writes per frame.
+QList<QPair<qint64, double>> framedValues(const QList<VnParamKeyframe>& aKeyframes, bool aVelocity, double aTimeFactor);
 
 enum class Spectrum
 {

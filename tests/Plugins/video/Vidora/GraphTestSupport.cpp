@@ -9,7 +9,9 @@
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QTest>
 
 #include <map>
@@ -155,7 +157,7 @@ void RecordingPlot::RemoveAll()
     record(QStringLiteral("RemoveAll()"));
     thePoints.clear();
     theMarkers = 0;
-    theLabels = 0;
+    theLabelTexts.clear();
 }
 
 void RecordingPlot::SetAutoYScale(int anAuto)
@@ -227,7 +229,7 @@ void RecordingPlot::SetUsersCursor(int aCursor)
 void RecordingPlot::CreateFloatingLabel(const QString& aText)
 {
     record(QStringLiteral("CreateFloatingLabel(%1)").arg(aText));
-    ++theLabels;
+    theLabelTexts.append(aText);
 }
 
 void RecordingPlot::SetShelf(int aLabel, double anX, double aY, int aDx, int aDy, int aWidth, int aSpare1, int aSpare2)
@@ -245,7 +247,8 @@ void RecordingPlot::ShowLabel(int aLabel, int aShow)
 void RecordingPlot::RemoveLabel(int aLabel)
 {
     record(QStringLiteral("RemoveLabel(%1)").arg(aLabel));
-    --theLabels;
+    if (aLabel >= 0 && aLabel < theLabelTexts.size())
+        theLabelTexts.removeAt(aLabel);
 }
 
 void RecordingPlot::SetAnchor(int aLabel, double anX, double aY)
@@ -256,7 +259,7 @@ void RecordingPlot::SetAnchor(int aLabel, double anX, double aY)
 bool RecordingPlot::SaveGraphToJPEG(const QString& aPath)
 {
     record(QStringLiteral("SaveGraphToJPEG(%1)").arg(aPath));
-    return true;
+    return theJpegWritten;
 }
 
 void RecordingPlot::setTestSeriesHit(bool aTest)
@@ -319,6 +322,70 @@ void RecordingPlot::pressOnSeries(int aSeries, double anX, double aY)
     emit leftbuttondown();
 }
 
+void RecordingPlot::rightPress(double anX, double aY, int aLabel)
+{
+    theMouse = QPointF(anX, aY);
+    theHitLabel = aLabel;
+    emit rightbuttondown();
+}
+
+void RecordingPlot::pressOnLabel(int aLabel, double anX, double aY)
+{
+    theMouse = QPointF(anX, aY);
+    theHitLabel = aLabel;
+    emit killfocusseries();
+    emit leftbuttondownOnLabel();
+    emit leftbuttondown();
+}
+
+void RecordingPlot::doubleClickOnLabel(int aLabel)
+{
+    theHitLabel = aLabel;
+    emit leftdblclkbuttonOnLabel();
+}
+
+// --- RecordingPrompt ---------------------------------------------------------------------------------------
+
+QMessageBox::StandardButton RecordingPrompt::message(QMessageBox::Icon, QWidget* aParent, const QString& aTitle,
+                                                     const QString& aText, QMessageBox::StandardButtons,
+                                                     QMessageBox::StandardButton)
+{
+    theAsked << aTitle + QLatin1Char('|') + aText;
+    theParents << aParent;
+    return theAnswers.isEmpty() ? QMessageBox::Ok : theAnswers.takeFirst();
+}
+
+QString RecordingPrompt::text(QWidget* aParent, const QString& aTitle, const QString& aLabel, const QString& aValue,
+                              bool* anOk)
+{
+    theInputs << QStringList{aTitle, aLabel, aValue, aParent ? "parent" : "no parent"}.join(QLatin1Char('|'));
+    const std::optional<QString> answer = theTexts.isEmpty() ? std::nullopt : theTexts.takeFirst();
+    if (anOk)
+        *anOk = answer.has_value();
+    return answer.value_or(QString());
+}
+
+QString RecordingPrompt::saveFileName(QWidget* aParent, const QString& aCaption, const QString& aDir,
+                                      const QString& aFilter, QString*)
+{
+    theFileDialogs << QStringList{aCaption, aDir, aFilter}.join(QLatin1Char('|'));
+    theParents << aParent;
+    return theFileAnswers.isEmpty() ? QString() : theFileAnswers.takeFirst();
+}
+
+QAction* RecordingPrompt::menu(QMenu* aMenu, const QPoint&)
+{
+    QStringList items;
+    QAction* chosen = nullptr;
+    for (QAction* action : aMenu->actions()) {
+        items << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        if (!theMenuChoice.isEmpty() && action->text() == theMenuChoice)
+            chosen = action;
+    }
+    theMenus << items;
+    return chosen;
+}
+
 // --- GraphTool --------------------------------------------------------------------------------------------
 
 GraphTool::GraphTool(int aType, const QStringList& aValueNames, const QStringList& aGraphNames, int aFlags,
@@ -365,6 +432,8 @@ void registerTools()
     tools()[kTypeNoFlags] =
         std::make_unique<GraphTool>(kTypeNoFlags, QStringList{"Width"}, QStringList{"Width"}, 0x1D, "mm");
     VnSFKernelData* kd = VnSFKernelData::getInstance();
+    tools()[kTypeWide]->theObjectName = QStringLiteral("Line");
+    tools()[kTypeTall]->theObjectName = QStringLiteral("Box");
     for (auto& entry : tools()) {
         EXPECT_TRUE(kd->registerObjectType(entry.second.get(), entry.first));
         EXPECT_TRUE(kd->registerDataDescriptor(makeDescriptor(entry.first), entry.first));

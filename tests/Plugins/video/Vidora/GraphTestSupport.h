@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -96,10 +97,10 @@ public:
     void setTestSeriesHit(bool aTest) override;
     int CountMarker() const override { return theMarkers; }
     int CountSeries() const override { return int(thePoints.size()); }
-    int CountLabel() const override { return theLabels; }
+    int CountLabel() const override { return int(theLabelTexts.size()); }
     double X() const override { return theMouse.x(); }
     double Y() const override { return theMouse.y(); }
-    int hittinglabel() const override { return -1; }
+    int hittinglabel() const override { return theHitLabel; }
     int HittingSeries() const override { return theHitSeries; }
 
     // The calls so far, forgotten afterwards.
@@ -113,16 +114,25 @@ public:
     void rightRelease();
     // A left press that finds series aSeries (-1: none) under the mouse, as the control reports it.
     void pressOnSeries(int aSeries, double anX = 0.0, double aY = 0.0);
+    // A right press at a graph point, with label aLabel (-1: none) under the mouse.
+    void rightPress(double anX, double aY, int aLabel = -1);
+    // A left press or double click on label aLabel, as the control reports it.
+    void pressOnLabel(int aLabel, double anX, double aY);
+    void doubleClickOnLabel(int aLabel);
 
     QList<QList<QPointF>> thePoints; // per series
     QPointF theMouse;
+    // The labels' texts as created, in the control's order: what it would draw.
+    QStringList theLabelTexts;
+    int theHitLabel = -1;
+    // What SaveGraphToJPEG answers.
+    bool theJpegWritten = true;
 
 private:
     void record(const QString& aCall) { theCalls << aCall; }
 
     QStringList theCalls;
     int theMarkers = 0;
-    int theLabels = 0;
     int theHitSeries = -1;
 };
 
@@ -140,28 +150,47 @@ public:
     VnScObject* addItem(int anIndex, MyQCanvas* aCanvas, VnScEditor* aView);
     void clearItems();
 
+    using VnScManipulator::getObjectName;
+    QString getObjectName(int) override { return theObjectName; }
+
     QStringList theGraphNames;
     int theFlags;
     QString theUnit;
+    QString theObjectName;
 };
 
 // Registers the four tools once per process.
 void registerTools();
 GraphTool* tool(int aType);
 
-// Answers every message box with Ok and records it as "title|text".
+// Answers the questions from scripts and records them. Message boxes ("title|text") are answered
+// from theAnswers, then with Ok; input boxes ("title|label|initial text", with "no parent" or
+// "parent") from theTexts, a missing text meaning Cancel, then cancelled; save dialogs
+// ("caption|suggestion|filter") from theFileAnswers, then cancelled; menus ("text" or "text (off)"
+// per item) with the item whose text is theMenuChoice, none when it is empty.
 class RecordingPrompt : public VnPrompt
 {
 public:
     RecordingPrompt() { VnPrompt::set(this); }
     ~RecordingPrompt() override { VnPrompt::set(nullptr); }
     QMessageBox::StandardButton message(QMessageBox::Icon, QWidget*, const QString& aTitle, const QString& aText,
-                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        theAsked << aTitle + QLatin1Char('|') + aText;
-        return QMessageBox::Ok;
-    }
+                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override;
+    QString text(QWidget* aParent, const QString& aTitle, const QString& aLabel, const QString& aValue,
+                 bool* anOk) override;
+    QString saveFileName(QWidget* aParent, const QString& aCaption, const QString& aDir, const QString& aFilter,
+                         QString* aSelectedFilter) override;
+    QAction* menu(QMenu* aMenu, const QPoint& aGlobalPos) override;
+
     QStringList theAsked;
+    QList<QMessageBox::StandardButton> theAnswers;
+    QStringList theInputs;
+    QList<std::optional<QString>> theTexts;
+    QStringList theFileDialogs;
+    QStringList theFileAnswers;
+    QList<QStringList> theMenus;
+    QString theMenuChoice;
+    // The parent of every save dialog and message box, to check they belong to the graph.
+    QList<QWidget*> theParents;
 };
 
 using Keys = QList<QPair<qint64, double>>;

@@ -4,6 +4,7 @@
 #include "DocumentFixture.h"
 #include "PlayerTestSupport.h"
 #include "SfGuiMovieControl.h"
+#include "VidoraEllipses.h"
 #include "ViewTestSupport.h"
 #include "VnAxContainer.h"
 #include "VnClipClock.h"
@@ -17,8 +18,6 @@
 #include "VnScManipElipse.h"
 
 #include <QChart>
-#include <QElapsedTimer>
-#include <QToolBar>
 
 #include <functional>
 #include <memory>
@@ -27,29 +26,9 @@ namespace {
 
 constexpr int kEllipse = VnScManipElipse::EllipseObjectType;
 
-// The kernel registers an object type once per process: one ellipse tool serves every test.
-struct EllipseToolHolder
-{
-    EllipseToolHolder() { theTool.initManipulator(&theBar); }
-    QToolBar theBar;
-    VnScManipElipse theTool;
-};
-
-std::unique_ptr<EllipseToolHolder> theHolder;
-
-class HolderEnvironment : public ::testing::Environment
-{
-public:
-    void TearDown() override { theHolder.reset(); }
-};
-
-const ::testing::Environment* const theEnvironment = ::testing::AddGlobalTestEnvironment(new HolderEnvironment);
-
 VnScManipElipse* ellipseTool()
 {
-    if (!theHolder)
-        theHolder = std::make_unique<EllipseToolHolder>();
-    return &theHolder->theTool;
+    return VidoraEllipses::tool();
 }
 
 class GraphOnClipTest : public DocumentTest
@@ -99,18 +78,7 @@ protected:
         return image ? ClipFixtures::frameOf(*image) : -1;
     }
 
-    // Processes events (the player decodes on its own thread) until aDone holds; false after 20 s.
-    static bool waitUntil(const std::function<bool()>& aDone)
-    {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!aDone()) {
-            if (elapsed.hasExpired(20000))
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
+    static bool waitUntil(const std::function<bool()>& aDone) { return VidoraEllipses::waitUntil(aDone); }
 
     // An animated ellipse whose centre is at aKeys' points on their frames.
     void addEllipse(int anIndex, const QColor& aColor, const QList<QPair<qint64, QPoint>>& aKeys)

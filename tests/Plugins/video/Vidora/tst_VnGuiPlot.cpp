@@ -7,6 +7,7 @@
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -540,7 +541,10 @@ TEST_F(GraphTests, MediaLoadReplacesMarkersAndSeries)
     open();
     choose(theGraph->theCbTimeUnit, "s");
     marker(1)->setPosition(0.4, 0.0);
-    const QList<VnPlotMarker*> old = theGraph->getMarkers();
+    // Guarded: a new marker may well take a gone one's address.
+    QList<QPointer<VnPlotMarker>> old;
+    for (VnPlotMarker* m : theGraph->getMarkers())
+        old << m;
     plot()->take();
     setMedia(50, 10.0);
     center()->emitSignalMediaLoaded();
@@ -550,7 +554,7 @@ TEST_F(GraphTests, MediaLoadReplacesMarkersAndSeries)
     EXPECT_EQ(calls.mid(1, 21), allMarkerCalls());
     ASSERT_EQ(theGraph->getMarkers().size(), 4);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_FALSE(old.contains(marker(i)));
+        EXPECT_TRUE(old[i].isNull()) << "the old marker " << i << " is still there";
         EXPECT_EQ(marker(i)->getIndex(), i);
         EXPECT_DOUBLE_EQ(marker(i)->getStep(), 0.1);
         EXPECT_EQ(marker(i)->getX(), 0.0);
