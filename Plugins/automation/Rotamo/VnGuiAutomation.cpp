@@ -1,0 +1,185 @@
+#include "VnGuiAutomation.h"
+
+#include "VnDeviceDirector.h"
+#include "VnGuiStagePreview.h"
+#include "VnGuiZPreview.h"
+#include "VnPhotoDevice.h"
+#include "VnPrompt.h"
+#include "VnSFSignalCenter.h"
+
+#include <QGridLayout>
+
+// Outside any namespace: the macro declares the generated registration function. The icons live
+// in the static library, which the linker would otherwise leave out of the plug-in.
+static void automationInitResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(Rotamo);
+        return true;
+    }();
+    (void)registered;
+}
+
+namespace {
+
+// Takes the placeholder label's cell in its group box's grid for aPreview.
+void automationReplacePlaceholder(QLabel* aPlaceholder, QWidget* aPreview, int aRow, int aColumn, int aRowSpan,
+                                  int aColumnSpan, QSize aSize)
+{
+    auto* box = aPlaceholder->parentWidget();
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    // The placeholder may sit in a nested grid of the box: find the grid that holds it.
+    if (grid && grid->indexOf(aPlaceholder) < 0) {
+        const QList<QGridLayout*> grids = box->findChildren<QGridLayout*>();
+        for (QGridLayout* inner : grids)
+            if (inner->indexOf(aPlaceholder) >= 0)
+                grid = inner;
+    }
+    delete aPlaceholder;
+    aPreview->setFixedSize(aSize);
+    if (grid)
+        grid->addWidget(aPreview, aRow, aColumn, aRowSpan, aColumnSpan);
+    aPreview->show();
+}
+
+} // namespace
+
+VnGuiAutomation::VnGuiAutomation(QWidget* aParent, VnScEditor* anEditor, QUndoStack* anUndoStack,
+                                 Qt::WindowFlags aFlags)
+    : QWidget(aParent, aFlags), theUndoStack(anUndoStack), theEditor(anEditor)
+{
+    automationInitResources();
+    setupUi(this);
+    placePreviews();
+
+    theTbPlay->setIcon([] {
+        QIcon icon(QStringLiteral(":/PlayL.svg"));
+        icon.addFile(QStringLiteral(":/PlayL_d.svg"), QSize(), QIcon::Disabled);
+        return icon;
+    }());
+    QIcon pause(QStringLiteral(":/PauseL.svg"));
+    pause.addFile(QStringLiteral(":/PauseL_d.svg"), QSize(), QIcon::Disabled);
+    theTbPause->setIcon(pause);
+    QIcon record(QStringLiteral(":/Record.svg"));
+    record.addFile(QStringLiteral(":/Record_d.svg"), QSize(), QIcon::Disabled);
+    theTbCaptureVideo->setIcon(record);
+    theRbXYTopleft->setIcon(QIcon(QStringLiteral(":/Icon_TopLeft.svg")));
+    theRbXYCenter->setIcon(QIcon(QStringLiteral(":/Icon_Center.svg")));
+    theRbZTop->setIcon(QIcon(QStringLiteral(":/Icon_Top.svg")));
+    theRbZCenter->setIcon(QIcon(QStringLiteral(":/Icon_Center_Z.svg")));
+
+    fillDeviceLists();
+    connectWidgets();
+    theTabs->setCurrentIndex(0);
+}
+
+VnGuiAutomation::~VnGuiAutomation() = default;
+
+QString VnGuiAutomation::noneEntry()
+{
+    return tr("None");
+}
+
+QString VnGuiAutomation::currentEntry()
+{
+    return tr("Current");
+}
+
+void VnGuiAutomation::placePreviews()
+{
+    thePlXY = new VnGuiStagePreview(groupBox4);
+    thePlXY->setObjectName(QStringLiteral("thePlXY"));
+    automationReplacePlaceholder(thePlXYDummy, thePlXY, 0, 0, 1, 1, QSize(185, 150));
+    thePlXYDummy = nullptr;
+    thePlZ = new VnGuiZPreview(groupBox5);
+    thePlZ->setObjectName(QStringLiteral("thePlZ"));
+    automationReplacePlaceholder(thePlZDummy, thePlZ, 2, 0, 1, 1, QSize(20, 120));
+    thePlZDummy = nullptr;
+    thePlXY2 = new VnGuiStagePreview(theBgXY);
+    thePlXY2->setObjectName(QStringLiteral("thePlXY2"));
+    automationReplacePlaceholder(thePlXYDummy2, thePlXY2, 2, 0, 3, 3, QSize(180, 150));
+    thePlXYDummy2 = nullptr;
+    thePlZ2 = new VnGuiZPreview(theBgZ);
+    thePlZ2->setObjectName(QStringLiteral("thePlZ2"));
+    automationReplacePlaceholder(thePlZDummy2, thePlZ2, 0, 0, 3, 1, QSize(20, 120));
+    thePlZDummy2 = nullptr;
+    thePlXY2->theScanDisplay = true;
+    thePlZ2->theScanDisplay = true;
+    thePlXY2->update();
+    thePlZ2->update();
+}
+
+void VnGuiAutomation::fillDeviceLists()
+{
+    VnDeviceDirector* director = VnDeviceDirector::getInstance();
+    for (QComboBox* list : {theCbCameras, theCbStages, theCbZAxis, theCbFilters, theCbShutters}) {
+        list->clear();
+        list->addItem(noneEntry());
+    }
+    const auto& cameras = director->getPhotoDeviceMap();
+    for (auto it = cameras.cbegin(); it != cameras.cend(); ++it)
+        if (it.value() && it.value()->isVideoDevice())
+            theCbCameras->addItem(it.key());
+    theCbStages->addItems(director->getXYDeviceMap().keys());
+    theCbZAxis->addItems(director->getZDeviceMap().keys());
+    theCbFilters->addItems(director->getFilterDeviceMap().keys());
+    theCbShutters->addItems(director->getShutterDeviceMap().keys());
+}
+
+void VnGuiAutomation::connectWidgets()
+{
+    for (QSlider* slider : {theSlXSpeed, theSlYSpeed, theSlZSpeed})
+        connect(slider, &QSlider::sliderReleased, this, &VnGuiAutomation::slotSpeedSliderReleased);
+    connect(thePbCalibrate, &QPushButton::clicked, this, &VnGuiAutomation::slotCalibrationWizard);
+    for (QComboBox* list :
+         {theCbCameras, theCbRes, theCbStages, theCbZAxis, theCbShutters, theCbFilters, theCbActiveShutter})
+        connect(list, &QComboBox::textActivated, this, &VnGuiAutomation::guiWidgetsChanged);
+    // The centre button is left out: choosing either one toggles the top-left button.
+    for (QRadioButton* button : {theRbXYTopleft, theRbZCenter, theRbZTop})
+        connect(button, &QRadioButton::toggled, this, &VnGuiAutomation::guiWidgetsChanged);
+    for (QGroupBox* group : {theBgXY, theBgZ, theBgExp, theBgActiveShutter})
+        connect(group, &QGroupBox::toggled, this, &VnGuiAutomation::guiWidgetsChanged);
+    for (QSpinBox* box : {theSbCols, theSbRows, theSbZSlices, theSbZStep})
+        connect(box, &QSpinBox::valueChanged, this, &VnGuiAutomation::guiWidgetsChanged);
+    connect(thePbStartFromCur, &QPushButton::clicked, this, &VnGuiAutomation::guiWidgetsChanged);
+    VnSFSignalCenter* centre = VnSFSignalCenter::getInstance();
+    connect(centre, &VnSFSignalCenter::signalCalibrationCurrent, this, &VnGuiAutomation::guiWidgetsChanged);
+    connect(centre, &VnSFSignalCenter::signalCalibrationChanged, this, &VnGuiAutomation::guiWidgetsChanged);
+}
+
+void VnGuiAutomation::guiWidgetsChanged()
+{
+    if (theConfigLoading)
+        return;
+    int index = theCbConfig->findText(currentEntry());
+    if (index < 0) {
+        theCbConfig->insertItem(0, currentEntry());
+        index = 0;
+    }
+    theCbConfig->setCurrentIndex(index);
+}
+
+void VnGuiAutomation::slotSpeedSliderReleased()
+{
+    if (auto* slider = qobject_cast<QSlider*>(sender()))
+        slider->setValue(0);
+}
+
+void VnGuiAutomation::slotCalibrationWizard()
+{
+    VnDeviceDirector* director = VnDeviceDirector::getInstance();
+    if (!director->getPhotoDevice(theCbCameras->currentText())) {
+        VnPrompt::get()->message(QMessageBox::Warning, this, tr("Camera error"),
+                                 tr("No camera selected or the camera not activated."));
+        return;
+    }
+    if (!director->getXYDeviceMap().contains(theCbStages->currentText())) {
+        VnPrompt::get()->message(QMessageBox::Warning, this, tr("XY error"),
+                                 tr("No XY stage selected or the stage not activated."));
+        return;
+    }
+}
+
+void VnGuiAutomation::customEvent(QEvent*)
+{
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui_VnGuiAutomationData.h"
+
+#include <QWidget>
+
+class QUndoStack;
+class VnCalibData;
+class VnGuiStagePreview;
+class VnGuiZPreview;
+class VnScEditor;
+
+// The "Device Automation" panel: a top-level window of the main window in which the user picks the
+// camera and the stand's devices, drives them by hand and calibrates the stage against the camera.
+// It is a shell: the device parts drive its form's widgets through it.
+class VnGuiAutomation : public QWidget, public Ui_VnGuiAutomationData
+{
+    Q_OBJECT
+
+public:
+    VnGuiAutomation(QWidget* aParent, VnScEditor* anEditor, QUndoStack* anUndoStack, Qt::WindowFlags aFlags);
+    ~VnGuiAutomation() override;
+
+    // The first entry of every device list: no device.
+    static QString noneEntry();
+    // The configuration list's entry for a state that no saved configuration shows.
+    static QString currentEntry();
+
+    VnGuiStagePreview* thePlXY = nullptr;
+    VnGuiStagePreview* thePlXY2 = nullptr;
+    VnGuiZPreview* thePlZ = nullptr;
+    VnGuiZPreview* thePlZ2 = nullptr;
+    // Set while a configuration is being loaded, so that the loading's own changes do not mark it
+    // as changed.
+    bool theConfigLoading = false;
+
+signals:
+    // (true, 0) while the calibration wizard measures, (false, the angle to compensate) after.
+    void signalDisableAngleCompensation(bool aDisable, double anAngle);
+
+public slots:
+    void slotSpeedSliderReleased();
+    void slotCalibrationWizard();
+    void guiWidgetsChanged();
+
+protected:
+    void customEvent(QEvent* anEvent) override;
+
+private:
+    void placePreviews();
+    void fillDeviceLists();
+    void connectWidgets();
+
+    QUndoStack* theUndoStack;
+    VnScEditor* theEditor;
+};
