@@ -6,6 +6,7 @@
 #include "VnPhotoDevice.h"
 #include "VnPrompt.h"
 #include "VnSFSignalCenter.h"
+#include "VnShutterHandler.h"
 
 #include <QGridLayout>
 
@@ -69,11 +70,15 @@ VnGuiAutomation::VnGuiAutomation(QWidget* aParent, VnScEditor* anEditor, QUndoSt
     theRbZCenter->setIcon(QIcon(QStringLiteral(":/Icon_Center_Z.svg")));
 
     fillDeviceLists();
+    theShutterHandler = std::make_unique<VnShutterHandler>(theEditor, this);
     connectWidgets();
     theTabs->setCurrentIndex(0);
 }
 
-VnGuiAutomation::~VnGuiAutomation() = default;
+VnGuiAutomation::~VnGuiAutomation()
+{
+    theShutterHandler.reset();
+}
 
 QString VnGuiAutomation::noneEntry()
 {

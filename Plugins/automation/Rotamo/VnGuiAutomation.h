@@ -4,11 +4,14 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QUndoStack;
 class VnCalibData;
 class VnGuiStagePreview;
 class VnGuiZPreview;
 class VnScEditor;
+class VnShutterHandler;
 
 // The "Device Automation" panel: a top-level window of the main window in which the user picks the
 // camera and the stand's devices, drives them by hand and calibrates the stage against the camera.
@@ -34,6 +37,8 @@ public:
     // as changed.
     bool theConfigLoading = false;
 
+    VnShutterHandler* shutterHandler() const { return theShutterHandler.get(); }
+
 signals:
     // (true, 0) while the calibration wizard measures, (false, the angle to compensate) after.
     void signalDisableAngleCompensation(bool aDisable, double anAngle);
@@ -53,4 +58,6 @@ private:
 
     QUndoStack* theUndoStack;
     VnScEditor* theEditor;
+    // The device parts, made in this order after the form and destroyed in it before the form.
+    std::unique_ptr<VnShutterHandler> theShutterHandler;
 };
