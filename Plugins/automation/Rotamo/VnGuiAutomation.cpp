@@ -7,6 +7,7 @@
 #include "VnPrompt.h"
 #include "VnSFSignalCenter.h"
 #include "VnShutterHandler.h"
+#include "VnStageHandler.h"
 
 #include <QGridLayout>
 
@@ -70,6 +71,8 @@ VnGuiAutomation::VnGuiAutomation(QWidget* aParent, VnScEditor* anEditor, QUndoSt
     theRbZCenter->setIcon(QIcon(QStringLiteral(":/Icon_Center_Z.svg")));
 
     fillDeviceLists();
+    theStageHandler = std::make_unique<VnStageHandler>(theEditor, this);
+    theZHandler = std::make_unique<VnZHandler>(theEditor, this);
     theShutterHandler = std::make_unique<VnShutterHandler>(theEditor, this);
     connectWidgets();
     theTabs->setCurrentIndex(0);
@@ -77,6 +80,8 @@ VnGuiAutomation::VnGuiAutomation(QWidget* aParent, VnScEditor* anEditor, QUndoSt
 
 VnGuiAutomation::~VnGuiAutomation()
 {
+    theStageHandler.reset();
+    theZHandler.reset();
     theShutterHandler.reset();
 }
 

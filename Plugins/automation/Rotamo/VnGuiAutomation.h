@@ -12,6 +12,8 @@ class VnGuiStagePreview;
 class VnGuiZPreview;
 class VnScEditor;
 class VnShutterHandler;
+class VnStageHandler;
+class VnZHandler;
 
 // The "Device Automation" panel: a top-level window of the main window in which the user picks the
 // camera and the stand's devices, drives them by hand and calibrates the stage against the camera.
@@ -37,6 +39,8 @@ public:
     // as changed.
     bool theConfigLoading = false;
 
+    VnStageHandler* stageHandler() const { return theStageHandler.get(); }
+    VnZHandler* zHandler() const { return theZHandler.get(); }
     VnShutterHandler* shutterHandler() const { return theShutterHandler.get(); }
 
 signals:
@@ -59,5 +63,7 @@ private:
     QUndoStack* theUndoStack;
     VnScEditor* theEditor;
     // The device parts, made in this order after the form and destroyed in it before the form.
+    std::unique_ptr<VnStageHandler> theStageHandler;
+    std::unique_ptr<VnZHandler> theZHandler;
     std::unique_ptr<VnShutterHandler> theShutterHandler;
 };
