@@ -1,6 +1,7 @@
 #include "VnGuiAutomation.h"
 
 #include "VnDeviceDirector.h"
+#include "VnGuiCalibWizard.h"
 #include "VnGuiStagePreview.h"
 #include "VnGuiZPreview.h"
 #include "VnPhotoDevice.h"
@@ -177,6 +178,8 @@ void VnGuiAutomation::slotSpeedSliderReleased()
 
 void VnGuiAutomation::slotCalibrationWizard()
 {
+    if (theCalibWizard && theCalibWizard->isVisible())
+        return;
     VnDeviceDirector* director = VnDeviceDirector::getInstance();
     if (!director->getPhotoDevice(theCbCameras->currentText())) {
         VnPrompt::get()->message(QMessageBox::Warning, this, tr("Camera error"),
@@ -188,6 +191,9 @@ void VnGuiAutomation::slotCalibrationWizard()
                                  tr("No XY stage selected or the stage not activated."));
         return;
     }
+    if (!theCalibWizard)
+        theCalibWizard = new VnGuiCalibWizard(this, theEditor, theUndoStack);
+    theCalibWizard->start();
 }
 
 void VnGuiAutomation::customEvent(QEvent*)

@@ -8,6 +8,7 @@
 
 class QUndoStack;
 class VnCalibData;
+class VnGuiCalibWizard;
 class VnGuiStagePreview;
 class VnGuiZPreview;
 class VnScEditor;
@@ -42,6 +43,8 @@ public:
     VnStageHandler* stageHandler() const { return theStageHandler.get(); }
     VnZHandler* zHandler() const { return theZHandler.get(); }
     VnShutterHandler* shutterHandler() const { return theShutterHandler.get(); }
+    // Null until "Align and Calibrate" first opens it.
+    VnGuiCalibWizard* calibWizard() const { return theCalibWizard; }
 
 signals:
     // (true, 0) while the calibration wizard measures, (false, the angle to compensate) after.
@@ -66,4 +69,6 @@ private:
     std::unique_ptr<VnStageHandler> theStageHandler;
     std::unique_ptr<VnZHandler> theZHandler;
     std::unique_ptr<VnShutterHandler> theShutterHandler;
+    // A child of the panel, made at its first use and then hidden and shown again.
+    VnGuiCalibWizard* theCalibWizard = nullptr;
 };

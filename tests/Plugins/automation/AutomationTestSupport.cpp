@@ -8,9 +8,9 @@ void AutomationPanelTest::TearDown()
     DirectorTest::TearDown();
 }
 
-VnGuiAutomation& AutomationPanelTest::makePanel()
+VnGuiAutomation& AutomationPanelTest::makePanel(VnScEditor* anEditor, QUndoStack* anUndoStack)
 {
-    thePanel = std::make_unique<VnGuiAutomation>(nullptr, nullptr, nullptr, Qt::Window);
+    thePanel = std::make_unique<VnGuiAutomation>(nullptr, anEditor, anUndoStack, Qt::Window);
     return *thePanel;
 }
 

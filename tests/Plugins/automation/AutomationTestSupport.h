@@ -13,7 +13,7 @@ class AutomationPanelTest : public DeviceFixtures::DirectorTest
 {
 protected:
     void TearDown() override;
-    VnGuiAutomation& makePanel();
+    VnGuiAutomation& makePanel(VnScEditor* anEditor = nullptr, QUndoStack* anUndoStack = nullptr);
     // Chooses aName in aList as the user does: the list's activation signals follow.
     static void chooseEntry(QComboBox* aList, const QString& aName);
 
