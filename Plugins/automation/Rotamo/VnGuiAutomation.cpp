@@ -25,24 +25,26 @@ static void automationInitResources()
 
 namespace {
 
-// Takes the placeholder label's cell in its group box's grid for aPreview.
-void automationReplacePlaceholder(QLabel* aPlaceholder, QWidget* aPreview, int aRow, int aColumn, int aRowSpan,
-                                  int aColumnSpan, QSize aSize)
+// A preview of kind Preview in the placeholder label's cell of its group box's grid (which may be
+// a grid nested in the box's own); the placeholder goes.
+template <typename Preview>
+Preview* automationPlacePreview(QLabel*& aPlaceholder, const char* aName, int aRow, int aColumn, int aRowSpan,
+                                int aColumnSpan, QSize aSize)
 {
-    auto* box = aPlaceholder->parentWidget();
-    auto* grid = qobject_cast<QGridLayout*>(box->layout());
-    // The placeholder may sit in a nested grid of the box: find the grid that holds it.
-    if (grid && grid->indexOf(aPlaceholder) < 0) {
-        const QList<QGridLayout*> grids = box->findChildren<QGridLayout*>();
-        for (QGridLayout* inner : grids)
-            if (inner->indexOf(aPlaceholder) >= 0)
-                grid = inner;
-    }
+    QWidget* box = aPlaceholder->parentWidget();
+    auto* preview = new Preview(box);
+    preview->setObjectName(QString::fromLatin1(aName));
+    QGridLayout* grid = nullptr;
+    for (QGridLayout* candidate : box->findChildren<QGridLayout*>())
+        if (candidate->indexOf(aPlaceholder) >= 0)
+            grid = candidate;
     delete aPlaceholder;
-    aPreview->setFixedSize(aSize);
+    aPlaceholder = nullptr;
+    preview->setFixedSize(aSize);
     if (grid)
-        grid->addWidget(aPreview, aRow, aColumn, aRowSpan, aColumnSpan);
-    aPreview->show();
+        grid->addWidget(preview, aRow, aColumn, aRowSpan, aColumnSpan);
+    preview->show();
+    return preview;
 }
 
 } // namespace
@@ -98,22 +100,10 @@ QString VnGuiAutomation::currentEntry()
 
 void VnGuiAutomation::placePreviews()
 {
-    thePlXY = new VnGuiStagePreview(groupBox4);
-    thePlXY->setObjectName(QStringLiteral("thePlXY"));
-    automationReplacePlaceholder(thePlXYDummy, thePlXY, 0, 0, 1, 1, QSize(185, 150));
-    thePlXYDummy = nullptr;
-    thePlZ = new VnGuiZPreview(groupBox5);
-    thePlZ->setObjectName(QStringLiteral("thePlZ"));
-    automationReplacePlaceholder(thePlZDummy, thePlZ, 2, 0, 1, 1, QSize(20, 120));
-    thePlZDummy = nullptr;
-    thePlXY2 = new VnGuiStagePreview(theBgXY);
-    thePlXY2->setObjectName(QStringLiteral("thePlXY2"));
-    automationReplacePlaceholder(thePlXYDummy2, thePlXY2, 2, 0, 3, 3, QSize(180, 150));
-    thePlXYDummy2 = nullptr;
-    thePlZ2 = new VnGuiZPreview(theBgZ);
-    thePlZ2->setObjectName(QStringLiteral("thePlZ2"));
-    automationReplacePlaceholder(thePlZDummy2, thePlZ2, 0, 0, 3, 1, QSize(20, 120));
-    thePlZDummy2 = nullptr;
+    thePlXY = automationPlacePreview<VnGuiStagePreview>(thePlXYDummy, "thePlXY", 0, 0, 1, 1, QSize(185, 150));
+    thePlZ = automationPlacePreview<VnGuiZPreview>(thePlZDummy, "thePlZ", 2, 0, 1, 1, QSize(20, 120));
+    thePlXY2 = automationPlacePreview<VnGuiStagePreview>(thePlXYDummy2, "thePlXY2", 2, 0, 3, 3, QSize(180, 150));
+    thePlZ2 = automationPlacePreview<VnGuiZPreview>(thePlZDummy2, "thePlZ2", 0, 0, 3, 1, QSize(20, 120));
     thePlXY2->theScanDisplay = true;
     thePlZ2->theScanDisplay = true;
     thePlXY2->update();
