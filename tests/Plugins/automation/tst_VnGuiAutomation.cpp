@@ -2,6 +2,8 @@
 #include "KernelFixtures.h"
 #include "VnAutomationWidgetCreator.h"
 #include "VnCalibData.h"
+#include "VnGuiStagePreview.h"
+#include "VnGuiZPreview.h"
 #include "VnSFSignalCenter.h"
 
 #include <QMainWindow>

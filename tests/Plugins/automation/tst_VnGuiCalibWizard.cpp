@@ -5,6 +5,7 @@
 #include "VnGuiCalibWizard.h"
 #include "VnSFKernelData.h"
 #include "VnScEditor.h"
+#include "VnStageHandler.h"
 #include "VnXYDevice.h"
 
 #include <QGraphicsLineItem>
