@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 class CalibWizard : public AutomationPanelTest
 {
 protected:
@@ -166,5 +168,51 @@ TEST_F(CalibWizard, CancellingRestoresTheSavedAngle)
         theStack.undo();
         theStack.undo();
         theStack.clear();
+    }
+}
+
+// A camera turned too far against the stage is refused on the last page; a small turn is measured
+// and written into the current calibration, in its own unit.
+TEST_F(CalibWizard, SkewLimitAndModifyingTheCurrentCalibration)
+{
+    theStack.push(new CmdCreateCalibration(QStringLiteral("objective"), VnCalibData(9.0, QStringLiteral("mm"), 0.0)));
+    theStack.push(new CmdCurrentCalibration(QStringLiteral("objective")));
+    struct Case
+    {
+        QPoint second;
+        bool refused;
+    };
+    // The first mark at (500, 100); the stage moves 1000 µm along x in between.
+    const Case cases[] = {{QPoint(118, 218), true}, {QPoint(113, 203), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        thePrompt.theAsked.clear();
+        VnGuiCalibWizard& wizard = openWizard();
+        moveStage(0, 0);
+        wizard.next();
+        mark(QPoint(500, 100));
+        moveStage(1000, 0);
+        wizard.next();
+        mark(c.second);
+        wizard.next();
+        wizard.modifyCalibrationButton()->setChecked(true);
+        if (c.refused) {
+            ASSERT_EQ(thePrompt.theAsked.size(), 1);
+            EXPECT_TRUE(thePrompt.theAsked[0].startsWith("Wrong calibration|The camera skew angle is too big"));
+            EXPECT_FALSE(wizard.button(QWizard::FinishButton)->isEnabled());
+            wizard.reject();
+            continue;
+        }
+        EXPECT_TRUE(thePrompt.theAsked.isEmpty());
+        ASSERT_TRUE(wizard.button(QWizard::FinishButton)->isEnabled());
+        wizard.button(QWizard::FinishButton)->click();
+        ASSERT_EQ(theStack.count(), 3);
+        QString name = QStringLiteral("none");
+        const VnCalibData changed = VnSFKernelData::getInstance()->getCurrentCalibData(name);
+        EXPECT_EQ(name, QStringLiteral("objective"));
+        EXPECT_EQ(changed.theUnit, QStringLiteral("mm"));
+        const QPointF moved = wizard.marks().first - wizard.marks().second;
+        EXPECT_NEAR(changed.theScale, 5 * 1000.0 / std::hypot(moved.x(), moved.y()) / 1000.0, 1e-9);
+        EXPECT_NEAR(changed.theFrameWidth, 0.26, 0.01);
     }
 }
