@@ -270,7 +270,8 @@ void VnGuiCalibWizard::slotCalibPageModified()
 
 void VnGuiCalibWizard::slotCalibrationChangedInKernel(const QString& aName, const VnCalibData&)
 {
-    if (aName.isNull()) {
+    // No current calibration (the kernel names none with an empty name): nothing to modify.
+    if (aName.isEmpty()) {
         if (theRbModifyCalib->isChecked())
             theRbNewCalib->setChecked(true);
         theRbModifyCalib->setEnabled(false);

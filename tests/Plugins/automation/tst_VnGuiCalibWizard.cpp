@@ -216,3 +216,17 @@ TEST_F(CalibWizard, SkewLimitAndModifyingTheCurrentCalibration)
         EXPECT_NEAR(changed.theFrameWidth, 0.26, 0.01);
     }
 }
+
+// Without a current calibration there is nothing to modify: the wizard offers a new one only.
+TEST_F(CalibWizard, ModifyingNeedsACurrentCalibration)
+{
+    VnGuiCalibWizard& wizard = openWizard();
+    theStack.push(new CmdCreateCalibration(QStringLiteral("objective"), VnCalibData(9.0, QStringLiteral("mm"), 0.0)));
+    theStack.push(new CmdCurrentCalibration(QStringLiteral("objective")));
+    EXPECT_TRUE(wizard.modifyCalibrationButton()->isEnabled());
+    wizard.modifyCalibrationButton()->setChecked(true);
+    theStack.push(new CmdCurrentCalibration(QString()));
+    EXPECT_FALSE(wizard.modifyCalibrationButton()->isEnabled());
+    EXPECT_TRUE(wizard.newCalibrationButton()->isChecked());
+    EXPECT_TRUE(wizard.calibrationNameEdit()->isEnabled());
+}
