@@ -141,6 +141,8 @@ void VnCameraHandler::clearStatus()
 
 void VnCameraHandler::slotCameraActivated(const QString& aCameraName)
 {
+    if (!theDevice && theLive)
+        endLostLiveView();
     if (theDevice) {
         connectTransfer(false);
         slotLiveVideoToggled(false);
@@ -152,6 +154,7 @@ void VnCameraHandler::slotCameraActivated(const QString& aCameraName)
     theDevice = aCameraName == VnGuiAutomation::noneEntry()
                     ? nullptr
                     : VnDeviceDirector::getInstance()->getPhotoDevice(aCameraName);
+    theDeviceName = theDevice ? aCameraName : QString();
     thePanel->theCbRes->clear();
     theResolutions.clear();
 
@@ -240,19 +243,24 @@ void VnCameraHandler::slotNewDeviceConnected()
 
 void VnCameraHandler::slotDeviceDisconnected(VnPhotoDevice* anOldPointer, const QString&)
 {
-    // anOldPointer names a deleted facade: compared, never followed. The QPointer is null by now
-    // when it was ours; a live view it ran gives the document its own image back.
-    if (!theDevice || theDevice == anOldPointer) {
+    // anOldPointer names a deleted facade: compared, never followed.
+    if (theDevice == anOldPointer)
         theDevice = nullptr;
-        connectTransfer(false);
-        if (theLive) {
-            const VnImage* live = VnSFKernelData::getInstance()->getImage();
-            restoreSavedImage(live ? cameraImageSize(*live) : QSize(0, 0));
-            theLive = false;
-            clearStatus();
-        }
-    }
     slotNewDeviceConnected();
+}
+
+void VnCameraHandler::endLostLiveView()
+{
+    // The director replaces every facade of a driver when one of its cameras comes or goes; the
+    // facade that ran live view is gone and is not called, and the document gets its own image
+    // back.
+    const VnImage* live = VnSFKernelData::getInstance()->getImage();
+    restoreSavedImage(live ? cameraImageSize(*live) : QSize(0, 0));
+    theLive = false;
+    cameraSetCheckedQuietly(thePanel->theTbPlay, false);
+    cameraSetCheckedQuietly(thePanel->theTbPause, false);
+    thePanel->theBgMouseCtrl->setEnabled(false);
+    clearStatus();
 }
 
 // --- live view -----------------------------------------------------------------------------------------
@@ -416,9 +424,8 @@ void VnCameraHandler::slotTransferComplete(VnImage* aImage, bool aFormatKnown)
         if (theStatusBar)
             theStatusBar->showMessage(tr("Image decode..."));
         const double zoom = theDevice ? theDevice->getZoom() / 10.0 : 1.0;
-        const QString name = theDevice ? theDevice->getName() : QString();
         // The document takes the picture over.
-        VnPhotoEditor::getInstance()->setCapturedPhoto(aImage, zoom, tr("Captured from ") + name);
+        VnPhotoEditor::getInstance()->setCapturedPhoto(aImage, zoom, tr("Captured from ") + theDeviceName);
     } else if (aFormatKnown) {
         VnPrompt::get()->message(QMessageBox::Warning, thePanel, tr("Take picture failed"),
                                  tr("Take picture failed. Cannot read image."));

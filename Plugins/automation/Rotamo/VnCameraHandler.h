@@ -67,6 +67,7 @@ private:
     bool copyFrame(PreviewReadyEvent* anEvent);
     // Hands the image the document showed before live view back and announces its size.
     void restoreSavedImage(const QSize& aLiveSize);
+    void endLostLiveView();
     void setWaitCursor(bool aWaiting);
     void clearStatus();
 
@@ -75,6 +76,8 @@ private:
     VnGuiAutomation* thePanel;
     // The director deletes facades of cameras that go away.
     QPointer<VnPhotoDevice> theDevice;
+    // The name the camera was chosen by, which names its pictures.
+    QString theDeviceName;
     QPointer<QStatusBar> theStatusBar;
     VnFrameRateRing theFrameRate;
     std::unique_ptr<VnImage> theSavedImage;
