@@ -407,8 +407,9 @@ TEST_F(CameraHandler, PicturesGoIntoTheDocumentAfterTheUnsavedImageQuestion)
         QSignalSpy arrived(panel.cameraHandler()->device(), &VnPhotoDevice::signalPhotoDeviceTransferComplete);
         QTest::mouseClick(panel.theTbCaptureVideo, Qt::LeftButton);
         EXPECT_EQ(thePrompt.theAsked.size(), c.saved ? 0 : 1);
-        if (!c.saved)
+        if (!c.saved) {
             EXPECT_EQ(thePrompt.theAsked.value(0), "Warning|Current image hasn't been saved. Capture new anyway?");
+        }
         EXPECT_EQ(camera()->takeCalls().contains("takePicture 1 direct"), c.taken);
         EXPECT_EQ(panel.theTbPlay->isChecked(), !c.taken) << "a picture ends live view";
         if (c.taken) {
