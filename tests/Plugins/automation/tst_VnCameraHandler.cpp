@@ -7,13 +7,16 @@
 #include "PreviewReadyEvent.h"
 #include "VnCalibData.h"
 #include "VnCameraHandler.h"
+#include "VnDeviceDirector.h"
 #include "VnImage.h"
+#include "VnMediaInfo.h"
 #include "VnPhotoDevice.h"
 #include "VnPhotoEditor.h"
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
 #include "VnScEditor.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QSignalSpy>
@@ -591,4 +594,18 @@ TEST_F(CameraHandler, LiveViewEnablesMouseControlOnlyForACalibratedPicture)
         thePanel.reset();
         stack.clear();
     }
+}
+
+// Only live frames reach the camera part: other events posted to the panel leave the document alone.
+TEST_F(CameraHandler, OtherCustomEventsToThePanelHaveNoEffect)
+{
+    VnGuiAutomation& panel = panelWithCamera();
+    QTest::mouseClick(panel.theTbPlay, Qt::LeftButton);
+    KernelFixtures::SignalRecorder recorder(VnSFSignalCenter::getInstance());
+    for (const int type : {int(QEvent::User), int(PreviewReadyEvent::EventType) - 1}) {
+        QEvent other{QEvent::Type(type)};
+        QCoreApplication::sendEvent(&panel, &other);
+    }
+    EXPECT_TRUE(isStartImage(documentImage()));
+    EXPECT_TRUE(cameraLiveSignals(recorder).isEmpty());
 }
