@@ -215,8 +215,8 @@ TEST_F(CalibWizardWorld, MarksOfOneFeatureAroundAStageMoveGiveTheWorldsPixelSize
     EXPECT_EQ(name, QStringLiteral("stage"));
     EXPECT_EQ(made.theUnit, QStringLiteral("µm"));
     EXPECT_NEAR(made.theScale / picture.width(), worldPixel, worldPixel * 0.01)
-        << "the feature moved from " << feature.x() << " to " << found.x() << " in a picture "
-        << picture.width() << " wide";
+        << "the feature moved from " << feature.x() << " to " << found.x() << " in a picture " << picture.width()
+        << " wide";
     EXPECT_NEAR(made.theFrameWidth, 0.0, 0.01) << "camera and stage axes agree";
 
     QTest::mouseClick(panel.theTbPlay, Qt::LeftButton);
