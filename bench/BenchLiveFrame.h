@@ -3,15 +3,29 @@
 #include "PreviewReadyEvent.h"
 #include "VnImage.h"
 #include "VnSFSignalCenter.h"
+#include "VnTestDeviceControl.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QObject>
+#include <QPluginLoader>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
 #include <memory>
+
+// The test camera driver built into bench/drivers, once the device director has loaded it.
+inline VnTestCameraControl* benchTestCamera()
+{
+    QPluginLoader loader(
+        QDir(QCoreApplication::applicationDirPath()).filePath("drivers/libbench_camera_panel_driver.so"));
+    auto* plugin = qobject_cast<VnTestCameraPluginControl*>(loader.instance());
+    if (!plugin || plugin->drivers().isEmpty())
+        return nullptr;
+    return qobject_cast<VnTestCameraControl*>(plugin->drivers().last());
+}
 
 // Live frames of aWidth x aHeight pixels (aWidth x 3 a multiple of 4) sent to aReceiver, a camera
 // panel in live view, each timed from its event to the playout signal beside a plain copy of the

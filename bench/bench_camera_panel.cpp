@@ -53,16 +53,6 @@ double peakMegabytes()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-VnTestCameraControl* cameraControl()
-{
-    QPluginLoader loader(
-        QDir(QCoreApplication::applicationDirPath()).filePath("drivers/libbench_camera_panel_driver.so"));
-    auto* plugin = qobject_cast<VnTestCameraPluginControl*>(loader.instance());
-    if (!plugin || plugin->drivers().isEmpty())
-        return nullptr;
-    return qobject_cast<VnTestCameraControl*>(plugin->drivers().last());
-}
-
 class BlurFilter : public VnImageFilter
 {
 public:
@@ -83,7 +73,7 @@ struct LivePanel
     {
         VnDeviceDirector::setProgramFolder(QCoreApplication::applicationDirPath());
         panel = std::make_unique<SfGuiDeviceControler>();
-        camera = cameraControl();
+        camera = benchTestCamera();
         if (camera) {
             VnTestCameraSetup setup;
             setup.sizeByResolution = {{0, QSize(kWidth, kHeight)}};

@@ -10,8 +10,6 @@
 #include "VnTestDeviceControl.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QPluginLoader>
 
 #include <benchmark/benchmark.h>
 
@@ -22,21 +20,11 @@ namespace {
 constexpr int rotamoWidth = 1920;
 constexpr int rotamoHeight = 1080;
 
-VnTestCameraControl* rotamoCamera()
-{
-    QPluginLoader loader(
-        QDir(QCoreApplication::applicationDirPath()).filePath("drivers/libbench_camera_panel_driver.so"));
-    auto* plugin = qobject_cast<VnTestCameraPluginControl*>(loader.instance());
-    if (!plugin || plugin->drivers().isEmpty())
-        return nullptr;
-    return qobject_cast<VnTestCameraControl*>(plugin->drivers().last());
-}
-
 void rotamoFrameToDocument(benchmark::State& aState, bool aRaw)
 {
     VnDeviceDirector::setProgramFolder(QCoreApplication::applicationDirPath());
     VnDeviceDirector::getInstance();
-    VnTestCameraControl* camera = rotamoCamera();
+    VnTestCameraControl* camera = benchTestCamera();
     if (camera) {
         VnTestCameraSetup setup;
         setup.sizeByResolution = {{0, QSize(rotamoWidth, rotamoHeight)}};
