@@ -125,6 +125,15 @@ public:
     virtual void setKeys(const QStringList& aKeys) = 0;
     // Every device made so far in creation order; null once deleted.
     virtual QList<QPointer<QObject>> devices() const = 0;
+    // The shutters of shutter sets made from now on (2 by default); a set of none answers no
+    // shutter's state.
+    virtual void setShutterCount(int aCount) = 0;
+    // While set, every move of the stage and the Z drive made from now on is refused.
+    virtual void setRefusesMoves(bool aRefuses) = 0;
+    // The motion commands the stage and the Z drive were given since the last call, accepted or
+    // refused, one line each, e.g. "moveRelXY 2 0", "moveX -3", "moveToZ 40". Speed moves
+    // (moveX, moveY, moveXY, moveZ) are noted and refused.
+    virtual QStringList takeMoves() = 0;
 };
 
 #define VnTestCameraPluginControl_iid "com.Tavrel.test.CameraPluginControl/1.0"

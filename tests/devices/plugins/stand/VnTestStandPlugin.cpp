@@ -15,6 +15,8 @@
 #include <QPointF>
 
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 const QString DRIVER = QStringLiteral("TestStand");
@@ -38,6 +40,27 @@ public:
 private:
     std::thread theThread;
 };
+
+// What the tests script for the devices and what the devices were asked.
+struct TestStandScript
+{
+    int shutterCount = 2;
+    bool refuses = false;
+    QStringList moves;
+
+    // Notes a motion command; whether the stand takes it.
+    bool note(const QString& aCommand)
+    {
+        moves.append(aCommand);
+        return !refuses;
+    }
+};
+
+TestStandScript& standScript()
+{
+    static TestStandScript script;
+    return script;
+}
 
 // What every device of the test stand answers alike.
 template <typename Device> class TestAccessory : public Device
@@ -74,6 +97,33 @@ public:
     }
     bool moveToXY(double aX, double aY) override
     {
+        return standScript().note(QStringLiteral("moveToXY %1 %2").arg(aX).arg(aY)) && moveTo(aX, aY);
+    }
+    bool moveRelXY(double aDx, double aDy) override
+    {
+        return standScript().note(QStringLiteral("moveRelXY %1 %2").arg(aDx).arg(aDy)) &&
+               moveTo(thePosition.x() + aDx, thePosition.y() + aDy);
+    }
+    bool moveX(double aSpeed) override
+    {
+        standScript().note(QStringLiteral("moveX %1").arg(aSpeed));
+        return false;
+    }
+    bool moveY(double aSpeed) override
+    {
+        standScript().note(QStringLiteral("moveY %1").arg(aSpeed));
+        return false;
+    }
+    bool moveXY(double aXSpeed, double aYSpeed) override
+    {
+        standScript().note(QStringLiteral("moveXY %1 %2").arg(aXSpeed).arg(aYSpeed));
+        return false;
+    }
+    bool resetDevice() override { return moveTo(0.0, 0.0); }
+
+protected:
+    bool moveTo(double aX, double aY)
+    {
         const QPointF from = thePosition;
         thePosition = QPointF(aX, aY);
         theMover.start([this, from, aX, aY] {
@@ -82,13 +132,6 @@ public:
         });
         return true;
     }
-    bool moveRelXY(double aDx, double aDy) override { return moveToXY(thePosition.x() + aDx, thePosition.y() + aDy); }
-    bool moveX(double) override { return false; }
-    bool moveY(double) override { return false; }
-    bool moveXY(double, double) override { return false; }
-    bool resetDevice() override { return moveToXY(0.0, 0.0); }
-
-protected:
     void customEvent(QEvent* anEvent) override
     {
         // Positions come in stage axes; listeners work in camera axes.
@@ -124,7 +167,20 @@ public:
         aMax = 1.0;
     }
     void getZPosition(double& aZ) override { aZ = theZ; }
-    bool moveToZ(double aZ) override
+    bool moveToZ(double aZ) override { return standScript().note(QStringLiteral("moveToZ %1").arg(aZ)) && moveTo(aZ); }
+    bool moveRelZ(double aDz) override
+    {
+        return standScript().note(QStringLiteral("moveRelZ %1").arg(aDz)) && moveTo(theZ + aDz);
+    }
+    bool moveZ(double aSpeed) override
+    {
+        standScript().note(QStringLiteral("moveZ %1").arg(aSpeed));
+        return false;
+    }
+    bool resetDevice() override { return moveTo(0.0); }
+
+protected:
+    bool moveTo(double aZ)
     {
         const double from = theZ;
         theZ = aZ;
@@ -134,11 +190,6 @@ public:
         });
         return true;
     }
-    bool moveRelZ(double aDz) override { return moveToZ(theZ + aDz); }
-    bool moveZ(double) override { return false; }
-    bool resetDevice() override { return moveToZ(0.0); }
-
-protected:
     void customEvent(QEvent* anEvent) override
     {
         if (anEvent->type() == ZPositionEvent::EventType)
@@ -186,17 +237,17 @@ private:
 class TestShutterDevice : public TestAccessory<VnShutterDevice>
 {
 public:
-    TestShutterDevice() : TestAccessory(QStringLiteral("Shutters")) {}
+    TestShutterDevice() : TestAccessory(QStringLiteral("Shutters")), theOpen(standScript().shutterCount, false) {}
     bool getNumOfShutters(int& aCount) override
     {
-        aCount = 2;
+        aCount = int(theOpen.size());
         return true;
     }
     bool openShutter(int aShutter) override { return move(aShutter, true); }
     bool closeShutter(int aShutter) override { return move(aShutter, false); }
     bool getOpenClose(int aShutter, bool& anOpen) override
     {
-        if (aShutter < 0 || aShutter > 1)
+        if (aShutter < 0 || aShutter >= int(theOpen.size()))
             return false;
         anOpen = theOpen[aShutter];
         return true;
@@ -214,7 +265,7 @@ protected:
 private:
     bool move(int aShutter, bool anOpen)
     {
-        if (aShutter < 0 || aShutter > 1)
+        if (aShutter < 0 || aShutter >= int(theOpen.size()))
             return false;
         theOpen[aShutter] = anOpen;
         theMover.start(
@@ -222,7 +273,7 @@ private:
         return true;
     }
 
-    bool theOpen[2] = {false, false};
+    std::vector<bool> theOpen;
     Mover theMover;
 };
 } // namespace
@@ -255,4 +306,19 @@ bool VnTestStandPlugin::createShutterDevice(VnShutterDevice*& aDevice, QString&)
 bool VnTestStandPlugin::createFilterDevice(VnFilterDevice*& aDevice, QString&)
 {
     return create<TestFilterDevice>(QStringLiteral("Filter"), aDevice);
+}
+
+void VnTestStandPlugin::setShutterCount(int aCount)
+{
+    standScript().shutterCount = aCount;
+}
+
+void VnTestStandPlugin::setRefusesMoves(bool aRefuses)
+{
+    standScript().refuses = aRefuses;
+}
+
+QStringList VnTestStandPlugin::takeMoves()
+{
+    return std::exchange(standScript().moves, {});
 }

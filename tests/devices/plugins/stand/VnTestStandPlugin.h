@@ -24,6 +24,9 @@ public:
     QStringList creationOrder() const override { return theOrder; }
     void setKeys(const QStringList& aKeys) override { theKeys = aKeys; }
     QList<QPointer<QObject>> devices() const override { return theDevices; }
+    void setShutterCount(int aCount) override;
+    void setRefusesMoves(bool aRefuses) override;
+    QStringList takeMoves() override;
 
 private:
     // Notes the creator call; makes a Made when the stand has aKind.
