@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QUndoStack>
 
+#include <cstring>
+
 namespace {
 
 // The menu ids of the two modes; the object kinds follow from 2 on.
@@ -285,24 +287,54 @@ void VnScManipAutoCreate::mouseReleaseEvent(QMouseEvent* anEvent)
     anEvent->accept();
 }
 
+QList<VnSCSequence> VnScManipAutoCreate::findContours(const VnImage* anImage, const QRect& aBand)
+{
+    QList<VnSCSequence> contours;
+    if (!anImage || anImage->isNull())
+        return contours;
+    const QRect roi = anImage->getQRoi();
+    const QRect band = aBand & QRect(QPoint(0, 0), roi.size());
+    if (band.isEmpty())
+        return contours;
+    const VnRastrel* rastrel = VnRastrel::getInstance();
+    const int maxSize = int(kAutoCreateMaxShare * anImage->getWidth());
+    if (anImage->getChannelNum() >= 3) {
+        // The grey image holds the shown region only, so canvas points address it directly.
+        VnImage grey(roi.width(), roi.height(), 1, nullptr, 4);
+        if (!grey.isNull() && rastrel->RGBtoGrayscale(const_cast<VnImage*>(anImage), &grey) == VnRastrel::StsOk &&
+            grey.setQRoi(band))
+            rastrel->findContourSeq(contours, &grey, kAutoCreateMinSize, maxSize, false, false);
+        return contours;
+    }
+    // A grey image is searched as it is: in place when the band takes in the whole shown region,
+    // else in a copy of the band. The image's own region of interest is never changed, for others
+    // show and process it meanwhile.
+    QPoint shift = -roi.topLeft();
+    if (band.size() == roi.size()) {
+        rastrel->findContourSeq(contours, anImage, kAutoCreateMinSize, maxSize, false, false);
+    } else {
+        VnImage part(band.width(), band.height(), 1, nullptr, 4);
+        if (part.isNull())
+            return contours;
+        const uchar* from =
+            anImage->getData() + qsizetype(roi.y() + band.y()) * anImage->getStep() + roi.x() + band.x();
+        for (int y = 0; y < band.height(); ++y)
+            std::memcpy(part.getData() + qsizetype(y) * part.getStep(), from + qsizetype(y) * anImage->getStep(),
+                        size_t(band.width()));
+        rastrel->findContourSeq(contours, &part, kAutoCreateMinSize, maxSize, false, false);
+        shift = band.topLeft();
+    }
+    for (VnSCSequence& contour : contours)
+        contour.setOrigin(contour.getOrigin() + shift);
+    return contours;
+}
+
 void VnScManipAutoCreate::createGroup(const VnImage* anImage, VnScManipulator* aTarget)
 {
-    const QSize size = anImage->getRoiSize();
     // The band may reach past the image; only what lies on it is searched.
-    const QRect band = theBandSolid->rect().toRect() & QRect(QPoint(0, 0), size);
+    const QRect band = theBandSolid->rect().toRect();
     removeBand();
-    QList<VnSCSequence> contours;
-    if (!band.isEmpty()) {
-        // The grey image holds the shown region only, so canvas points address it directly.
-        VnImage grey(size.width(), size.height(), 1, nullptr, 4);
-        const VnRastrel* rastrel = VnRastrel::getInstance();
-        const int converted = anImage->getChannelNum() >= 3
-                                  ? rastrel->RGBtoGrayscale(const_cast<VnImage*>(anImage), &grey)
-                                  : rastrel->copy(anImage, &grey);
-        if (!grey.isNull() && converted == VnRastrel::StsOk && grey.setQRoi(band))
-            rastrel->findContourSeq(contours, &grey, kAutoCreateMinSize, int(kAutoCreateMaxShare * anImage->getWidth()),
-                                    false, false);
-    }
+    const QList<VnSCSequence> contours = findContours(anImage, band);
     if (!contours.isEmpty()) {
         if (theUndoStack)
             theUndoStack->beginMacro(tr("Create objects"));

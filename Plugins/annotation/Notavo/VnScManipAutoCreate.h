@@ -1,9 +1,11 @@
 #pragma once
 
+#include "VnSCSequence.h"
 #include "VnScManipulator.h"
 
 #include <QCursor>
 #include <QIcon>
+#include <QList>
 #include <QMap>
 #include <QPoint>
 #include <QRect>
@@ -45,6 +47,10 @@ public:
     const QString& currentTypeName() const { return theCurrentTypeName; }
     // The band being dragged (its solid rectangle), null when none is shown.
     QGraphicsRectItem* band() const { return theBandSolid; }
+    // The contours inside aBand (canvas points, within the shown region) of anImage, with their
+    // origins in canvas points: bright objects on a dark ground, specks and the band's frame left
+    // out.
+    static QList<VnSCSequence> findContours(const VnImage* anImage, const QRect& aBand);
     // The tool that receives the outlines, null before the menu is built or when it is gone.
     VnScManipulator* target() const;
 

@@ -75,8 +75,7 @@ bool VnScManipRegion::averageHls(const Flattened& anOutline, double* aLightness,
         return false;
     const int channels = image->getChannelNum();
     VnImage sub(box.width(), box.height(), channels, nullptr, 4);
-    VnImage channel(box.width(), box.height(), 1, nullptr, 4);
-    if (sub.isNull() || channel.isNull())
+    if (sub.isNull())
         return false;
     const size_t rowBytes = size_t(box.width()) * size_t(channels);
     for (int y = 0; y < box.height(); ++y)
@@ -88,29 +87,18 @@ bool VnScManipRegion::averageHls(const Flattened& anOutline, double* aLightness,
     outline.setOrigin(anOutline.theBounds.topLeft() - box.topLeft());
 
     const VnRastrel* rastrel = VnRastrel::getInstance();
-    uint counts[256];
-    auto meanOf = [&](int aChannel, double* aMean) {
-        double mean = 0.0;
-        if (rastrel->copyChannel(&sub, aChannel, &channel, 0) != VnRastrel::StsOk ||
-            rastrel->createHistogram(counts, &mean, &channel, outline, 100000, 256) != VnRastrel::StsOk)
-            return false;
-        *aMean = mean / 2.55;
-        return true;
-    };
-    if (channels < 3) {
-        // A grey image has no colour: its lightness and its saturation are both its grey level.
-        double grey = 0.0;
-        if (!meanOf(0, &grey))
-            return false;
-        if (aLightness)
-            *aLightness = grey;
-        if (aSaturation)
-            *aSaturation = grey;
-        return true;
-    }
-    if (rastrel->RGBtoHLS(&sub) != VnRastrel::StsOk)
+    // A grey image has no colour: its lightness and its saturation are both its grey level.
+    if (channels >= 3 && rastrel->RGBtoHLS(&sub) != VnRastrel::StsOk)
         return false;
-    return (!aLightness || meanOf(1, aLightness)) && (!aSaturation || meanOf(2, aSaturation));
+    double means[4] = {};
+    if (rastrel->meanInOutline(means, &sub, outline) != VnRastrel::StsOk)
+        return false;
+    // Both from one pass: the measurement window asks for every value of a region at once.
+    if (aLightness)
+        *aLightness = (channels >= 3 ? means[1] : means[0]) / 2.55;
+    if (aSaturation)
+        *aSaturation = (channels >= 3 ? means[2] : means[0]) / 2.55;
+    return true;
 }
 
 QList<QVariant> VnScManipRegion::getValues(const QStringList& aNames, const VnKernelObjectData* aData,

@@ -317,17 +317,30 @@ TEST_F(AutoCreate, AltReshapesTheTargetsCurrentObjectOnly)
 
 TEST_F(AutoCreate, TheSegmentedPreviewIsSearchedInTheProcessedImage)
 {
-    VnImage* processed = blackImage();
+    // A processed image is often grey; the view shows its region of interest.
+    auto* processed = new VnImage(640, 480, 1);
+    processed->fillColor(0, 0, 0, true);
     paintBlobs(processed);
+    processed->setQRoi(QRect(10, 20, 600, 400));
     kd()->setImageSegmented(processed);
     CmdChangePreviewSettings(PreviewSegmented, QColor(Qt::red)).redo();
     choose("Group");
-    gesture({QPoint(90, 90), QPoint(250, 150)});
-    EXPECT_EQ(regionTool().items().size(), 3);
+    gesture({QPoint(80, 70), QPoint(240, 130)});
+    ASSERT_EQ(regionTool().items().size(), 3) << "a band over part of the image";
+    EXPECT_EQ(anchors(1).boundingRect(), QRect(90, 80, 20, 20)) << "canvas points";
+    EXPECT_EQ(processed->getQRoi(), QRect(10, 20, 600, 400));
+
+    // From off the shown region across all of it (a test press at (0, 0) would land mid-view).
+    gesture({QPoint(0, 450), QPoint(620, 1), QPoint(620, 0)});
+    ASSERT_EQ(regionTool().items().size(), 7) << "a band over the whole shown region";
+    EXPECT_EQ(anchors(7).boundingRect(), QRect(490, 380, 20, 20));
+    EXPECT_EQ(anchors(4).boundingRect(), QRect(90, 80, 20, 20));
+
     choose("Single");
-    gesture({QPoint(510, 410)});
-    EXPECT_EQ(regionTool().items().size(), 4);
+    gesture({QPoint(500, 390)});
+    EXPECT_EQ(regionTool().items().size(), 8);
     CmdChangePreviewSettings(PreviewPlain, QColor(Qt::red)).redo();
-    gesture({QPoint(510, 410)});
-    EXPECT_EQ(regionTool().items().size(), 4) << "the raw image is black there";
+    gesture({QPoint(500, 390)});
+    EXPECT_EQ(regionTool().items().size(), 8) << "the raw image is black there";
+    EXPECT_EQ(processed->getQRoi(), QRect(10, 20, 600, 400));
 }
