@@ -19,13 +19,6 @@ namespace {
 // The flattened outline follows each Bezier segment with this many straight pieces.
 constexpr int kRegionValuesDivisions = 10;
 
-double regionValuesDistance(const QPoint& aFrom, const QPoint& aTo)
-{
-    const double dx = double(aTo.x()) - aFrom.x();
-    const double dy = double(aTo.y()) - aFrom.y();
-    return std::sqrt(dx * dx + dy * dy);
-}
-
 } // namespace
 
 // --- values ----------------------------------------------------------------------------------------
@@ -176,31 +169,19 @@ QList<VnParamKeyframe> VnScManipRegion::getAnimation(const QString& aName, int a
     const double step = calibrationStep(&unitName);
     const double divisor = step != 0.0 ? step : 1.0;
     aUnit = aName == names[5] ? unitName + QStringLiteral("²") : unitName;
-    const bool position = aName == names[0];
-    const bool way = aName == names[1];
-
-    const QPoint start = valueAt(data->getKeyframesAt(frames.first()), PosParam).toPoint();
-    QPoint previous = start;
-    double wayLength = 0.0;
     animation.reserve(frames.size());
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        const VnParamKeyframeVector values = data->getKeyframesAt(frames[i]);
-        const QPoint pos = valueAt(values, PosParam).toPoint();
-        double value = 0.0;
-        if (position) {
-            // How far the region is from where it started, not from the frame before.
-            value = i == 0 ? 0.0 : regionValuesDistance(start, pos) / divisor;
-        } else if (way) {
-            if (i > 0) {
-                wayLength += regionValuesDistance(previous, pos);
-                previous = pos;
-            }
-            value = wayLength / divisor;
-        } else {
-            value = flatten(values).measure(SizeValue(names.indexOf(aName) - 2), divisor);
-        }
-        animation << VnParamKeyframe(frames[i], QVariant(value));
+    if (aName == names[0] || aName == names[1]) {
+        QList<QPoint> positions;
+        for (qint64 frame : frames)
+            positions << valueAt(data->getKeyframesAt(frame), PosParam).toPoint();
+        const QList<double> motion = motionAlong(positions, aName == names[1], divisor);
+        for (qsizetype i = 0; i < frames.size(); ++i)
+            animation << VnParamKeyframe(frames[i], QVariant(motion[i]));
+        return animation;
     }
+    const SizeValue kind = SizeValue(names.indexOf(aName) - 2);
+    for (qint64 frame : frames)
+        animation << VnParamKeyframe(frame, QVariant(flatten(data->getKeyframesAt(frame)).measure(kind, divisor)));
     return animation;
 }
 
