@@ -268,6 +268,12 @@ TEST_F(AutoCreate, OffTheShownImageAPressStartsNothingAndABandIsClipped)
     kd()->getImage()->setQRoi(QRect(50, 50, 200, 100));
     gesture({QPoint(300, 120), QPoint(310, 130)});
     EXPECT_EQ(stack.count(), 0) << "a click off the image";
+    // A drag from a blob off the image samples nothing there: the fill stays within the blob.
+    gesture({QPoint(60, 60), QPoint(300, 120), QPoint(400, 130)});
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_EQ(anchors(1).boundingRect(), QRect(50, 50, 20, 20));
+    stack.undo();
+    stack.clear();
 
     choose("Group");
     gesture({QPoint(400, 300), QPoint(40, 40)});
