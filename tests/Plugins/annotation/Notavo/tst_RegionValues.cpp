@@ -1,5 +1,6 @@
 // What regions measure (sizes, lightness and saturation on synthetic images, motion over key
 // frames) and regions made from contours.
+#include "CmdViewState.h"
 #include "RegionTestTools.h"
 #include "VnImage.h"
 #include "VnSCSequence.h"
@@ -274,4 +275,55 @@ TEST_F(RegionContours, KeyFramesFromAContourHoldOnlyTheOutline)
     for (const char* unset : {"cl", "col", "vis", "dispv"})
         EXPECT_FALSE(d->getValue(keys, unset).isValid()) << unset;
     EXPECT_EQ(regionValue(1, "pos").toPoint(), QPoint(200, 200)) << "nothing stored";
+}
+
+// --- in the measurement window ---------------------------------------------------------------------
+
+namespace {
+
+class RegionMeasure : public MeasureFixture
+{
+protected:
+    void SetUp() override
+    {
+        // The window finds the tools present when the plug-ins are announced as loaded.
+        regionTool();
+        MeasureFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        stack.clear();
+        clearExtraTool(regionTool());
+        MeasureFixture::TearDown();
+    }
+    QString cell(int aRow, const QString& aColumn) const
+    {
+        const qsizetype column = columns().indexOf(aColumn);
+        return column < 0 ? QStringLiteral("no column") : cells(aRow).value(column);
+    }
+};
+
+} // namespace
+
+TEST_F(RegionMeasure, TheWindowListsARegionsValuesAndFollowsItsFrames)
+{
+    kd()->setImage(regionImage(3, 255, 255));
+    createRegion(1, {100, 100}, kRegionSquare, true);
+    ASSERT_EQ(rows(), QStringList{"Region 1"});
+    EXPECT_EQ(cell(0, "Width"), "11 pix");
+    EXPECT_EQ(cell(0, "Area"), QString::fromUtf8("100 pix²"));
+    EXPECT_EQ(cell(0, "Avg. lightness"), "100 %");
+    EXPECT_EQ(cell(0, "Avg. saturation"), "0 %");
+
+    // Moved off the image by frame 4 of an animation: no colour, the sizes stay.
+    const VnKernelObjectDataDescr* d = kd()->getDataDescriptor(kRegionType);
+    stack.push(new CmdSwitchAnimation(kRegionType, 1, true));
+    VnParamKeyframeVector keys = d->createKeyframeVector();
+    d->setKeyframe(keys, "pos", 0, QPoint(100, 100));
+    d->setKeyframe(keys, "pos", 4, QPoint(-100, 100));
+    stack.push(new CmdChangeObject(kRegionType, 1, keys, false));
+    stack.push(new CmdChangeFrame(4));
+    measure->slotFrameReadyStopInKernel(4);
+    EXPECT_EQ(cell(0, "Avg. lightness"), "");
+    EXPECT_EQ(cell(0, "Width"), "11 pix");
 }
