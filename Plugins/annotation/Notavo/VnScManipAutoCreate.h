@@ -7,13 +7,14 @@
 #include <QIcon>
 #include <QList>
 #include <QMap>
+#include <QMenu>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
 class QAction;
 class QGraphicsRectItem;
-class QMenu;
 class VnImage;
 
 // Outlines objects in the shown image for another tool, the target, which turns each outline
@@ -76,7 +77,8 @@ private:
     bool theGroupMode = false;
     QMap<int, QString> theMenuTypeNames;
     QMap<QString, int> theTypeIds;
-    QMenu* theMenu = nullptr;
+    // Built once all tools are loaded; it goes with the button.
+    QPointer<QMenu> theMenu;
     uchar theMinColor[3] = {};
     uchar theMaxColor[3] = {};
     uchar thePressColor[3] = {};
