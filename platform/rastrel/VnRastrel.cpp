@@ -680,6 +680,25 @@ int VnRastrel::createHistogram(uint* aCounts, double* aMean, const VnImage* anIm
                   "createHistogram()");
 }
 
+int VnRastrel::meanInOutline(double* aMeans, const VnImage* anImage, const VnSCSequence& anOutline) const
+{
+    if (!hasPixels(anImage))
+        return failed(StsNullImage, "meanInOutline()");
+    if (!aMeans)
+        return failed(StsBadArgument, "meanInOutline()");
+    return failed(guarded([&] {
+                      const cv::Mat pixels = roiMat(*anImage);
+                      cv::Mat mask = cv::Mat::zeros(pixels.size(), CV_8UC1);
+                      rastrel::fillPolygon(mask, anOutline.getPointArray(true), cv::Scalar(255));
+                      // An empty mask gives zeros.
+                      const cv::Scalar mean = cv::mean(pixels, mask);
+                      for (int c = 0; c < anImage->getChannelNum(); ++c)
+                          aMeans[c] = mean[c];
+                      return int(StsOk);
+                  }),
+                  "meanInOutline()");
+}
+
 // --- Curves ----------------------------------------------------------------------------------
 
 QPolygon VnRastrel::divideBezierCurve(const QPolygon& aPoints, int aDivisions, bool aClosed)

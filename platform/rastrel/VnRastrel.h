@@ -248,6 +248,9 @@ public:
     // included).
     int createHistogram(uint* aCounts, double* aMean, const VnImage* anImage, const VnSCSequence& anOutline,
                         int aSampleHint, int aBinNum) const;
+    // The mean of every channel of the region inside anOutline (as createHistogram takes it), in
+    // one pass: aMeans receives getChannelNum() values, each 0 when no pixel lies inside.
+    int meanInOutline(double* aMeans, const VnImage* anImage, const VnSCSequence& anOutline) const;
 
     // --- Signals -------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "VnNotavo.h"
 
 #include "VnScManipAngle.h"
+#include "VnScManipAutoCreate.h"
 #include "VnScManipCounter.h"
 #include "VnScManipDim.h"
 #include "VnScManipDist.h"
@@ -27,6 +28,8 @@ bool VnNotavo::createManipulator(const QString& aFeature, VnScManipulator** aMan
         tool = new VnScManipCounter(aParent);
     else if (aFeature == QLatin1String("Measure_window"))
         tool = new VnScManipMeasure(aParent);
+    else if (aFeature == QLatin1String("Auto_create"))
+        tool = new VnScManipAutoCreate(aParent);
     if (!tool && aFeature == QLatin1String("Region"))
         tool = new VnScManipRegion(aParent);
     if (aManipulator)

@@ -87,9 +87,9 @@ public slots:
     void slotCurrentResChangedByCameraInKernel(QSize anOldSize, QSize aNewSize);
     void slotCalibrationChangedInKernel(QString aName, VnCalibData aData);
     void slotObjectShowInKernel(int aType, int anIdx, bool aShow);
-    void slotObjectCreatedInKernel(int aType, int anIdx, const VnKernelObjectData* aData);
+    void slotObjectCreatedInKernel(int aType, int anIdx, const VnKernelObjectData* aData) override;
     void slotObjectRemovedInKernel(int aType, int anIdx);
-    void slotObjectChangedInKernel(int aType, int anIdx, const VnKernelObjectData* aData);
+    void slotObjectChangedInKernel(int aType, int anIdx, const VnKernelObjectData* aData) override;
     void slotObjectColorChangedInKernel(int aType, int anIdx, QColor aColor);
     void slotFrameReadyStopInKernel(Int64 aFrame);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VnSCSequence.h"
 #include "VnScManipNotavo.h"
 #include "VnScNode.h"
 
@@ -52,6 +53,24 @@ public:
     void mouseMoveEvent(QMouseEvent* anEvent) override;
     void keyReleaseEvent(QKeyEvent* anEvent) override;
 
+    // A region's values at the kernel's current frame: its outline's size, and the mean lightness
+    // and saturation of the current image inside it. Unknown names give invalid values.
+    QList<QVariant> getValues(const QStringList& aNames, const VnKernelObjectData* aData, QStringList& aUnits) override;
+    using VnScManipulator::getValues;
+    // One value of region anIndex at each of its key frames; empty for an unknown name, a missing
+    // or an unanimated region.
+    QList<VnParamKeyframe> getAnimation(const QString& aName, int anIndex, QString& aUnit) override;
+    QStringList getAnimatedValueNames() override;
+
+    // A contour (points relative to its origin, in canvas points) becomes a closed outline with a
+    // corner node on every point, stored under the contour's centre of gravity.
+    VnParamKeyframeVector createKeyframesFromContour(VnScObject* anObject, const VnSCSequence& aContour,
+                                                     qint64 aFrame) override;
+    // -1 for a contour without points: a region needs a node.
+    int createObjectFromContour(const VnSCSequence& aContour, QString aName) override;
+    // Nothing for a contour without points or an index the tool does not hold.
+    void modifyObjectFromContour(const VnSCSequence& aContour, int anIndex) override;
+
     void setRubberBand(bool anOn, const QPoint& aPoint);
     static QByteArray encodeNodeStates(const QVector<NodeState>& aStates);
     static QVector<NodeState> decodeNodeStates(const QByteArray& aBytes);
@@ -81,6 +100,37 @@ protected:
                        double aFactor) const override;
 
 private:
+    // What a region's outline gives at one frame: the flattened polygon relative to the corner of
+    // its bounding rectangle (image points) and the measures of Rastrel's sequence.
+    // In the order of the animated sizes.
+    enum SizeValue
+    {
+        WidthValue,
+        HeightValue,
+        LengthValue,
+        AreaValue
+    };
+    struct Flattened
+    {
+        // aKind divided by aDivisor (by its square for the area).
+        double measure(SizeValue aKind, double aDivisor) const;
+
+        QRect theBounds;
+        bool theClosed = false;
+        double theArea = 0.0;
+        double theLength = 0.0;
+        VnSCSequence theSequence;
+    };
+    static Flattened flatten(const VnParamKeyframeVector& aValues);
+    // The mean lightness (aChannel 1) and saturation (2) of the current image inside an outline, in
+    // percent; false when the outline lies wholly outside the image or there is no image.
+    bool averageHls(const Flattened& anOutline, double* aLightness, double* aSaturation) const;
+    // The stored values a contour gives: "pts", "nst" and "pos" (centre in canvas points in aCentre).
+    bool contourValues(const VnSCSequence& aContour, QPolygon& aPoints, QVector<NodeState>& aStates,
+                       QPoint& aCentre) const;
+    bool setContourRecord(VnParamKeyframeVector& aValues, const QPolygon& aPoints, const QVector<NodeState>& aStates,
+                          const QPoint& aCentre) const;
+
     // The pencil's stroke has reached the other end, or was finished by hand: smoothed or
     // recognised as the menu says.
     void finishStroke(VnScRegion* aRegion, bool aRecognise);

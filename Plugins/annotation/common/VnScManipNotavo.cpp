@@ -175,6 +175,23 @@ bool VnScManipNotavo::noValuesFor(const QStringList& aNames, const VnKernelObjec
     return true;
 }
 
+QList<double> VnScManipNotavo::motionAlong(const QList<QPoint>& aPositions, bool aWay, double aDivisor)
+{
+    QList<double> motion;
+    motion.reserve(aPositions.size());
+    double way = 0.0;
+    for (qsizetype i = 0; i < aPositions.size(); ++i) {
+        // The position is the displacement from the first key frame, not from the one before.
+        const QPoint from = aWay && i > 0 ? aPositions[i - 1] : aPositions.value(0);
+        const double dx = double(aPositions[i].x()) - from.x();
+        const double dy = double(aPositions[i].y()) - from.y();
+        const double step = std::sqrt(dx * dx + dy * dy);
+        way = aWay ? way + step : step;
+        motion << way / aDivisor;
+    }
+    return motion;
+}
+
 QPoint VnScManipNotavo::scaledPoint(const QPoint& aPoint, double aFactor)
 {
     const double limit = kMaxCoordinate;

@@ -122,6 +122,9 @@ protected:
     // least one, whatever is asked.
     static bool noValuesFor(const QStringList& aNames, const VnKernelObjectData* anObject, QList<QVariant>& aValues,
                             QStringList& aUnits);
+    // How far an object has moved at each of its key frames, whose places are aPositions: from where
+    // it stood at the first (aWay false) or along its path so far (aWay true), divided by aDivisor.
+    static QList<double> motionAlong(const QList<QPoint>& aPositions, bool aWay, double aDivisor);
     // aPoint times aFactor, each coordinate rounded half up and kept within kMaxCoordinate.
     static QPoint scaledPoint(const QPoint& aPoint, double aFactor);
     const VnKernelObjectDataDescr* descriptor() const;

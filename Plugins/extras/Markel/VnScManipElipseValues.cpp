@@ -153,35 +153,23 @@ QList<VnParamKeyframe> VnScManipElipse::getAnimation(const QString& aName, int a
     QString unitName;
     const double step = calibrationStep(&unitName);
     const double divisor = step != 0.0 ? step : 1.0;
-    const bool position = aName == tr("Position");
-    const bool way = aName == tr("Way dist.");
-    const QPoint start = valueAt(data->getKeyframesAt(frames.first()), Pos).toPoint();
-    QPoint previous = start;
-    double wayLength = 0.0;
+    if (aName == tr("Position") || aName == tr("Way dist.")) {
+        QList<QPoint> positions;
+        for (qint64 frame : frames)
+            positions << valueAt(data->getKeyframesAt(frame), Pos).toPoint();
+        const QList<double> motion = motionAlong(positions, aName == tr("Way dist."), divisor);
+        aUnit = unitName;
+        for (qsizetype i = 0; i < frames.size(); ++i)
+            animation << VnParamKeyframe(frames[i], QVariant(motion[i]));
+        return animation;
+    }
     for (qint64 frame : frames) {
-        const VnParamKeyframeVector values = data->getKeyframesAt(frame);
-        const QPoint pos = valueAt(values, Pos).toPoint();
-        const bool first = frame == frames.first();
         QVariant value;
-        if (position) {
-            value = first ? 0.0 : distance(pos - start) / divisor;
-            aUnit = unitName;
-        } else if (way) {
-            if (first) {
-                wayLength = 0.0;
-            } else {
-                wayLength += distance(pos - previous);
-                previous = pos;
-            }
-            value = wayLength / divisor;
-            aUnit = unitName;
-        } else {
-            double measured = 0.0;
-            QString unit;
-            if (measure(aName, extentsOf(values), step, unitName, measured, unit)) {
-                value = measured;
-                aUnit = unit;
-            }
+        double measured = 0.0;
+        QString unit;
+        if (measure(aName, extentsOf(data->getKeyframesAt(frame)), step, unitName, measured, unit)) {
+            value = measured;
+            aUnit = unit;
         }
         animation << VnParamKeyframe(frame, value);
     }

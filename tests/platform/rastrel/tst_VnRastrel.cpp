@@ -755,6 +755,33 @@ TEST(VnRastrelStatistics, HistogramCountsEveryPixelInsideMaskOrOutline)
     }
 }
 
+TEST(VnRastrelStatistics, MeanInOutlineAveragesEveryChannelInOnePass)
+{
+    // Channel k of pixel i holds i + 20 k; the outline takes in the values 8, 9, 13 and 14.
+    std::vector<uchar> bytes;
+    for (int i = 0; i < 15; ++i)
+        bytes.insert(bytes.end(), {uchar(i), uchar(i + 20), uchar(i + 40)});
+    const VnImage image = makeImage(5, 3, 3, bytes);
+    VnSCSequence outline(4, 8);
+    outline.putPoint(0, 0, 0);
+    outline.putPoint(1, 1, 0);
+    outline.putPoint(2, 1, 1);
+    outline.putPoint(3, 0, 1);
+    outline.setOrigin(QPoint(3, 1));
+    double means[3] = {-1, -1, -1};
+    ASSERT_EQ(rastrel()->meanInOutline(means, &image, outline), 0);
+    EXPECT_DOUBLE_EQ(means[0], 11.0);
+    EXPECT_DOUBLE_EQ(means[1], 31.0);
+    EXPECT_DOUBLE_EQ(means[2], 51.0);
+
+    // Wholly outside the region: nothing is averaged.
+    outline.setOrigin(QPoint(40, 40));
+    ASSERT_EQ(rastrel()->meanInOutline(means, &image, outline), 0);
+    EXPECT_EQ(means[0], 0.0);
+    EXPECT_EQ(rastrel()->meanInOutline(nullptr, &image, outline), VnRastrel::StsBadArgument);
+    EXPECT_EQ(rastrel()->meanInOutline(means, nullptr, outline), VnRastrel::StsNullImage);
+}
+
 // --- Contours ------------------------------------------------------------------------------------
 
 TEST(VnRastrelContours, FloodFillFindsADrawnSquare)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QMenu>
 #include <QPluginLoader>
 #include <QTabWidget>
 #include <QToolBar>
@@ -28,10 +29,25 @@ TEST_F(NotavoLoadingTest, MainWindowLoadsTheMeasuringToolsAndTheMeasurementWindo
     auto window = makeWindow();
 
     QStringList tips;
-    for (QToolButton* button : window->getAnnotationToolBar()->findChildren<QToolButton*>("manipulator button"))
+    QToolButton* autoCreate = nullptr;
+    for (QToolButton* button : window->getAnnotationToolBar()->findChildren<QToolButton*>("manipulator button")) {
         tips << button->toolTip();
-    for (const char* tip : {"Distance tool", "Angle tool", "Dimension tool", "Counter tool", "Pen tool", "Pencil tool"})
+        if (button->toolTip() == "Auto create tool")
+            autoCreate = button;
+    }
+    for (const char* tip : {"Distance tool", "Angle tool", "Dimension tool", "Counter tool", "Pen tool", "Pencil tool",
+                            "Auto create tool"})
         EXPECT_TRUE(tips.contains(tip)) << tips.join(", ").toStdString();
+    // The automatic creation's menu is built once every tool is loaded: the plug-in's own kinds
+    // are among those offered, then the modes.
+    ASSERT_NE(autoCreate, nullptr);
+    ASSERT_NE(autoCreate->menu(), nullptr);
+    QStringList entries;
+    for (QAction* action : autoCreate->menu()->actions())
+        entries << action->text();
+    for (const char* entry : {"Region", "Counter", "Single", "Group"})
+        EXPECT_TRUE(entries.contains(entry)) << entries.join(", ").toStdString();
+    EXPECT_EQ(entries.mid(entries.size() - 2), (QStringList{"Single", "Group"}));
     QDockWidget* dock = window->findChild<QDockWidget*>("Measurements");
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(window->dockWidgetArea(dock), Qt::TopDockWidgetArea);
