@@ -221,18 +221,21 @@ TEST_F(Nd2SequenceTest, CancelOrAnUnreadablePictureEndsTheClipEarly)
         int theMissingPicture;  // -1: none
         const char* theMessage; // "" for success
         size_t theFrames;
+        double theStepMs = 40.0;
     } cases[] = {
         {"cancel at frame 2 of 5", 2, -1, "Export error", 2},
         {"cancel at the last frame", 5, -1, "", 5},
         {"picture 3 of 5 unreadable", 0, 2, "Export error", 2},
         {"last picture unreadable", 0, 4, "Sequence read error", 0},
+        // Slower than a clip can play: refused before anything is written.
+        {"pictures two days apart", 0, -1, "Export error", 0, 2 * 86400e3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.theLabel);
         std::map<std::string, Bytes> replaced;
         if (c.theMissingPicture >= 0)
             replaced["ImageDataSeq|" + std::to_string(c.theMissingPicture) + "!"] = Bytes(9, 0);
-        const QString file = writeNd2(sequence(6, 5), "run.nd2", replaced);
+        const QString file = writeNd2(sequence(6, 5, c.theStepMs), "run.nd2", replaced);
         QFile::remove(path("run.avi"));
         agree("run.avi");
         theFramePauses = 0;
