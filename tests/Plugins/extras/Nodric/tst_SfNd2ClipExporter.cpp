@@ -222,6 +222,7 @@ TEST_F(Nd2SequenceTest, CancelOrAnUnreadablePictureEndsTheClipEarly)
         const char* theMessage; // "" for success
         size_t theFrames;
         double theStepMs = 40.0;
+        const char* theTarget = "run.avi";
     } cases[] = {
         {"cancel at frame 2 of 5", 2, -1, "Export error", 2},
         {"cancel at the last frame", 5, -1, "", 5},
@@ -229,6 +230,7 @@ TEST_F(Nd2SequenceTest, CancelOrAnUnreadablePictureEndsTheClipEarly)
         {"last picture unreadable", 0, 4, "Sequence read error", 0},
         // Slower than a clip can play: refused before anything is written.
         {"pictures two days apart", 0, -1, "Export error", 0, 2 * 86400e3},
+        {"target folder missing", 0, -1, "Export error", 0, 40.0, "missing/run.avi"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.theLabel);
@@ -237,7 +239,7 @@ TEST_F(Nd2SequenceTest, CancelOrAnUnreadablePictureEndsTheClipEarly)
             replaced["ImageDataSeq|" + std::to_string(c.theMissingPicture) + "!"] = Bytes(9, 0);
         const QString file = writeNd2(sequence(6, 5, c.theStepMs), "run.nd2", replaced);
         QFile::remove(path("run.avi"));
-        agree("run.avi");
+        agree(c.theTarget);
         theFramePauses = 0;
         thePauses.clear();
         theOnPause = nullptr;

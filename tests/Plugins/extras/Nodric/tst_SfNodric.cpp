@@ -62,6 +62,11 @@ bool waitUntil(const std::function<bool()>& aDone)
 TEST_F(NodricPluginTest, Nd2ReaderIsTheOneFeatureAndNoViewTool)
 {
     EXPECT_EQ(plugin.featureList(), QStringList({"Nd2Reader"}));
+    for (const char* name : {"SfNodric", "VnScManipulatorPluginInterface", VnScManipulatorPluginInterface_iid}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(plugin.qt_metacast(name));
+    }
+    EXPECT_FALSE(plugin.qt_metacast("SfDossiel"));
     auto* const untouched = reinterpret_cast<VnScManipulator*>(0x1234);
     for (const QString key : {"Nd2Reader", "nd2reader", ""}) {
         SCOPED_TRACE(key.toStdString());
