@@ -8,8 +8,6 @@
 #include "VnClipClock.h"
 #include "VnMovieDShow.h"
 
-#include <QElapsedTimer>
-
 using namespace NodricTest;
 
 namespace {
@@ -30,19 +28,6 @@ protected:
         thePanel.reset();
         theMovie.deactivateMovie();
         NodricFixture::TearDown();
-    }
-
-    // Processes events (the player decodes on its own thread) until aDone holds; false after 20 s.
-    static bool waitUntil(const std::function<bool()>& aDone)
-    {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!aDone()) {
-            if (elapsed.hasExpired(20000))
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
     }
 
     VnMovieDShow theMovie{VnClipClock::createUnpaced()};
@@ -74,12 +59,12 @@ TEST_F(Nd2ClipPlayerTest, SequenceOpensAsAClipThatPlays)
     EXPECT_EQ(kd()->getCurrentCalibName(), "Plan 40x");
 
     // The first frame arrives as the document's image, red at the top left; the last follows.
-    ASSERT_TRUE(waitUntil([] {
+    ASSERT_TRUE(PlayerTest::waitUntil([] {
         const VnImage* image = kd()->getImage();
         return image && !image->isNull() && ClipFixtures::isRedAt(*image, 0, 0);
     })) << "the clip's first frame never arrived";
     ASSERT_EQ(theMovie.goToFrame(2), 0);
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(PlayerTest::waitUntil([&] {
         const VnImage* image = kd()->getImage();
         return image && !image->isNull() && bytesAt(*image, 1, 1)[2] == int(spec.value(2, 1, 1, 0));
     })) << "the clip's last frame never arrived";

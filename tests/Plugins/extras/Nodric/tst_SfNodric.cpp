@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "ClipFixtures.h"
 #include "Nd2Writer.h"
+#include "PlayerTestSupport.h"
 #include "SfGuiMovieControl.h"
 #include "SfNd2Reader.h"
 #include "SfNodric.h"
@@ -15,7 +16,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 
@@ -44,18 +44,6 @@ protected:
     SfNodric plugin;
     QString theFolder = AppTest::testFolder();
 };
-
-bool waitUntil(const std::function<bool()>& aDone)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!aDone()) {
-        if (elapsed.hasExpired(20000))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -134,7 +122,7 @@ TEST_F(NodricPluginTest, LoadImageOpensAPictureAndASequenceAsAClipThatPlays)
     EXPECT_EQ(window->windowTitle(), "Tavrel [run.avi]");
     EXPECT_EQ(kd()->getCurrentCalibName(), "Plan 20x");
     ASSERT_EQ(movie.playFwd(), 0);
-    EXPECT_TRUE(waitUntil([&] { return kd()->getCurrentFrame() == 2 && !movie.isPlaying(); }))
+    EXPECT_TRUE(PlayerTest::waitUntil([&] { return kd()->getCurrentFrame() == 2 && !movie.isPlaying(); }))
         << "the clip did not play to its last frame";
     movie.deactivateMovie();
 }
