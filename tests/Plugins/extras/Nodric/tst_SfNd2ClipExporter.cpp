@@ -124,8 +124,9 @@ TEST_F(Nd2SequenceTest, OtherSuffixesBecomeAviAndOnlyTheClipIsOpened)
         EXPECT_TRUE(clip.theError.isEmpty()) << clip.theError.toStdString();
         EXPECT_EQ(clip.theInfo.theFormatName, "avi");
         EXPECT_EQ(clip.theFrames.size(), 2u);
-        if (QString(c.theTyped) != c.theWritten)
+        if (QString(c.theTyped) != c.theWritten) {
             EXPECT_FALSE(QFileInfo::exists(path(c.theTyped))) << "nothing is written under the typed name";
+        }
         QFile::remove(path(c.theWritten));
     }
     QObject::disconnect(opener);
@@ -249,8 +250,9 @@ TEST_F(Nd2SequenceTest, CancelOrAnUnreadablePictureEndsTheClipEarly)
         // A written clip is left to the clip player, which this test does not have.
         EXPECT_EQ(request(file, error), *c.theMessage != 0);
         EXPECT_EQ(error.getMessage(), c.theMessage);
-        if (*c.theMessage)
+        if (*c.theMessage) {
             EXPECT_EQ(error.getCategory(), VnAppError::CatGeneral);
+        }
         if (c.theFrames == 0) {
             EXPECT_FALSE(QFileInfo::exists(path("run.avi")));
             continue;
