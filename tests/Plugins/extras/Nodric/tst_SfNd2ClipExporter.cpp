@@ -7,6 +7,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <csignal>
+
+#include <sys/resource.h>
 
 using namespace NodricTest;
 
@@ -323,4 +326,30 @@ TEST_F(Nd2SequenceTest, ClipIsOpenedWithTheCallersFlagAndRecordThenTheCalibratio
     VnAppError error;
     EXPECT_TRUE(request(other, error));
     EXPECT_FALSE(error.isError());
+}
+
+TEST_F(Nd2SequenceTest, WriterThatCannotWriteEndsTheExportWithAnError)
+{
+    // Six pictures of 96 KiB into a file system that takes no more than about two of them.
+    FileSpec spec = sequence(256, 6);
+    spec.theHeight = 128;
+    const QString file = writeNd2(spec, "run.nd2");
+    agree("run.avi");
+    constexpr rlim_t kLimit = 200 * 1024;
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = kLimit;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    VnAppError error;
+    const bool handled = request(file, error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(error.getMessage(), "Export error");
+    EXPECT_EQ(error.getCategory(), VnAppError::CatGeneral);
+    EXPECT_LE(QFileInfo(path("run.avi")).size(), qint64(kLimit));
+    EXPECT_EQ(progressDialog(), nullptr);
 }
