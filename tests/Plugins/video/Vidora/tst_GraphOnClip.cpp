@@ -100,7 +100,17 @@ protected:
     }
 
     // Processes events (the player decodes on its own thread) until aDone holds; false after 20 s.
-    static bool waitUntil(const std::function<bool()>& aDone) { return PlayerTest::waitUntil(aDone); }
+    static bool waitUntil(const std::function<bool()>& aDone)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!aDone()) {
+            if (elapsed.hasExpired(20000))
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
 
     // An animated ellipse whose centre is at aKeys' points on their frames.
     void addEllipse(int anIndex, const QColor& aColor, const QList<QPair<qint64, QPoint>>& aKeys)
