@@ -89,8 +89,8 @@ int VnPushSource::setFormat(int aWidth, int aHeight, double aFramesPerSecond, in
     // Frames beyond this many bytes cannot be real camera frames and would overflow the sizes.
     constexpr qint64 MaxFrameBytes = qint64(1) << 30;
     if (aWidth < 0 || aHeight < 0 || (aWidth == 0) != (aHeight == 0) || (aBitsPerPixel != 24 && aBitsPerPixel != 32) ||
-        !std::isfinite(aFramesPerSecond) || aFramesPerSecond <= 0.0 || aFramesPerSecond > 1000.0 || aQueueLength < 1 ||
-        qint64(aWidth) * 4 * aHeight > MaxFrameBytes)
+        !std::isfinite(aFramesPerSecond) || aFramesPerSecond < kMinFramesPerSecond || aFramesPerSecond > 1000.0 ||
+        aQueueLength < 1 || qint64(aWidth) * 4 * aHeight > MaxFrameBytes)
         return -1;
     std::lock_guard lock(theLock);
     if (theRunning)

@@ -40,11 +40,15 @@ public:
     static uchar* allocBuffer(qsizetype aSize);
     static void freeBuffer(uchar* aBuffer);
 
+    // The slowest rate a clip can carry: the AVI writer's time base is a fraction of at most
+    // 100000 over 1, so one frame in 100000 seconds (about 28 hours).
+    static constexpr double kMinFramesPerSecond = 1.0 / 100000;
+
     // Fixes the format before the writer is built: the frame size (0 x 0 while unknown: a writer
-    // can be built but not run), frames per second (fractional rates allowed, time stamps follow
-    // it, not the moment of each push), 24 or 32 bits per pixel, and how many frames may wait
-    // (at least 1; callers hold fewer frames of larger sizes). 0 on success, -1 for values out
-    // of range (nothing changes then). Refused (-1) while a writer is running.
+    // can be built but not run), frames per second (kMinFramesPerSecond to 1000; fractional rates
+    // allowed, time stamps follow it, not the moment of each push), 24 or 32 bits per pixel, and how many frames may
+    // wait (at least 1; callers hold fewer frames of larger sizes). 0 on success, -1 for values out of range (nothing
+    // changes then). Refused (-1) while a writer is running.
     int setFormat(int aWidth, int aHeight, double aFramesPerSecond, int aBitsPerPixel, int aQueueLength);
 
     // Hands over one frame of exactly frameSize() bytes (PushResult). (nullptr, 0) ends the

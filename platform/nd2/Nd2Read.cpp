@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <new>
@@ -208,6 +209,9 @@ void swapFirstAndThird(LimPicture& aPicture)
     }
 }
 
+// Files opened and not yet closed, process-wide: a caller's tests check that every path closes.
+std::atomic<int> theNd2OpenFiles{0};
+
 template <typename Work> LimResult guarded(Work aWork)
 {
     try {
@@ -268,8 +272,10 @@ LimFile* Lim_FileOpenForRead(const char16_t* aPath, LimResult* aResult)
             const QByteArray local = QFile::encodeName(QString::fromUtf16(aPath));
             auto opened = std::make_unique<LimFile>();
             const LimResult status = opened->theContainer.open(local.toStdString());
-            if (status == LIM_OK)
+            if (status == LIM_OK) {
                 file = opened.release();
+                ++theNd2OpenFiles;
+            }
             return status;
         });
     }
@@ -283,7 +289,13 @@ LimResult Lim_FileClose(LimFile* aFile)
     if (!aFile)
         return LIM_ERR_ARGUMENT;
     delete aFile;
+    --theNd2OpenFiles;
     return LIM_OK;
+}
+
+int Lim_OpenFileCount()
+{
+    return theNd2OpenFiles.load();
 }
 
 LimResult Lim_FileGetAttributes(LimFile* aFile, LimAttributes* anAttributes)

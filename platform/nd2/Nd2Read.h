@@ -103,6 +103,8 @@ struct LimFile;
 // when it is given. The file's container is checked on opening: signature, version, chunk map.
 LimFile* Lim_FileOpenForRead(const char16_t* aPath, LimResult* aResult = nullptr);
 LimResult Lim_FileClose(LimFile* aFile);
+// Files opened by Lim_FileOpenForRead and not yet closed, in the whole process.
+int Lim_OpenFileCount();
 
 LimResult Lim_FileGetAttributes(LimFile* aFile, LimAttributes* anAttributes);
 LimResult Lim_FileGetMetadata(LimFile* aFile, LimMetadataDesc* aMetadata);

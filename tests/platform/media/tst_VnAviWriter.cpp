@@ -139,6 +139,7 @@ TEST(PushSource, RefusalsReturnAtOnceAndLeaveTheBufferToTheCaller)
     VnPushSource source;
     EXPECT_EQ(source.setFormat(5, 3, 25.0, 16, 2), -1);
     EXPECT_EQ(source.setFormat(5, 3, 0.0, 24, 2), -1);
+    EXPECT_EQ(source.setFormat(5, 3, 1.0 / 200000, 24, 2), -1) << "slower than the clip's time base can say";
     EXPECT_EQ(source.setFormat(5, 0, 25.0, 24, 2), -1);
     EXPECT_EQ(source.setFormat(5, 3, 25.0, 24, 0), -1);
     ASSERT_EQ(source.setFormat(5, 3, 25.0, 24, 2), 0);

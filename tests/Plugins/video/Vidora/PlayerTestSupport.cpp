@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
@@ -102,6 +103,18 @@ QList<qint64> Recorder::restFrames() const
 void deliver(VnMovie* aMovie)
 {
     QCoreApplication::sendPostedEvents(aMovie);
+}
+
+bool waitUntil(const std::function<bool()>& aDone, int aTimeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!aDone()) {
+        if (elapsed.hasExpired(aTimeoutMs))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 bool waitForRest(Recorder& aRecorder, int aTimeoutMs)

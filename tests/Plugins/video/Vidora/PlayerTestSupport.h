@@ -60,6 +60,8 @@ public:
 void deliver(VnMovie* aMovie);
 // Waits (processing events) until aRecorder holds a report of rest; false after aTimeoutMs.
 bool waitForRest(Recorder& aRecorder, int aTimeoutMs = 20000);
+// Processes events (the player decodes on its own thread) until aDone holds; false after aTimeoutMs.
+bool waitUntil(const std::function<bool()>& aDone, int aTimeoutMs = 20000);
 
 // A pacing clock that never blocks: every wait moves its time to the deadline, and the deadlines
 // asked for are recorded.
