@@ -95,10 +95,13 @@ Plane passes(Plane aPlane, int aCount)
     return aPlane;
 }
 
-Plane adaptive(const Plane& aPlane, int aSize, double aMin)
+// The adaptive threshold of aPlane, given the means of its windows (boxMean).
+Plane adaptive(const Plane& aPlane, const Plane& aMeans, double aMin)
 {
-    return window(aPlane, aSize, false,
-                  [aMin](const std::vector<int>& v, int aPixel) { return aPixel - meanOf(v) > aMin ? 255 : 0; });
+    Plane out = aPlane;
+    for (size_t i = 0; i < out.px.size(); ++i)
+        out.px[i] = aPlane.px[i] - aMeans.px[i] > aMin ? 255 : 0;
+    return out;
 }
 
 } // namespace RastrelFilterTest
@@ -389,11 +392,13 @@ TEST(VnRastrelFilters, AdaptiveThresholdKeepsPixelsAboveTheirMeanByMoreThanMin)
         int window; // the odd size used
     } sizes[] = {{-5, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 5}, {5, 5}, {10, 11}, {11, 11}, {256, 257}};
     for (const Case& s : sizes) {
+        // The windows' means do not depend on the minimum (the widest window makes them slow).
+        const Plane means = boxMean(source, s.window);
         for (double minimum : {0.0, 0.5, 12.8, 13.0, -3.0, -2.5, 300.0, -300.0}) {
             SCOPED_TRACE(testing::Message() << "size " << s.size << ", minimum " << minimum);
             VnImage image = makeImage(source.w, source.h, 1, source.px);
             ASSERT_EQ(lib()->adaptTreshold(&image, nullptr, s.size, minimum), 0);
-            EXPECT_EQ(bytesOf(image), adaptive(source, s.window, minimum).px);
+            EXPECT_EQ(bytesOf(image), adaptive(source, means, minimum).px);
         }
     }
 }
