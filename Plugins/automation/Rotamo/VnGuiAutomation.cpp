@@ -6,6 +6,7 @@
 #include "VnGuiZPreview.h"
 #include "VnPhotoDevice.h"
 #include "VnPrompt.h"
+#include "VnScanHandler.h"
 #include "VnSFSignalCenter.h"
 #include "VnShutterHandler.h"
 #include "VnStageHandler.h"
@@ -76,15 +77,18 @@ VnGuiAutomation::VnGuiAutomation(QWidget* aParent, VnScEditor* anEditor, QUndoSt
     fillDeviceLists();
     theStageHandler = std::make_unique<VnStageHandler>(theEditor, this);
     theZHandler = std::make_unique<VnZHandler>(theEditor, this);
+    theScanHandler = std::make_unique<VnScanHandler>(theEditor, this);
     theShutterHandler = std::make_unique<VnShutterHandler>(theEditor, this);
     connectWidgets();
     theTabs->setCurrentIndex(0);
+    refreshConfigList();
 }
 
 VnGuiAutomation::~VnGuiAutomation()
 {
     theStageHandler.reset();
     theZHandler.reset();
+    theScanHandler.reset();
     theShutterHandler.reset();
 }
 
@@ -132,6 +136,8 @@ void VnGuiAutomation::connectWidgets()
     for (QSlider* slider : {theSlXSpeed, theSlYSpeed, theSlZSpeed})
         connect(slider, &QSlider::sliderReleased, this, &VnGuiAutomation::slotSpeedSliderReleased);
     connect(thePbCalibrate, &QPushButton::clicked, this, &VnGuiAutomation::slotCalibrationWizard);
+    connect(thePbSaveConfig, &QPushButton::clicked, this, &VnGuiAutomation::slotConfigSave);
+    connect(theCbConfig, &QComboBox::activated, this, &VnGuiAutomation::slotConfigSelected);
     for (QComboBox* list :
          {theCbCameras, theCbRes, theCbStages, theCbZAxis, theCbShutters, theCbFilters, theCbActiveShutter})
         connect(list, &QComboBox::textActivated, this, &VnGuiAutomation::guiWidgetsChanged);
