@@ -60,14 +60,12 @@ QByteArray VnAutomationConfig::toXml() const
     doc.appendChild(root);
 
     QDomElement devices = automationConfigChild(doc, root, QStringLiteral("Devices"));
-    automationConfigChild(doc, devices, QStringLiteral("Camera"))
-        .setAttribute(QStringLiteral("Type"), theCamera);
+    automationConfigChild(doc, devices, QStringLiteral("Camera")).setAttribute(QStringLiteral("Type"), theCamera);
     devices.lastChildElement().setAttribute(QStringLiteral("Res"), theResolution);
     automationConfigChild(doc, devices, QStringLiteral("StageXY")).setAttribute(QStringLiteral("Type"), theStage);
     automationConfigChild(doc, devices, QStringLiteral("StageZ")).setAttribute(QStringLiteral("Type"), theZAxis);
     automationConfigChild(doc, devices, QStringLiteral("Shutters")).setAttribute(QStringLiteral("Type"), theShutters);
-    automationConfigChild(doc, devices, QStringLiteral("FilterWheel"))
-        .setAttribute(QStringLiteral("Type"), theFilters);
+    automationConfigChild(doc, devices, QStringLiteral("FilterWheel")).setAttribute(QStringLiteral("Type"), theFilters);
 
     QDomElement calibration = automationConfigChild(doc, root, QStringLiteral("Calibration"));
     if (!theCalibName.isEmpty()) {
@@ -123,7 +121,8 @@ bool VnAutomationConfig::fromXml(const QByteArray& aText, VnAutomationConfig& aC
     const QDomElement camera = devices.firstChildElement(QStringLiteral("Camera"));
     config.theCamera = automationConfigText(camera, QStringLiteral("Type"));
     config.theResolution = automationConfigText(camera, QStringLiteral("Res"));
-    config.theStage = automationConfigText(devices.firstChildElement(QStringLiteral("StageXY")), QStringLiteral("Type"));
+    config.theStage =
+        automationConfigText(devices.firstChildElement(QStringLiteral("StageXY")), QStringLiteral("Type"));
     config.theZAxis = automationConfigText(devices.firstChildElement(QStringLiteral("StageZ")), QStringLiteral("Type"));
     config.theShutters =
         automationConfigText(devices.firstChildElement(QStringLiteral("Shutters")), QStringLiteral("Type"));
@@ -132,9 +131,12 @@ bool VnAutomationConfig::fromXml(const QByteArray& aText, VnAutomationConfig& aC
 
     const QDomElement calibration = root.firstChildElement(QStringLiteral("Calibration"));
     config.theCalibName = automationConfigText(calibration, QStringLiteral("Name"));
-    config.theCalibAngle = automationConfigReadReal(calibration, QStringLiteral("Angle"), 0.0);
-    config.theCalibWidth = automationConfigReadReal(calibration, QStringLiteral("Width"), 0.0);
-    config.theCalibUnit = automationConfigText(calibration, QStringLiteral("Unit"), QStringLiteral("pix"));
+    // Values without a name belong to no calibration: nothing reads them.
+    if (!config.theCalibName.isEmpty()) {
+        config.theCalibAngle = automationConfigReadReal(calibration, QStringLiteral("Angle"), 0.0);
+        config.theCalibWidth = automationConfigReadReal(calibration, QStringLiteral("Width"), 0.0);
+        config.theCalibUnit = automationConfigText(calibration, QStringLiteral("Unit"), QStringLiteral("pix"));
+    }
 
     const QDomElement scan = root.firstChildElement(QStringLiteral("Scan"));
     const QDomElement xy = scan.firstChildElement(QStringLiteral("XY"));
@@ -155,8 +157,7 @@ bool VnAutomationConfig::fromXml(const QByteArray& aText, VnAutomationConfig& aC
         automationConfigReadFlag(scan.firstChildElement(QStringLiteral("Exp")), QStringLiteral("ExpEnable"));
     const QDomElement shutter = scan.firstChildElement(QStringLiteral("ActiveShutter"));
     config.theActiveShutterEnable = automationConfigReadFlag(shutter, QStringLiteral("ActiveShutterEnable"));
-    config.theActiveShutterNum =
-        automationConfigText(shutter, QStringLiteral("ActiveShutterNum"), QStringLiteral("0"));
+    config.theActiveShutterNum = automationConfigText(shutter, QStringLiteral("ActiveShutterNum"), QStringLiteral("0"));
     const QDomElement advanced = scan.firstChildElement(QStringLiteral("AdvancedParams"));
     config.theEdfDetails = std::clamp(automationConfigReadInt(advanced, QStringLiteral("EDFDetails"), 3), 0, 99);
     config.theEdfSmooth = std::clamp(automationConfigReadInt(advanced, QStringLiteral("EDFSmooth"), 1), 0, 99);

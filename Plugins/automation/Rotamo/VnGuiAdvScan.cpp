@@ -90,18 +90,15 @@ void VnGuiAdvScanData::setupUi(QDialog* aDialog)
 
     auto* hdr = new QGroupBox(QDialog::tr("Exp. and HDR"), aDialog);
     auto* hdrGrid = new QGridLayout(hdr);
-    theSlGamma = advScanSliderRow(hdrGrid, 0, QDialog::tr("Gamma"), "theSlGamma", 1, 40, 22,
-                                  QDialog::tr("Destination gamma"),
-                                  QDialog::tr("Desired gamma correction for HDR composition."), theLbGamma,
-                                  QStringLiteral("2.2"));
-    theSlExposure = advScanSliderRow(hdrGrid, 1, QDialog::tr("Exposure"), "theSlExposure", -80, 80, 0,
-                                     QDialog::tr("Destination exposure"),
-                                     QDialog::tr("Desired exposure adjustment of the HDR composition"), theLbExposure,
-                                     QStringLiteral("0.0"));
-    theSlSaturation = advScanSliderRow(hdrGrid, 2, QDialog::tr("Saturation"), "theSlSaturation", -20, 20, 0,
-                                       QDialog::tr("Destination saturation"),
-                                       QDialog::tr("Saturation adjustment of the HDR composition."), theLbSaturation,
-                                       QStringLiteral("0.0"));
+    theSlGamma = advScanSliderRow(
+        hdrGrid, 0, QDialog::tr("Gamma"), "theSlGamma", 1, 40, 22, QDialog::tr("Destination gamma"),
+        QDialog::tr("Desired gamma correction for HDR composition."), theLbGamma, QStringLiteral("2.2"));
+    theSlExposure = advScanSliderRow(
+        hdrGrid, 1, QDialog::tr("Exposure"), "theSlExposure", -80, 80, 0, QDialog::tr("Destination exposure"),
+        QDialog::tr("Desired exposure adjustment of the HDR composition"), theLbExposure, QStringLiteral("0.0"));
+    theSlSaturation = advScanSliderRow(
+        hdrGrid, 2, QDialog::tr("Saturation"), "theSlSaturation", -20, 20, 0, QDialog::tr("Destination saturation"),
+        QDialog::tr("Saturation adjustment of the HDR composition."), theLbSaturation, QStringLiteral("0.0"));
     theLbGamma->setObjectName(QStringLiteral("theLbGamma"));
     theLbExposure->setObjectName(QStringLiteral("theLbExposure"));
     theLbSaturation->setObjectName(QStringLiteral("theLbSaturation"));

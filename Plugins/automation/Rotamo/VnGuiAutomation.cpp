@@ -6,8 +6,8 @@
 #include "VnGuiZPreview.h"
 #include "VnPhotoDevice.h"
 #include "VnPrompt.h"
-#include "VnScanHandler.h"
 #include "VnSFSignalCenter.h"
+#include "VnScanHandler.h"
 #include "VnShutterHandler.h"
 #include "VnStageHandler.h"
 

@@ -71,9 +71,8 @@ VnScanHandler::VnScanHandler(VnScEditor* anEditor, VnGuiAutomation* aPanel, std:
     p->theSbZStep->setSingleStep(10);
     p->theSbZStep->setRange(10, 5000);
     p->theSbZStep->setValue(500);
-    connect(p->theTabs, &QTabWidget::currentChanged, this, [this](int anIndex) {
-        slotPageChanged(thePanel->theTabs->widget(anIndex));
-    });
+    connect(p->theTabs, &QTabWidget::currentChanged, this,
+            [this](int anIndex) { slotPageChanged(thePanel->theTabs->widget(anIndex)); });
     for (QRadioButton* button : {p->theRbXYCenter, p->theRbXYTopleft, p->theRbZCenter, p->theRbZTop})
         connect(button, &QRadioButton::toggled, this, &VnScanHandler::slotRefreshGui);
     for (QGroupBox* group : {p->theBgXY, p->theBgZ, p->theBgExp, p->theBgActiveShutter})
@@ -85,10 +84,8 @@ VnScanHandler::VnScanHandler(VnScEditor* anEditor, VnGuiAutomation* aPanel, std:
     connect(p->thePbStartFromCur, &QPushButton::clicked, this, &VnScanHandler::slotFromCurrentPosClicked);
     connect(p->theCbActiveShutter, &QComboBox::textActivated, this, &VnScanHandler::slotActiveShutterSelected);
     VnSFSignalCenter* centre = VnSFSignalCenter::getInstance();
-    connect(centre, &VnSFSignalCenter::signalCalibrationCurrent, this,
-            &VnScanHandler::slotCalibrationChangedInKernel);
-    connect(centre, &VnSFSignalCenter::signalCalibrationChanged, this,
-            &VnScanHandler::slotCalibrationChangedInKernel);
+    connect(centre, &VnSFSignalCenter::signalCalibrationCurrent, this, &VnScanHandler::slotCalibrationChangedInKernel);
+    connect(centre, &VnSFSignalCenter::signalCalibrationChanged, this, &VnScanHandler::slotCalibrationChangedInKernel);
     p->thePlXY2->theCurrentPosition = QPointF(theStartX, theStartY);
     p->thePlZ2->theCurrentPosition = theStartZ;
 }
@@ -149,18 +146,24 @@ void VnScanHandler::updateScanSettings()
     VnGuiAutomation* p = thePanel;
     VnDeviceDirector* director = VnDeviceDirector::getInstance();
     theCamera = director->getPhotoDevice(p->theCbCameras->currentText());
-    for (QWidget* widget : std::initializer_list<QWidget*>{p->theBgXY, p->theBgZ, p->theBgExp, p->thePlXY2,
-                                                           p->thePlZ2, p->theBgActiveShutter, p->thePbRun,
-                                                           p->thePbAdvanced})
+    for (QWidget* widget : std::initializer_list<QWidget*>{p->theBgXY, p->theBgZ, p->theBgExp, p->thePlXY2, p->thePlZ2,
+                                                           p->theBgActiveShutter, p->thePbAdvanced})
         widget->setEnabled(false);
+    // A running scan keeps its Stop button whatever changes meanwhile.
+    p->thePbRun->setEnabled(isRunning());
     theXMin = theYMin = theZMin = 0.0;
     theXMax = theYMax = theZMax = 10000.0;
     theFieldWidth = 640.0;
     theFieldHeight = 480.0;
 
-    const QString title = tr("Wrong scan parameter");
+    // The reasons are told only to a user looking at the Scan tab: a calibration changed in the
+    // main window while the panel shows another tab must not raise boxes.
+    const auto warn = [p](const QString& aText) {
+        if (p->theTabs->currentIndex() == 2)
+            VnPrompt::get()->message(QMessageBox::Warning, p, tr("Wrong scan parameter"), aText);
+    };
     if (!theCamera) {
-        VnPrompt::get()->message(QMessageBox::Warning, p, title, tr("No camera selected or the camera not activated."));
+        warn(tr("No camera selected or the camera not activated."));
         return;
     }
     const QSize size = theCamera->getImageSize();
@@ -168,15 +171,13 @@ void VnScanHandler::updateScanSettings()
     theImageHeight = size.height();
     if (theImageWidth <= 0 || theImageHeight <= 0) {
         // A size of no pixels on either side plans no mosaic.
-        VnPrompt::get()->message(QMessageBox::Warning, p, title, tr("Cannot get current image size from the camera."));
+        warn(tr("Cannot get current image size from the camera."));
         return;
     }
     QString calibName = QStringLiteral(" ");
     const VnCalibData calib = VnSFKernelData::getInstance()->getCurrentCalibData(calibName);
     if (!VnAutomationUnits::isCalibrated(calib)) {
-        VnPrompt::get()->message(
-            QMessageBox::Warning, p, title,
-            tr("Current calibration unit is wrong (pixels). Change calibration set or calibrate."));
+        warn(tr("Current calibration unit is wrong (pixels). Change calibration set or calibrate."));
         return;
     }
     if (theCamera->getDevicePossibilities() & scanHandlerPreciseExposure)
@@ -293,7 +294,7 @@ void VnScanHandler::slotRefreshGui()
     bool run = false;
     for (QGroupBox* group : {p->theBgXY, p->theBgZ, p->theBgExp})
         run = run || (group->isEnabled() && group->isChecked());
-    p->thePbRun->setEnabled(run);
+    p->thePbRun->setEnabled(run || isRunning());
 }
 
 void VnScanHandler::slotPageChanged(QWidget* aPage)
@@ -487,6 +488,7 @@ void VnScanHandler::slotRunScan()
     VnPhotoEditor::getInstance()->setCapturedPhoto(mosaic, double(theImageWidth) / width, tr("Scanned mosaic"));
     connectDevices();
     thePanel->thePbRun->setText(tr("Stop"));
+    thePanel->thePbRun->setEnabled(true);
     thePanel->thePbAdvanced->setEnabled(false);
     thePanel->thePbStartFromCur->setEnabled(false);
     theRepeatCount = 0;
@@ -547,7 +549,8 @@ void VnScanHandler::restartCurrent()
     if (theCurrentCommand && executeCommand(theCurrentCommand))
         return;
     while (theCurrentCommand) {
-        const QString text = tr("Command: '") + theCurrentCommand->theName + tr("' returned error. Repeat the command?");
+        const QString text =
+            tr("Command: '") + theCurrentCommand->theName + tr("' returned error. Repeat the command?");
         if (VnPrompt::get()->message(QMessageBox::Question, thePanel, tr("Error"), text,
                                      QMessageBox::Yes | QMessageBox::Cancel) != QMessageBox::Yes) {
             stopScan();
@@ -579,7 +582,8 @@ void VnScanHandler::slotTimeout()
     // Out of reach while the question is open: a completion arriving meanwhile is ignored.
     VnScanCommand* command = theCurrentCommand;
     theCurrentCommand = nullptr;
-    const QString text = tr("Command: '") + command->theName + tr("' hasn't been completed in time.\nRepeat the command?");
+    const QString text =
+        tr("Command: '") + command->theName + tr("' hasn't been completed in time.\nRepeat the command?");
     const auto answer = VnPrompt::get()->message(QMessageBox::Question, thePanel, tr("Timeout"), text,
                                                  QMessageBox::Yes | QMessageBox::Cancel);
     if (!isRunning()) {
@@ -649,8 +653,8 @@ void VnScanHandler::slotExposureSetReady(double aTime)
         runNext();
         return;
     }
-    askRepeat(tr("Wrong exposure"), tr("The camera returned wrong exposure time. Repeat the command?"),
-              QMessageBox::No, [this] { runNext(); });
+    askRepeat(tr("Wrong exposure"), tr("The camera returned wrong exposure time. Repeat the command?"), QMessageBox::No,
+              [this] { runNext(); });
 }
 
 void VnScanHandler::slotShutterMoveFinished(int, bool anOpen)
@@ -663,8 +667,8 @@ void VnScanHandler::slotShutterMoveFinished(int, bool anOpen)
         runNext();
         return;
     }
-    askRepeat(tr("Wrong position"), tr("The shutter stopped in wrong position. Repeat the command?"),
-              QMessageBox::No, [this] { runNext(); });
+    askRepeat(tr("Wrong position"), tr("The shutter stopped in wrong position. Repeat the command?"), QMessageBox::No,
+              [this] { runNext(); });
 }
 
 void VnScanHandler::slotPictureTaken(VnImage* anImage, bool aFormatKnown)
@@ -749,9 +753,9 @@ void VnScanHandler::composePicture(VnImage* anImage, int aRow, int aColumn, int 
             runNext();
             return;
         }
-        VnImage* mapped = rastrel->applyToneMapping(&theBrackets[0], &theBrackets[1], &theBrackets[2],
-                                                    theSaturation / 10.0f + 4.0f, theGamma / 10.0f,
-                                                    theExposure / 10.0f);
+        VnImage* mapped =
+            rastrel->applyToneMapping(&theBrackets[0], &theBrackets[1], &theBrackets[2], theSaturation / 10.0f + 4.0f,
+                                      theGamma / 10.0f, theExposure / 10.0f);
         theBrackets.clear();
         if (!mapped) {
             // Nothing to place; the mosaic so far stays.

@@ -85,6 +85,10 @@ TEST(AutomationConfigFile, MissingElementsAndAttributesGiveTheDefaults)
     EXPECT_FALSE(read.theXYCenter);
     EXPECT_EQ(read.theStartX, 0.0);
     EXPECT_TRUE(read.theSmoothSeams);
+    // Calibration values without a name are no calibration.
+    ASSERT_TRUE(
+        VnAutomationConfig::fromXml("<a><Devices/><Calibration Width=\"1.28\" Angle=\"0.1\" Unit=\"mm\"/></a>", read));
+    EXPECT_EQ(read, VnAutomationConfig{});
 }
 
 // Counts, the focus step and the overlap come from the file: they are held to what the Scan tab
@@ -118,10 +122,14 @@ TEST(AutomationConfigFile, CountsAreHeldToTheScanTabsRanges)
 
 TEST(AutomationConfigFile, TextWithoutDevicesIsRefusedAndChangesNothing)
 {
-    const QByteArray tooLarge = "<Automation_config><Devices/>" +
-                                QByteArray(VnAutomationConfig::kMaxFileSize, ' ') + "</Automation_config>";
-    const QByteArray cases[] = {"", "not xml at all", "<Automation_config><Scan/></Automation_config>",
-                                "<Automation_config><Devices>", "<Devices/>", tooLarge};
+    const QByteArray tooLarge =
+        "<Automation_config><Devices/>" + QByteArray(VnAutomationConfig::kMaxFileSize, ' ') + "</Automation_config>";
+    const QByteArray cases[] = {"",
+                                "not xml at all",
+                                "<Automation_config><Scan/></Automation_config>",
+                                "<Automation_config><Devices>",
+                                "<Devices/>",
+                                tooLarge};
     for (const QByteArray& text : cases) {
         SCOPED_TRACE(text.left(60).toStdString());
         VnAutomationConfig read = configTestEveryValue();
@@ -206,10 +214,9 @@ TEST_F(AutomationConfigs, ExistingNameAsksAndNoAsksForTheNameAgain)
     thePrompt.theTexts = {QStringLiteral("a")};
     thePrompt.theAnswers = {QMessageBox::No};
     panel.slotConfigSave();
-    EXPECT_EQ(thePrompt.theAsked,
-              QStringList({QStringLiteral("Save configuration|Name:|"),
-                           QStringLiteral("Save configuration|Configuration exists. Overwrite?"),
-                           QStringLiteral("Save configuration|Name:|")}));
+    EXPECT_EQ(thePrompt.theAsked, QStringList({QStringLiteral("Save configuration|Name:|"),
+                                               QStringLiteral("Save configuration|Configuration exists. Overwrite?"),
+                                               QStringLiteral("Save configuration|Name:|")}));
     EXPECT_EQ(QFileInfo(path).size(), 0) << "cancelled: the old file stays as it was";
 }
 
@@ -241,11 +248,18 @@ TEST_F(AutomationConfigs, LoadFailuresAndQuestions)
     };
     const QByteArray devices = "<Devices><Camera Type=\"None\"/><StageXY Type=\"None\"/><StageZ Type=\"None\"/>"
                                "<Shutters Type=\"None\"/><FilterWheel Type=\"None\"/></Devices>";
-    const auto file = [&](const QByteArray& aRest) { return "<Automation_config>" + devices + aRest + "</Automation_config>"; };
+    const auto file = [&](const QByteArray& aRest) {
+        return "<Automation_config>" + devices + aRest + "</Automation_config>";
+    };
     const Case cases[] = {
         {"gone", {}, {}, {"Load failed|File open error"}, false, "Current", "Obj"},
-        {"broken", "<Automation_config><Scan/></Automation_config>", {}, {"Load failed|Invalid file"}, false,
-         "Current", "Obj"},
+        {"broken",
+         "<Automation_config><Scan/></Automation_config>",
+         {},
+         {"Load failed|Invalid file"},
+         false,
+         "Current",
+         "Obj"},
         {"nocamera",
          "<Automation_config><Devices><StageXY Type=\"None\"/><StageZ Type=\"None\"/><Shutters Type=\"None\"/>"
          "<FilterWheel Type=\"None\"/></Devices></Automation_config>",
@@ -254,22 +268,41 @@ TEST_F(AutomationConfigs, LoadFailuresAndQuestions)
          true,
          "Current",
          "Obj"},
-        {"unknown", file("<Calibration Name=\"New\" Width=\"2\" Angle=\"0\" Unit=\"mm\"/>"), {QMessageBox::No},
-         {"Calibration not found|The calibration stored in configuration doesn't exist. Create and apply?"}, true,
-         "unknown", "Obj"},
-        {"create", file("<Calibration Name=\"New\" Width=\"2\" Angle=\"0\" Unit=\"mm\"/>"), {QMessageBox::Yes},
-         {"Calibration not found|The calibration stored in configuration doesn't exist. Create and apply?"}, true,
-         "create", "New"},
-        {"differs", file("<Calibration Name=\"Obj\" Width=\"1.2800000000000002\" Angle=\"0\" Unit=\"mm\"/>"),
+        {"unknown",
+         file("<Calibration Name=\"New\" Width=\"2\" Angle=\"0\" Unit=\"mm\"/>"),
+         {QMessageBox::No},
+         {"Calibration not found|The calibration stored in configuration doesn't exist. Create and apply?"},
+         true,
+         "unknown",
+         "Obj"},
+        {"create",
+         file("<Calibration Name=\"New\" Width=\"2\" Angle=\"0\" Unit=\"mm\"/>"),
+         {QMessageBox::Yes},
+         {"Calibration not found|The calibration stored in configuration doesn't exist. Create and apply?"},
+         true,
+         "create",
+         "New"},
+        {"differs",
+         file("<Calibration Name=\"Obj\" Width=\"1.2800000000000002\" Angle=\"0\" Unit=\"mm\"/>"),
          {QMessageBox::No},
          {"Calibration mismatch|The calibration stored in configuration exists, but has different parameters. "
           "Modify and apply?"},
          true,
          "differs",
          "Obj"},
-        {"other", file("<Calibration Name=\"Other\" Width=\"5\" Angle=\"0\" Unit=\"cm\"/>"), {}, {}, true, "other",
+        {"other",
+         file("<Calibration Name=\"Other\" Width=\"5\" Angle=\"0\" Unit=\"cm\"/>"),
+         {},
+         {},
+         true,
+         "other",
          "Other"},
-        {"same", file("<Calibration Name=\"Obj\" Width=\"1.28\" Angle=\"0\" Unit=\"mm\"/>"), {}, {}, true, "same",
+        {"same",
+         file("<Calibration Name=\"Obj\" Width=\"1.28\" Angle=\"0\" Unit=\"mm\"/>"),
+         {},
+         {},
+         true,
+         "same",
          "Obj"},
     };
     for (const Case& c : cases) {
@@ -301,8 +334,8 @@ TEST_F(AutomationConfigs, LoadFailuresAndQuestions)
         EXPECT_EQ(panel.theCbConfig->currentText(), c.listShows);
         EXPECT_EQ(VnSFKernelData::getInstance()->getCurrentCalibName(), c.calibration);
         if (!c.text.isEmpty())
-            EXPECT_TRUE(QFile::exists(VnGuiAutomation::configFolder() + QLatin1Char('/') + name +
-                                      QStringLiteral(".aconf")))
+            EXPECT_TRUE(
+                QFile::exists(VnGuiAutomation::configFolder() + QLatin1Char('/') + name + QStringLiteral(".aconf")))
                 << "loading never removes a file";
         thePanel.reset();
     }

@@ -214,7 +214,8 @@ TEST_F(ScanPlan, RunNeedsACameraALengthCalibrationAndACheckedGroup)
     const Case cases[] = {
         {"no camera", false, "mm", true, "Wrong scan parameter|No camera selected or the camera not activated.", false},
         {"pixels", true, "pix", true,
-         "Wrong scan parameter|Current calibration unit is wrong (pixels). Change calibration set or calibrate.", false},
+         "Wrong scan parameter|Current calibration unit is wrong (pixels). Change calibration set or calibrate.",
+         false},
         {"nothing checked", true, "mm", false, "", false},
         {"ready", true, "mm", true, "", true},
     };
