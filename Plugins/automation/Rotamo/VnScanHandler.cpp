@@ -485,6 +485,7 @@ void VnScanHandler::slotRunScan()
         return;
     }
     mosaic->fillColor(255, 255, 255, false);
+    theMosaic = mosaic;
     VnPhotoEditor::getInstance()->setCapturedPhoto(mosaic, double(theImageWidth) / width, tr("Scanned mosaic"));
     connectDevices();
     thePanel->thePbRun->setText(tr("Stop"));
@@ -688,6 +689,11 @@ void VnScanHandler::slotPictureTaken(VnImage* anImage, bool aFormatKnown)
                   QMessageBox::No, [this] { stopScan(); });
         return;
     }
+    if (anImage && anImage->isNull()) {
+        // A picture without pixels is no picture.
+        delete anImage;
+        anImage = nullptr;
+    }
     if (!anImage) {
         askRepeat(tr("Take picture failed"), tr("Take picture failed. Cannot read image. Repeat the command?"),
                   QMessageBox::No, [this] { stopScan(); });
@@ -809,6 +815,13 @@ void VnScanHandler::placeTile(int aRow, int aColumn)
 {
     VnRastrel* rastrel = VnRastrel::getInstance();
     VnImage* mosaic = VnSFKernelData::getInstance()->getImage();
+    if (mosaic != theMosaic) {
+        // The document shows another image now: drawing tiles into it would spoil it.
+        delete theTile;
+        theTile = nullptr;
+        stopScan();
+        return;
+    }
     const int w = theImageWidth;
     const int h = theImageHeight;
     const int index = aRow * theColumns + aColumn;

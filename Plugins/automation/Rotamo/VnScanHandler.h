@@ -155,7 +155,8 @@ private:
     QMetaObject::Connection theStagePosition;
     QMetaObject::Connection theZPosition;
 
-    // Composition of the running scan.
+    // Composition of the running scan. The mosaic belongs to the document; it is only compared.
+    const VnImage* theMosaic = nullptr;
     int theColumns = 1;
     VnImage* thePicture = nullptr;
     QList<VnImage> theBrackets;

@@ -2,6 +2,7 @@
 #include "ScanTestSupport.h"
 #include "VnGuiAutomation.h"
 #include "VnImage.h"
+#include "VnPhotoEditor.h"
 #include "VnRastrel.h"
 #include "VnSFKernelData.h"
 #include "VnScanCommand.h"
@@ -284,4 +285,18 @@ TEST_F(ScanComposition, StoppedScanKeepsItsTilesOnWhite)
     for (const QPoint p : {QPoint(0, 53), QPoint(60, 40), QPoint(103, 53)})
         for (int ch = 0; ch < 3; ++ch)
             EXPECT_EQ(composePixel(*mosaic, p.x(), p.y(), ch), 255);
+}
+
+// The user opened another image meanwhile: the scan ends instead of drawing into it.
+TEST_F(ScanComposition, AnotherDocumentImageEndsTheScanUntouched)
+{
+    VnScanHandler& scan = startScan(true, 1, 2, 1, false);
+    ASSERT_NE(nextSnapshot(scan), nullptr);
+    auto* other = new VnImage(composeW, composeH, 3);
+    other->fillColor(7, 7, 7, true);
+    VnPhotoEditor::getInstance()->setCapturedPhoto(other, 1.0, QStringLiteral("other"));
+    scan.slotPictureTaken(composePlain(0, 0, 255), true);
+    EXPECT_EQ(thePanel->thePbRun->text(), QStringLiteral("Run"));
+    ASSERT_EQ(composeMosaic(), other);
+    EXPECT_EQ(composePixel(*other, 3, 3, 2), 7);
 }

@@ -254,19 +254,27 @@ TEST_F(ScanRunner, RefusedStartsAskUntilCancelled)
 // nothing; No ends the scan.
 TEST_F(ScanRunner, PictureFailuresAskAndNoEndsTheScan)
 {
-    for (const bool decodable : {false, true}) {
-        SCOPED_TRACE(decodable);
+    const QString unread =
+        QStringLiteral("Take picture failed|Take picture failed. Cannot read image. Repeat the command?");
+    struct Case
+    {
+        const char* name;
+        std::function<VnImage*()> picture;
+        bool formatKnown;
+        QString question;
+    };
+    const Case cases[] = {
+        {"unknown format", [] { return new VnImage(5, 3, 3); }, false,
+         QStringLiteral("Decode failed|Image format unsupported. Cannot decode image. Repeat the command?")},
+        {"nothing read", [] { return nullptr; }, true, unread},
+        {"a picture without pixels", [] { return new VnImage(); }, true, unread},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         VnScanHandler& scan = startScan({});
         thePrompt.theAnswers = {QMessageBox::No};
-        if (decodable)
-            scan.slotPictureTaken(nullptr, true);
-        else
-            scan.slotPictureTaken(new VnImage(5, 3, 3), false);
-        EXPECT_EQ(thePrompt.theAsked,
-                  QStringList{decodable ? QStringLiteral("Take picture failed|Take picture failed. Cannot read image. "
-                                                         "Repeat the command?")
-                                        : QStringLiteral("Decode failed|Image format unsupported. Cannot decode "
-                                                         "image. Repeat the command?")});
+        scan.slotPictureTaken(c.picture(), c.formatKnown);
+        EXPECT_EQ(thePrompt.theAsked, QStringList{c.question});
         expectStopped(scan);
         thePanel.reset();
     }
