@@ -333,10 +333,11 @@ TEST_F(AutomationConfigs, LoadFailuresAndQuestions)
         EXPECT_EQ(panel.theCbConfig->findText(name) >= 0, c.entryKept);
         EXPECT_EQ(panel.theCbConfig->currentText(), c.listShows);
         EXPECT_EQ(VnSFKernelData::getInstance()->getCurrentCalibName(), c.calibration);
-        if (!c.text.isEmpty())
+        if (!c.text.isEmpty()) {
             EXPECT_TRUE(
                 QFile::exists(VnGuiAutomation::configFolder() + QLatin1Char('/') + name + QStringLiteral(".aconf")))
                 << "loading never removes a file";
+        }
         thePanel.reset();
     }
 }

@@ -252,7 +252,7 @@ TEST_F(ScanComposition, ExposureBracketIsToneMapped)
     const VnImage specimen = composeSpecimen(composeW, composeH);
     QList<VnImage> taken;
     const int shifts[] = {-60, 0, 60};
-    while (VnScanCommandSnapshot* snapshot = nextSnapshot(scan)) {
+    while (nextSnapshot(scan)) {
         VnImage* picture = composeCrop(specimen, 0, 0, shifts[taken.size()]);
         taken << *picture;
         scan.slotPictureTaken(picture, true);

@@ -3,6 +3,7 @@
 #include "VnGuiAdvScan.h"
 #include "VnGuiAutomation.h"
 #include "VnGuiStagePreview.h"
+#include "VnSFSignalCenter.h"
 #include "VnScanCommand.h"
 #include "VnScanHandler.h"
 #include "VnTestDeviceControl.h"
