@@ -601,37 +601,25 @@ void VnScanHandler::slotTimeout()
 void VnScanHandler::slotXYMoveFinished(double aX, double aY)
 {
     theTimeoutTimer->stop();
-    auto* move = dynamic_cast<VnScanCommandMoveXY*>(theCurrentCommand);
-    if (!move)
-        return;
-    if (std::abs(move->theX - aX) < 1 && std::abs(move->theY - aY) < 1) {
-        theRepeatCount = 0;
-        runNext();
-        return;
-    }
-    if (theRepeatCount < 2) {
-        ++theRepeatCount;
-        restartCurrent();
-        return;
-    }
-    askRepeat(tr("Wrong position"), tr("The stage stopped in wrong position. Repeat the command?"), QMessageBox::No,
-              [this] {
-                  theRepeatCount = 0;
-                  runNext();
-              });
+    if (auto* move = dynamic_cast<VnScanCommandMoveXY*>(theCurrentCommand))
+        checkMove(std::abs(move->theX - aX) < 1 && std::abs(move->theY - aY) < 1);
 }
 
 void VnScanHandler::slotZMoveFinished(double aZ)
 {
     theTimeoutTimer->stop();
-    auto* move = dynamic_cast<VnScanCommandMoveZ*>(theCurrentCommand);
-    if (!move)
-        return;
-    if (std::abs(move->theZ - aZ) < 1) {
+    if (auto* move = dynamic_cast<VnScanCommandMoveZ*>(theCurrentCommand))
+        checkMove(std::abs(move->theZ - aZ) < 1);
+}
+
+void VnScanHandler::checkMove(bool anArrived)
+{
+    if (anArrived) {
         theRepeatCount = 0;
         runNext();
         return;
     }
+    // A stage that stops short is sent again twice before the user is troubled.
     if (theRepeatCount < 2) {
         ++theRepeatCount;
         restartCurrent();

@@ -138,6 +138,8 @@ private:
     // Starts the current command again; a refused start asks "Error" until a start succeeds or the
     // user cancels.
     void restartCurrent();
+    // The end of a move: the next command when it arrived, else a repeat.
+    void checkMove(bool anArrived);
     void composePicture(VnImage* anImage, int aRow, int aColumn, int aSlice, int aPower);
     void placeTile(int aRow, int aColumn);
 

@@ -7,43 +7,6 @@
 
 #include <gtest/gtest.h>
 
-class ScanTestClock::ScanTestTimer : public VnViewClock::Timer
-{
-public:
-    ScanTestTimer(ScanTestClock* aClock, std::list<Entry>::iterator anEntry) : theClock(aClock), theEntry(anEntry) {}
-    ~ScanTestTimer() override { theClock->theEntries.erase(theEntry); }
-    void start(int aMs) override { theEntry->theDue = theClock->theNow + aMs; }
-    void stop() override { theEntry->theDue = -1; }
-    bool isActive() const override { return theEntry->theDue >= 0; }
-
-private:
-    ScanTestClock* theClock;
-    std::list<Entry>::iterator theEntry;
-};
-
-std::unique_ptr<VnViewClock::Timer> ScanTestClock::createTimer(std::function<void()> anAction)
-{
-    theEntries.push_back(Entry{std::move(anAction), -1});
-    return std::make_unique<ScanTestTimer>(this, std::prev(theEntries.end()));
-}
-
-void ScanTestClock::advance(int aMs)
-{
-    const qint64 target = theNow + aMs;
-    for (;;) {
-        auto next = theEntries.end();
-        for (auto it = theEntries.begin(); it != theEntries.end(); ++it)
-            if (it->theDue >= 0 && it->theDue <= target && (next == theEntries.end() || it->theDue < next->theDue))
-                next = it;
-        if (next == theEntries.end())
-            break;
-        theNow = next->theDue;
-        next->theDue = -1;
-        next->theAction();
-    }
-    theNow = target;
-}
-
 QString ScanTestPrompt::text(QWidget*, const QString& aTitle, const QString& aLabel, const QString& aValue, bool* anOk)
 {
     ++theTextDialogs;
@@ -109,4 +72,11 @@ QMessageBox::StandardButton ScanTestPrompt::message(QMessageBox::Icon anIcon, QW
         return QMessageBox::Ok;
     }
     return ScriptedPrompt::message(anIcon, aParent, aTitle, aText, aButtons, aDefault);
+}
+
+void ScanPanelTest::selectEntry(QComboBox* aList, const QString& aName)
+{
+    const int index = aList->findText(aName);
+    ASSERT_GE(index, 0) << aName.toStdString();
+    aList->setCurrentIndex(index);
 }

@@ -2,31 +2,11 @@
 
 #include "AutomationTestSupport.h"
 #include "KernelFixtures.h"
-#include "VnViewClock.h"
+#include "ViewTestSupport.h"
 
 #include <QTemporaryDir>
 
 #include <functional>
-#include <list>
-
-// A clock that moves only when told to.
-class ScanTestClock : public VnViewClock
-{
-public:
-    std::unique_ptr<Timer> createTimer(std::function<void()> anAction) override;
-    qint64 now() const override { return theNow; }
-    void advance(int aMs);
-
-private:
-    struct Entry
-    {
-        std::function<void()> theAction;
-        qint64 theDue = -1; // -1: stopped
-    };
-    class ScanTestTimer;
-    qint64 theNow = 0;
-    std::list<Entry> theEntries;
-};
 
 // The scripted prompt with answers for name dialogs and for the dialogs the panel runs.
 class ScanTestPrompt : public KernelFixtures::ScriptedPrompt
@@ -58,12 +38,14 @@ protected:
     void TearDown() override;
     VnGuiAutomation& makeScanPanel();
     // A current calibration of the whole picture's width aWidth in aUnit.
+    // Picks aName in aList without the user's activation signals, as a loaded set-up does.
+    static void selectEntry(QComboBox* aList, const QString& aName);
     // Removes every calibration and makes none current.
     static void TearDownCalibrations();
     static void setCalibration(const QString& aName, double aWidth, const QString& aUnit, double anAngle = 0.0);
 
     QTemporaryDir theSettings;
     QString theOldSettingsPath;
-    std::shared_ptr<ScanTestClock> theClock = std::make_shared<ScanTestClock>();
+    std::shared_ptr<ViewTest::ManualClock> theClock = std::make_shared<ViewTest::ManualClock>();
     ScanTestPrompt thePrompt;
 };

@@ -22,13 +22,6 @@ const QString planStage = QStringLiteral("XY Stage (TestStand)");
 const QString planZ = QStringLiteral("Z Drive (TestStand)");
 const QString planShutters = QStringLiteral("Shutters (TestStand)");
 
-void planSelect(QComboBox* aList, const QString& aName)
-{
-    const int index = aList->findText(aName);
-    ASSERT_GE(index, 0) << aName.toStdString();
-    aList->setCurrentIndex(index);
-}
-
 QStringList planDump(const VnScanHandler& aHandler)
 {
     QStringList lines;
@@ -49,13 +42,13 @@ protected:
     {
         setCalibration(QStringLiteral("Plan"), aWidth, aUnit);
         VnGuiAutomation& panel = makeScanPanel();
-        planSelect(panel.theCbCameras, planCamera);
+        selectEntry(panel.theCbCameras, planCamera);
         if (anAccessories.contains(planStage))
-            planSelect(panel.theCbStages, planStage);
+            selectEntry(panel.theCbStages, planStage);
         if (anAccessories.contains(planZ))
-            planSelect(panel.theCbZAxis, planZ);
+            selectEntry(panel.theCbZAxis, planZ);
         if (anAccessories.contains(planShutters))
-            planSelect(panel.theCbShutters, planShutters);
+            selectEntry(panel.theCbShutters, planShutters);
         panel.theBgXY->setChecked(anXY);
         panel.theBgZ->setChecked(aZ);
         panel.theBgExp->setChecked(anExp);
@@ -225,8 +218,8 @@ TEST_F(ScanPlan, RunNeedsACameraALengthCalibrationAndACheckedGroup)
         setCalibration(QStringLiteral("Run"), 0.5, QString::fromUtf8(c.unit));
         VnGuiAutomation& panel = makeScanPanel();
         if (c.camera)
-            planSelect(panel.theCbCameras, planCamera);
-        planSelect(panel.theCbStages, planStage);
+            selectEntry(panel.theCbCameras, planCamera);
+        selectEntry(panel.theCbStages, planStage);
         panel.theBgXY->setChecked(c.anyGroup);
         panel.theBgZ->setChecked(false);
         panel.theBgExp->setChecked(false);

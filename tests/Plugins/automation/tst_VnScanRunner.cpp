@@ -15,13 +15,6 @@ namespace {
 
 const QString runnerCamera = QStringLiteral("Video Cam (TestCam)");
 
-void runnerSelect(QComboBox* aList, const QString& aName)
-{
-    const int index = aList->findText(aName);
-    ASSERT_GE(index, 0) << aName.toStdString();
-    aList->setCurrentIndex(index);
-}
-
 QString runnerCurrent(const VnScanHandler& aHandler)
 {
     return aHandler.currentCommand() ? aHandler.currentCommand()->describe() : QString();
@@ -44,13 +37,13 @@ protected:
     VnScanHandler& startScan(const QStringList& aGroups)
     {
         VnGuiAutomation& panel = makeScanPanel();
-        runnerSelect(panel.theCbCameras, runnerCamera);
+        selectEntry(panel.theCbCameras, runnerCamera);
         if (aGroups.contains(QStringLiteral("XY")))
-            runnerSelect(panel.theCbStages, QStringLiteral("XY Stage (TestStand)"));
+            selectEntry(panel.theCbStages, QStringLiteral("XY Stage (TestStand)"));
         if (aGroups.contains(QStringLiteral("Z")))
-            runnerSelect(panel.theCbZAxis, QStringLiteral("Z Drive (TestStand)"));
+            selectEntry(panel.theCbZAxis, QStringLiteral("Z Drive (TestStand)"));
         if (aGroups.contains(QStringLiteral("Shutter")))
-            runnerSelect(panel.theCbShutters, QStringLiteral("Shutters (TestStand)"));
+            selectEntry(panel.theCbShutters, QStringLiteral("Shutters (TestStand)"));
         // The camera never answers: each test delivers the pictures itself.
         DeviceFixtures::cameraControl(QStringLiteral("TestCam"))->setPictureKind(VnTestCameraControl::PictureSilent);
         panel.theTabs->setCurrentIndex(2);
