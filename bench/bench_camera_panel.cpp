@@ -10,7 +10,7 @@
 //   Target: at least 0.9 (counter "ratio_to_pipeline"), peak memory flat (counters "peak_MB_warm"
 //   after two seconds of warm-up and "peak_MB_end"). Frame buffers come from the image memory pool,
 //   as with the program's "-mempool" option.
-#include "PreviewReadyEvent.h"
+#include "BenchLiveFrame.h"
 #include "SfGuiDeviceControler.h"
 #include "VnDeviceDirector.h"
 #include "VnImage.h"
@@ -37,7 +37,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -104,9 +103,6 @@ struct LivePanel
     VnTestCameraControl* camera = nullptr;
 };
 
-// Raw rows of a frame: 3 bytes a pixel, rows of a multiple of 4 bytes (1920 x 3 is one).
-constexpr size_t kRawBytes = size_t(kWidth) * 3 * kHeight;
-
 void runFrameToKernel(benchmark::State& aState, bool aRaw)
 {
     LivePanel live;
@@ -114,45 +110,7 @@ void runFrameToKernel(benchmark::State& aState, bool aRaw)
         aState.SkipWithError("no live view (is bench/drivers/libbench_camera_panel_driver.so built?)");
         return;
     }
-    std::unique_ptr<uchar[]> reference(new uchar[kRawBytes]);
-    std::unique_ptr<uchar[]> source(new uchar[kRawBytes]);
-    std::memset(source.get(), 0x5a, kRawBytes);
-    int playouts = 0;
-    QObject::connect(VnSFSignalCenter::getInstance(), &VnSFSignalCenter::signalFrameReadyPlayout, live.panel.get(),
-                     [&playouts] { ++playouts; });
-    double frameSeconds = 0.0;
-    double copySeconds = 0.0;
-    for (auto _ : aState) {
-        // The frame as the driver hands it over (made outside the timing).
-        TransferData* data = nullptr;
-        if (aRaw) {
-            auto* bytes = new unsigned char[kRawBytes];
-            std::memcpy(bytes, source.get(), kRawBytes);
-            data = new TransferData(bytes, unsigned(kRawBytes));
-        } else {
-            auto* image = new VnImage(kWidth, kHeight, 3, source.get(), 4);
-            data = new TransferData(reinterpret_cast<unsigned char*>(image), 0);
-        }
-        PreviewReadyEvent event(data, true);
-        event.width = kWidth;
-        event.height = kHeight;
-
-        const auto start = std::chrono::steady_clock::now();
-        QCoreApplication::sendEvent(live.panel.get(), &event);
-        const auto handled = std::chrono::steady_clock::now();
-        std::memcpy(reference.get(), source.get(), kRawBytes);
-        benchmark::DoNotOptimize(reference.get());
-        const auto copied = std::chrono::steady_clock::now();
-
-        const double frame = std::chrono::duration<double>(handled - start).count();
-        frameSeconds += frame;
-        copySeconds += std::chrono::duration<double>(copied - handled).count();
-        aState.SetIterationTime(frame);
-    }
-    if (playouts != int(aState.iterations()))
-        aState.SkipWithError("a frame did not reach the kernel image");
-    aState.counters["ratio_to_copy"] = frameSeconds / copySeconds;
-    aState.counters["copy_ms"] = 1000.0 * copySeconds / double(aState.iterations());
+    benchLiveFrames(aState, live.panel.get(), aRaw, kWidth, kHeight);
 }
 
 // Frames the pipeline alone delivers in aSeconds, fed as the document feeds it (a copy with red

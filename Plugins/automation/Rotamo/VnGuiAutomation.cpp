@@ -1,5 +1,7 @@
 #include "VnGuiAutomation.h"
 
+#include "PreviewReadyEvent.h"
+#include "VnCameraHandler.h"
 #include "VnDeviceDirector.h"
 #include "VnGuiCalibWizard.h"
 #include "VnGuiStagePreview.h"
@@ -7,6 +9,7 @@
 #include "VnPhotoDevice.h"
 #include "VnPrompt.h"
 #include "VnSFSignalCenter.h"
+#include "VnScEditor.h"
 #include "VnScanHandler.h"
 #include "VnShutterHandler.h"
 #include "VnStageHandler.h"
@@ -75,6 +78,7 @@ VnGuiAutomation::VnGuiAutomation(QWidget* aParent, VnScEditor* anEditor, QUndoSt
     theRbZCenter->setIcon(QIcon(QStringLiteral(":/Icon_Center_Z.svg")));
 
     fillDeviceLists();
+    theCameraHandler = std::make_unique<VnCameraHandler>(theEditor, this);
     theStageHandler = std::make_unique<VnStageHandler>(theEditor, this);
     theZHandler = std::make_unique<VnZHandler>(theEditor, this);
     theScanHandler = std::make_unique<VnScanHandler>(theEditor, this);
@@ -86,6 +90,7 @@ VnGuiAutomation::VnGuiAutomation(QWidget* aParent, VnScEditor* anEditor, QUndoSt
 
 VnGuiAutomation::~VnGuiAutomation()
 {
+    theCameraHandler.reset();
     theStageHandler.reset();
     theZHandler.reset();
     theScanHandler.reset();
@@ -100,6 +105,16 @@ QString VnGuiAutomation::noneEntry()
 QString VnGuiAutomation::currentEntry()
 {
     return tr("Current");
+}
+
+QStringList VnGuiAutomation::videoCameraNames()
+{
+    QStringList names;
+    const auto& cameras = VnDeviceDirector::getInstance()->getPhotoDeviceMap();
+    for (auto it = cameras.cbegin(); it != cameras.cend(); ++it)
+        if (it.value() && it.value()->isVideoDevice())
+            names << it.key();
+    return names;
 }
 
 void VnGuiAutomation::placePreviews()
@@ -121,10 +136,7 @@ void VnGuiAutomation::fillDeviceLists()
         list->clear();
         list->addItem(noneEntry());
     }
-    const auto& cameras = director->getPhotoDeviceMap();
-    for (auto it = cameras.cbegin(); it != cameras.cend(); ++it)
-        if (it.value() && it.value()->isVideoDevice())
-            theCbCameras->addItem(it.key());
+    theCbCameras->addItems(videoCameraNames());
     theCbStages->addItems(director->getXYDeviceMap().keys());
     theCbZAxis->addItems(director->getZDeviceMap().keys());
     theCbFilters->addItems(director->getFilterDeviceMap().keys());
@@ -192,6 +204,8 @@ void VnGuiAutomation::slotCalibrationWizard()
     theCalibWizard->start();
 }
 
-void VnGuiAutomation::customEvent(QEvent*)
+void VnGuiAutomation::customEvent(QEvent* anEvent)
 {
+    if (anEvent->type() == PreviewReadyEvent::EventType && theCameraHandler)
+        theCameraHandler->processPreviewEvent(static_cast<PreviewReadyEvent*>(anEvent));
 }

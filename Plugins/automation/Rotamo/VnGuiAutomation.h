@@ -8,6 +8,7 @@
 
 class QUndoStack;
 struct VnAutomationConfig;
+class VnCameraHandler;
 class VnCalibData;
 class VnGuiCalibWizard;
 class VnGuiStagePreview;
@@ -33,6 +34,8 @@ public:
     static QString noneEntry();
     // The configuration list's entry for a state that no saved configuration shows.
     static QString currentEntry();
+    // The display names of the director's cameras that give live video, the only ones offered.
+    static QStringList videoCameraNames();
 
     VnGuiStagePreview* thePlXY = nullptr;
     VnGuiStagePreview* thePlXY2 = nullptr;
@@ -42,6 +45,7 @@ public:
     // as changed.
     bool theConfigLoading = false;
 
+    VnCameraHandler* cameraHandler() const { return theCameraHandler.get(); }
     VnStageHandler* stageHandler() const { return theStageHandler.get(); }
     VnZHandler* zHandler() const { return theZHandler.get(); }
     VnShutterHandler* shutterHandler() const { return theShutterHandler.get(); }
@@ -81,6 +85,7 @@ private:
     QUndoStack* theUndoStack;
     VnScEditor* theEditor;
     // The device parts, made in this order after the form and destroyed in it before the form.
+    std::unique_ptr<VnCameraHandler> theCameraHandler;
     std::unique_ptr<VnStageHandler> theStageHandler;
     std::unique_ptr<VnZHandler> theZHandler;
     std::unique_ptr<VnShutterHandler> theShutterHandler;

@@ -3,6 +3,7 @@
 #include "VnAppError.h"
 #include "VnAppSettings.h"
 #include "VnAutomationConfig.h"
+#include "VnCameraHandler.h"
 #include "VnGuiAutomation.h"
 #include "VnPrompt.h"
 #include "VnSFKernelData.h"
@@ -162,7 +163,8 @@ void VnGuiAutomation::applyConfigDevices(const VnAutomationConfig& aConfig)
         std::function<void(const QString&)> select;
     };
     const Device devices[] = {
-        {theCbCameras, aConfig.theCamera, QT_TR_NOOP("The camera: "), [](const QString&) {}},
+        {theCbCameras, aConfig.theCamera, QT_TR_NOOP("The camera: "),
+         [this](const QString& aName) { theCameraHandler->slotCameraActivated(aName); }},
         {theCbStages, aConfig.theStage, QT_TR_NOOP("The stage: "),
          [this](const QString& aName) { theStageHandler->slotStageSelected(aName); }},
         {theCbZAxis, aConfig.theZAxis, QT_TR_NOOP("The Z axis: "),
@@ -190,6 +192,7 @@ void VnGuiAutomation::applyConfigDevices(const VnAutomationConfig& aConfig)
         const int res = theCbRes->findText(aConfig.theResolution, Qt::MatchFixedString | Qt::MatchCaseSensitive);
         if (res >= 0) {
             theCbRes->setCurrentIndex(res);
+            theCameraHandler->slotResolutionSelected(aConfig.theResolution);
         } else {
             VnPrompt::get()->message(QMessageBox::Warning, this, tr("Configuration mismatch"),
                                      tr("The resolution: ") + aConfig.theResolution +

@@ -1,4 +1,5 @@
 #include "VnGuiStagePreview.h"
+#include "VnPreviewPainting.h"
 
 #include <algorithm>
 
@@ -34,15 +35,9 @@ QPoint VnGuiStagePreview::toStage(const QPointF& aWidgetPos) const
 
 void VnGuiStagePreview::paintEvent(QPaintEvent*)
 {
-    // Hairline pens: the travel is scaled by a hundredth or less, which would thin any wider pen away.
     QPainter painter(this);
-    painter.setPen(QPen(Qt::black, 0));
-    painter.setBrush(Qt::black);
-    painter.setTransform(theTransform);
-    painter.drawRect(theRange);
-    if (!isEnabled() || !theHasExtent)
+    if (!automationPaintRange(painter, theTransform, theRange, isEnabled() && theHasExtent))
         return;
-    painter.setBrush(Qt::NoBrush);
     if (theScanDisplay) {
         painter.setPen(QPen(Qt::blue, 0));
         for (int r = 0; r < theRows; ++r)

@@ -1,4 +1,5 @@
 #include "VnGuiZPreview.h"
+#include "VnPreviewPainting.h"
 
 #include <QPainter>
 #include <QPen>
@@ -28,13 +29,8 @@ int VnGuiZPreview::toStage(const QPointF& aWidgetPos) const
 void VnGuiZPreview::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setPen(QPen(Qt::black, 0));
-    painter.setBrush(Qt::black);
-    painter.setTransform(theTransform);
-    painter.drawRect(theRange);
-    if (!isEnabled() || !theHasExtent)
+    if (!automationPaintRange(painter, theTransform, theRange, isEnabled() && theHasExtent))
         return;
-    painter.setBrush(Qt::NoBrush);
     const auto line = [&painter, this](double aZ) { painter.drawLine(0, int(aZ), width(), int(aZ)); };
     if (theScanDisplay) {
         painter.setPen(QPen(Qt::blue, 0));

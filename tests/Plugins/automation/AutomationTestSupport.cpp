@@ -8,9 +8,9 @@ void AutomationPanelTest::TearDown()
     DirectorTest::TearDown();
 }
 
-VnGuiAutomation& AutomationPanelTest::makePanel(VnScEditor* anEditor, QUndoStack* anUndoStack)
+VnGuiAutomation& AutomationPanelTest::makePanel(VnScEditor* anEditor, QUndoStack* anUndoStack, QWidget* aParent)
 {
-    thePanel = std::make_unique<VnGuiAutomation>(nullptr, anEditor, anUndoStack, Qt::Window);
+    thePanel = std::make_unique<VnGuiAutomation>(aParent, anEditor, anUndoStack, Qt::Window);
     return *thePanel;
 }
 

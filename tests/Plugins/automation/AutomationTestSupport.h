@@ -13,7 +13,9 @@ class AutomationPanelTest : public DeviceFixtures::DirectorTest
 {
 protected:
     void TearDown() override;
-    VnGuiAutomation& makePanel(VnScEditor* anEditor = nullptr, QUndoStack* anUndoStack = nullptr);
+    // aParent stands for the main window (its status bar shows the live view's frame rate).
+    VnGuiAutomation& makePanel(VnScEditor* anEditor = nullptr, QUndoStack* anUndoStack = nullptr,
+                               QWidget* aParent = nullptr);
     // Chooses aName in aList as the user does: the list's activation signals follow.
     static void chooseEntry(QComboBox* aList, const QString& aName);
 

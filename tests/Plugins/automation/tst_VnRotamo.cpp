@@ -1,10 +1,12 @@
 // The automation plug-in object in the real main window: its one key and the "Tools" entry that
 // opens the panel.
 #include "AppTestSupport.h"
+#include "SfGuiDeviceControler.h"
 #include "VnAutomationWidgetCreator.h"
 #include "VnGuiAutomation.h"
 #include "VnRotamo.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -57,7 +59,14 @@ TEST_F(RotamoPluginTest, TheEntryOpensOnePanel)
     ASSERT_TRUE(creator->panel());
     EXPECT_EQ(window->findChildren<VnGuiAutomation*>().size(), 1);
     EXPECT_EQ(creator->panel()->windowTitle(), "Device Automation");
+    // The panel holds the camera: the program's camera panel gives way until it closes.
+    SfGuiDeviceControler* cameraPanel = window->getDeviceControler();
+    ASSERT_TRUE(cameraPanel);
+    EXPECT_FALSE(cameraPanel->isEnabled());
     creator->panel()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->findChildren<VnGuiAutomation*>().size(), 0);
+    EXPECT_TRUE(cameraPanel->isEnabled());
 }
 
 } // namespace RotamoPluginTest

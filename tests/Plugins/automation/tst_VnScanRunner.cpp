@@ -287,9 +287,13 @@ TEST_F(ScanRunner, WithoutACameraNothingRuns)
 TEST_F(ScanRunner, ClosingThePanelEndsTheScan)
 {
     VnScanHandler& scan = startScan({"XY"});
-    const void* handler = &scan;
+    void* handler = &scan;
+    theAccess->clear();
     thePanel.reset();
-    ASSERT_EQ(theAccess->count(), 2);
-    EXPECT_EQ(theAccess->at(1).at(0).value<void*>(), handler);
-    EXPECT_FALSE(theAccess->at(1).at(1).toBool());
+    // The camera part gives its own access back too; the scan's release is among them.
+    QList<bool> releases;
+    for (const QList<QVariant>& emitted : std::as_const(*theAccess))
+        if (emitted.at(0).value<void*>() == handler)
+            releases << emitted.at(1).toBool();
+    EXPECT_EQ(releases, QList<bool>{false});
 }

@@ -1,16 +1,21 @@
 #include "AutomationTestSupport.h"
+#include "MyQCanvas.h"
 #include "VnCalibData.h"
 #include "VnGuiStagePreview.h"
 #include "VnGuiZPreview.h"
 #include "VnImage.h"
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
+#include "VnScEditor.h"
 #include "VnStageHandler.h"
 #include "VnXYDevice.h"
 #include "VnZDevice.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -217,5 +222,57 @@ TEST_F(StageHandler, MouseControlNeedsACalibratedLivePicture)
         expected << QString::fromLatin1(n.move);
     }
     EXPECT_EQ(moves(), expected);
+    panel.theTbPlay->setChecked(false);
+}
+
+// The same through the image view as the user works it: a pan drag past the canvas's edge moves
+// the stage, the wheel over the picture moves the focus instead of zooming.
+TEST_F(StageHandler, DragsAndWheelTurnsOnTheImageViewReachTheStageAndFocus)
+{
+    MyQCanvas canvas(1000, 800);
+    VnScEditor view(&canvas, nullptr);
+    view.setFrameStyle(QFrame::NoFrame);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    VnGuiAutomation& panel = makePanel(&view);
+    chooseEntry(panel.theCbStages, stageTestStage);
+    chooseEntry(panel.theCbZAxis, stageTestDrive);
+    VnSFKernelData::getInstance()->setImage(new VnImage(200, 100, 3));
+    panel.theBgMouseCtrl->setChecked(true);
+    panel.theTbPlay->setChecked(true);
+    // 4 mm over 200 pixels: 20 µm a pixel.
+    VnSFSignalCenter::getInstance()->emitSignalCalibrationCurrent(QStringLiteral("c"),
+                                                                  VnCalibData(4.0, QStringLiteral("mm"), 0.0));
+    ASSERT_TRUE(panel.theBgMouseCtrl->isEnabled());
+    panel.theSlZSensitivity->setValue(3);
+    moves();
+
+    const QTransform zoom = view.transform();
+    QWheelEvent wheel(QPointF(200, 150), QPointF(view.viewport()->mapToGlobal(QPoint(200, 150))), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+    EXPECT_EQ(view.transform(), zoom) << "the wheel went to the focus, not the zoom";
+
+    // Control and Space switch the view to panning; a drag of 20 pixels to the right with the view
+    // at the canvas's left edge goes 20 pixels past it.
+    QKeyEvent pan(QEvent::ShortcutOverride, Qt::Key_Space, Qt::ControlModifier);
+    QApplication::sendEvent(&view, &pan);
+    ASSERT_TRUE(view.isPanMode());
+    view.setContentsPos(0, 0);
+    auto mouse = [&](QEvent::Type aType, QPoint aGlobal) {
+        QMouseEvent event(aType, QPointF(200, 150), QPointF(aGlobal),
+                          aType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          aType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, QPoint(500, 500));
+    mouse(QEvent::MouseMove, QPoint(520, 500));
+    mouse(QEvent::MouseButtonRelease, QPoint(520, 500));
+    EXPECT_EQ(moves(), (QStringList{"moveRelZ 8", "moveRelXY -400 0"}));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(&view, &release);
     panel.theTbPlay->setChecked(false);
 }
