@@ -1,5 +1,6 @@
 #include "ScanTestSupport.h"
 #include "VnAutomationConfig.h"
+#include "VnCameraHandler.h"
 #include "VnGuiAutomation.h"
 #include "VnSFKernelData.h"
 #include "VnScanHandler.h"
@@ -169,6 +170,7 @@ TEST_F(AutomationConfigs, SavedSetUpLoadsBackIntoThePanel)
     VnGuiAutomation& panel = makePanel(nullptr, &stack);
     panel.scanHandler()->setClock(theClock);
     EXPECT_EQ(configTestEntries(panel.theCbConfig), QStringList{QStringLiteral("Current")});
+    chooseEntry(panel.theCbCameras, QStringLiteral("Video Cam (TestCam)"));
     chooseEntry(panel.theCbStages, QStringLiteral("XY Stage (TestStand)"));
     panel.theBgZ->setChecked(false);
     panel.theRbXYCenter->setChecked(true);
@@ -193,6 +195,11 @@ TEST_F(AutomationConfigs, SavedSetUpLoadsBackIntoThePanel)
     thePrompt.theAsked.clear();
     emit fresh.theCbConfig->activated(index);
     EXPECT_EQ(fresh.theCbStages->currentText(), QStringLiteral("XY Stage (TestStand)"));
+    // The camera part took the camera over and offers its resolutions, of which the saved one is
+    // chosen.
+    EXPECT_EQ(fresh.theCbCameras->currentText(), QStringLiteral("Video Cam (TestCam)"));
+    ASSERT_NE(fresh.cameraHandler()->device(), nullptr);
+    EXPECT_EQ(fresh.theCbRes->currentText(), QStringLiteral("5 x 3"));
     EXPECT_FALSE(fresh.theBgZ->isChecked());
     EXPECT_TRUE(fresh.theRbXYCenter->isChecked());
     EXPECT_EQ(fresh.scanHandler()->theStartX, 0.1 + 0.2);

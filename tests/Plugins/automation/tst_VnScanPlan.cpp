@@ -309,3 +309,24 @@ TEST_F(ScanPlan, ParametersDialogShowsTenthsAndCancelKeepsTheValues)
     EXPECT_FALSE(scan.theSmoothSeams);
     EXPECT_EQ(panel.theCbConfig->currentText(), QStringLiteral("Current"));
 }
+
+TEST_F(ScanPlan, ReferenceComesFromTheStageAndTheShutterFromItsBox)
+{
+    VnGuiAutomation& panel = scanPanel({planStage, planZ, planShutters}, true, true, false);
+    VnScanHandler& scan = *panel.scanHandler();
+    ASSERT_NE(scan.theStage, nullptr);
+    ASSERT_NE(scan.theZDrive, nullptr);
+    scan.theStage->moveToXY(120.0, -40.0);
+    scan.theZDrive->moveToZ(30.0);
+    panel.thePbStartFromCur->click();
+    EXPECT_EQ(scan.theStartX, 120.0);
+    EXPECT_EQ(scan.theStartY, -40.0);
+    EXPECT_EQ(scan.theStartZ, 30.0);
+
+    EXPECT_EQ(panel.theCbActiveShutter->count(), 2);
+    EXPECT_EQ(scan.theActiveShutter, 0);
+    chooseEntry(panel.theCbActiveShutter, QStringLiteral("1"));
+    EXPECT_EQ(scan.theActiveShutter, 1);
+    scan.slotActiveShutterSelected(QStringLiteral("one"));
+    EXPECT_EQ(scan.theActiveShutter, -1);
+}
