@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
-class VnPhotoDevice;
-class VnShutterDevice;
-class VnXYDevice;
-class VnZDevice;
+#include "VnPhotoDevice.h"
+#include "VnShutterDevice.h"
+#include "VnXYDevice.h"
+#include "VnZDevice.h"
 
+// One step of a scan. The devices are watched: one that goes away meanwhile (a camera unplugged)
+// refuses the command instead of being called.
+//
 // One step of a scan: started on its device by execute(), finished by the device's own signal,
 // which the scan part checks against the fields here.
 class VnScanCommand
@@ -40,7 +44,7 @@ public:
     QString describe() const override;
     double theX;
     double theY;
-    VnXYDevice* theStage;
+    QPointer<VnXYDevice> theStage;
 };
 
 class VnScanCommandMoveZ : public VnScanCommand
@@ -50,7 +54,7 @@ public:
     bool execute() override;
     QString describe() const override;
     double theZ;
-    VnZDevice* theDrive;
+    QPointer<VnZDevice> theDrive;
 };
 
 // Row, column, slice and power describe the picture for the mosaic: slice -1 when one focus slice
@@ -61,7 +65,7 @@ public:
     VnScanCommandSnapshot(VnPhotoDevice* aCamera, int aRow, int aColumn, int aSlice, int aPower);
     bool execute() override;
     QString describe() const override;
-    VnPhotoDevice* theCamera;
+    QPointer<VnPhotoDevice> theCamera;
     int theRow;
     int theColumn;
     int theSlice;
@@ -74,7 +78,7 @@ public:
     VnScanCommandShutter(VnShutterDevice* aDevice, int aShutter, bool aClose);
     bool execute() override;
     QString describe() const override;
-    VnShutterDevice* theDevice;
+    QPointer<VnShutterDevice> theDevice;
     int theShutter;
     bool theClose;
 };
@@ -86,5 +90,5 @@ public:
     bool execute() override;
     QString describe() const override;
     double theExposure;
-    VnPhotoDevice* theCamera;
+    QPointer<VnPhotoDevice> theCamera;
 };

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "VnPhotoDevice.h"
+#include "VnShutterDevice.h"
 #include "VnViewClock.h"
+#include "VnXYDevice.h"
+#include "VnZDevice.h"
 
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QVector>
@@ -16,12 +21,8 @@
 class VnCalibData;
 class VnGuiAutomation;
 class VnImage;
-class VnPhotoDevice;
 class VnScanCommand;
 class VnScEditor;
-class VnShutterDevice;
-class VnXYDevice;
-class VnZDevice;
 
 // Stacks the focus slices of one scan position into one picture: slices are added in order and
 // composed once the last is in.
@@ -97,10 +98,11 @@ public:
     int theMinPower = 0;
     int theMaxPower = 0;
 
-    VnPhotoDevice* theCamera = nullptr;
-    VnXYDevice* theStage = nullptr;
-    VnZDevice* theZDrive = nullptr;
-    VnShutterDevice* theShutters = nullptr;
+    // Watched: a device the director removes meanwhile reads as none.
+    QPointer<VnPhotoDevice> theCamera;
+    QPointer<VnXYDevice> theStage;
+    QPointer<VnZDevice> theZDrive;
+    QPointer<VnShutterDevice> theShutters;
 
     // Mosaic rectangles of the placed tiles, row x columns + column; null until placed.
     QVector<QRect> theTileRects;

@@ -297,3 +297,20 @@ TEST_F(ScanRunner, ClosingThePanelEndsTheScan)
             releases << emitted.at(1).toBool();
     EXPECT_EQ(releases, QList<bool>{false});
 }
+
+// The camera goes away mid-scan (its facade is replaced): the next picture's start is refused and
+// asked about, instead of calling a device that is gone.
+TEST_F(ScanRunner, CameraGoneMidScanRefusesItsCommands)
+{
+    VnScanHandler& scan = startScan({"Exp"});
+    ASSERT_EQ(runnerCurrent(scan), QStringLiteral("SetExp 2"));
+    VnTestCameraControl* camera = DeviceFixtures::cameraControl(QStringLiteral("TestCam"));
+    camera->unplugCamera(scan.theCamera->getDeviceIndex());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(scan.theCamera.isNull());
+    thePrompt.theAnswers = {QMessageBox::Cancel};
+    scan.slotExposureSetReady(2.0);
+    EXPECT_EQ(thePrompt.theAsked,
+              QStringList{QStringLiteral("Error|Command: 'Snapshot' returned error. Repeat the command?")});
+    expectStopped(scan);
+}
