@@ -314,3 +314,35 @@ TEST_F(ScanRunner, CameraGoneMidScanRefusesItsCommands)
               QStringList{QStringLiteral("Error|Command: 'Snapshot' returned error. Repeat the command?")});
     expectStopped(scan);
 }
+
+// The camera confirms an exposure time it took with the time now in force; the scan goes on when
+// it is the one asked for, and asks when the camera took another.
+TEST_F(ScanRunner, ExposureStepEndsWithTheCamerasConfirmation)
+{
+    for (const double offset : {0.5, 0.51}) {
+        SCOPED_TRACE(offset);
+        VnGuiAutomation& panel = makeScanPanel();
+        VnTestCameraControl* camera = DeviceFixtures::cameraControl(QStringLiteral("TestCam"));
+        selectEntry(panel.theCbCameras, runnerCamera);
+        VnTestCameraSetup setup = camera->cameraSetup(0);
+        setup.exposureOffset = offset;
+        for (int i = 0; i < 4; ++i)
+            camera->setCameraSetup(i, setup);
+        thePanel.reset();
+        VnScanHandler& scan = startScan({"Exp"});
+        ASSERT_EQ(runnerCurrent(scan), QStringLiteral("SetExp 2"));
+        EXPECT_EQ(thePanel->thePbrScanProgress->value(), 1);
+        thePrompt.theAnswers = {QMessageBox::No};
+        QCoreApplication::processEvents();
+        if (offset == 0.5) {
+            EXPECT_TRUE(thePrompt.theAsked.isEmpty());
+        } else {
+            EXPECT_EQ(thePrompt.theAsked,
+                      QStringList{QStringLiteral("Wrong exposure|The camera returned wrong exposure time. Repeat the "
+                                                 "command?")});
+        }
+        EXPECT_EQ(runnerCurrent(scan), QStringLiteral("Snapshot 0 0 -1 -2"));
+        EXPECT_EQ(thePanel->thePbrScanProgress->value(), 2);
+        thePanel.reset();
+    }
+}
