@@ -172,6 +172,9 @@ TEST_F(AutomationConfigs, SavedSetUpLoadsBackIntoThePanel)
     EXPECT_EQ(configTestEntries(panel.theCbConfig), QStringList{QStringLiteral("Current")});
     chooseEntry(panel.theCbCameras, QStringLiteral("Video Cam (TestCam)"));
     chooseEntry(panel.theCbStages, QStringLiteral("XY Stage (TestStand)"));
+    chooseEntry(panel.theCbShutters, QStringLiteral("Shutters (TestStand)"));
+    panel.theTabs->setCurrentIndex(2);
+    chooseEntry(panel.theCbActiveShutter, QStringLiteral("1"));
     panel.theBgZ->setChecked(false);
     panel.theRbXYCenter->setChecked(true);
     panel.scanHandler()->theStartX = 0.1 + 0.2;
@@ -200,6 +203,9 @@ TEST_F(AutomationConfigs, SavedSetUpLoadsBackIntoThePanel)
     EXPECT_EQ(fresh.theCbCameras->currentText(), QStringLiteral("Video Cam (TestCam)"));
     ASSERT_NE(fresh.cameraHandler()->device(), nullptr);
     EXPECT_EQ(fresh.theCbRes->currentText(), QStringLiteral("5 x 3"));
+    // The scan takes the loaded shutter as if the user had picked it.
+    EXPECT_EQ(fresh.theCbActiveShutter->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(fresh.scanHandler()->theActiveShutter, 1);
     EXPECT_FALSE(fresh.theBgZ->isChecked());
     EXPECT_TRUE(fresh.theRbXYCenter->isChecked());
     EXPECT_EQ(fresh.scanHandler()->theStartX, 0.1 + 0.2);
