@@ -77,7 +77,14 @@ int VnPhotoDevice::getISO()
 
 bool VnPhotoDevice::setExpTime(double aTime)
 {
-    return theDriver ? theDriver->setExpTime(theIndex, aTime) : false;
+    if (!theDriver || !theDriver->setExpTime(theIndex, aTime))
+        return false;
+    // Announced from the event loop, as the other devices announce their moves: a listener that
+    // starts the next step from the signal must not run inside the call that set the time.
+    const double now = theDriver->getExpTime(theIndex);
+    QMetaObject::invokeMethod(
+        this, [this, now] { emit signalExposureSetReady(now); }, Qt::QueuedConnection);
+    return true;
 }
 
 double VnPhotoDevice::getExpTime()

@@ -86,6 +86,9 @@ signals:
     // (null, false): the data's format is not supported.
     void signalPhotoDeviceTransferComplete(VnImage* aImage, bool aFormatKnown);
     void signalShutterReleaseReady();
+    // After an accepted setExpTime: the exposure time the camera now works with, which may differ
+    // from the one asked for.
+    void signalExposureSetReady(double aTime);
 
 protected:
     friend class VnDeviceDirector;

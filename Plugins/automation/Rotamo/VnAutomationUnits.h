@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
 
 class VnCalibData;
@@ -24,5 +25,9 @@ double micrometresPer(const QString& aUnit);
 double frameWidthMicrometres(const VnCalibData& aCalibration);
 // Whether the picture is calibrated in a length, so that image pixels map to stage travel.
 bool isCalibrated(const VnCalibData& aCalibration);
+// The travel reachable on the camera's axes when the camera is turned by anAngle (radians) against
+// the stage: the largest rectangle of the travel's shape, centred on 0, that fits into the turned
+// travel. At 45 degrees no such rectangle exists and the travel itself is given.
+QRectF compensatedTravel(double aXMin, double aXMax, double aYMin, double aYMax, double anAngle);
 
 } // namespace VnAutomationUnits

@@ -10,6 +10,7 @@
 #include "VnPrompt.h"
 #include "VnSFSignalCenter.h"
 #include "VnScEditor.h"
+#include "VnScanHandler.h"
 #include "VnShutterHandler.h"
 #include "VnStageHandler.h"
 
@@ -80,9 +81,11 @@ VnGuiAutomation::VnGuiAutomation(QWidget* aParent, VnScEditor* anEditor, QUndoSt
     theCameraHandler = std::make_unique<VnCameraHandler>(theEditor, this);
     theStageHandler = std::make_unique<VnStageHandler>(theEditor, this);
     theZHandler = std::make_unique<VnZHandler>(theEditor, this);
+    theScanHandler = std::make_unique<VnScanHandler>(theEditor, this);
     theShutterHandler = std::make_unique<VnShutterHandler>(theEditor, this);
     connectWidgets();
     theTabs->setCurrentIndex(0);
+    refreshConfigList();
 }
 
 VnGuiAutomation::~VnGuiAutomation()
@@ -90,6 +93,7 @@ VnGuiAutomation::~VnGuiAutomation()
     theCameraHandler.reset();
     theStageHandler.reset();
     theZHandler.reset();
+    theScanHandler.reset();
     theShutterHandler.reset();
 }
 
@@ -144,6 +148,8 @@ void VnGuiAutomation::connectWidgets()
     for (QSlider* slider : {theSlXSpeed, theSlYSpeed, theSlZSpeed})
         connect(slider, &QSlider::sliderReleased, this, &VnGuiAutomation::slotSpeedSliderReleased);
     connect(thePbCalibrate, &QPushButton::clicked, this, &VnGuiAutomation::slotCalibrationWizard);
+    connect(thePbSaveConfig, &QPushButton::clicked, this, &VnGuiAutomation::slotConfigSave);
+    connect(theCbConfig, &QComboBox::activated, this, &VnGuiAutomation::slotConfigSelected);
     for (QComboBox* list :
          {theCbCameras, theCbRes, theCbStages, theCbZAxis, theCbShutters, theCbFilters, theCbActiveShutter})
         connect(list, &QComboBox::textActivated, this, &VnGuiAutomation::guiWidgetsChanged);

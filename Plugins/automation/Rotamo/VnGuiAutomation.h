@@ -7,11 +7,13 @@
 #include <memory>
 
 class QUndoStack;
+struct VnAutomationConfig;
 class VnCameraHandler;
 class VnCalibData;
 class VnGuiCalibWizard;
 class VnGuiStagePreview;
 class VnGuiZPreview;
+class VnScanHandler;
 class VnScEditor;
 class VnShutterHandler;
 class VnStageHandler;
@@ -47,6 +49,12 @@ public:
     VnStageHandler* stageHandler() const { return theStageHandler.get(); }
     VnZHandler* zHandler() const { return theZHandler.get(); }
     VnShutterHandler* shutterHandler() const { return theShutterHandler.get(); }
+    VnScanHandler* scanHandler() const { return theScanHandler.get(); }
+
+    // The folder of the saved configurations.
+    static QString configFolder();
+    // Rebuilds the configuration list from the folder: "Current", then every saved configuration.
+    void refreshConfigList();
     // Null until "Align and Calibrate" first opens it.
     VnGuiCalibWizard* calibWizard() const { return theCalibWizard; }
 
@@ -55,6 +63,8 @@ signals:
     void signalDisableAngleCompensation(bool aDisable, double anAngle);
 
 public slots:
+    void slotConfigSelected(int anIndex);
+    void slotConfigSave();
     void slotSpeedSliderReleased();
     void slotCalibrationWizard();
     void guiWidgetsChanged();
@@ -66,6 +76,11 @@ private:
     void placePreviews();
     void fillDeviceLists();
     void connectWidgets();
+    // Loading a configuration: device choices, the scan set-up, the calibration.
+    void applyConfigDevices(const VnAutomationConfig& aConfig);
+    void applyConfigScan(const VnAutomationConfig& aConfig);
+    void applyConfigCalibration(const VnAutomationConfig& aConfig);
+    void dropConfigEntry(int anIndex, const QString& aReason);
 
     QUndoStack* theUndoStack;
     VnScEditor* theEditor;
@@ -74,6 +89,7 @@ private:
     std::unique_ptr<VnStageHandler> theStageHandler;
     std::unique_ptr<VnZHandler> theZHandler;
     std::unique_ptr<VnShutterHandler> theShutterHandler;
+    std::unique_ptr<VnScanHandler> theScanHandler;
     // A child of the panel, made at its first use and then hidden and shown again.
     VnGuiCalibWizard* theCalibWizard = nullptr;
 };

@@ -181,25 +181,8 @@ void VnStageHandler::compensateRanges(double anAngle)
 {
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
     theDevice->getXYRange(xMin, xMax, yMin, yMax);
-    double left = xMin, right = xMax, top = yMin, bottom = yMax;
-    const double w = xMax - xMin + 1;
-    const double h = yMax - yMin + 1;
-    const double a = std::abs(anAngle);
-    const double s = std::sin(a);
-    const double c = std::cos(a);
-    const double b = std::sin(2 * a);
-    // At 45 degrees the rotated travel has no inscribed rectangle of this shape (the formula
-    // divides by zero): the stage keeps its own ranges there.
-    if (std::abs(1 - b * b) >= 1e-6) {
-        const double bigA = c * w + s * h;
-        const double bigC = c * h + s * w;
-        const double bigD = (bigC - b * bigA) / (1 - b * b);
-        const double bigE = bigA - b * bigD;
-        left = -bigE / 2;
-        right = bigE / 2;
-        top = -bigD / 2;
-        bottom = bigD / 2;
-    }
+    const QRectF travel = VnAutomationUnits::compensatedTravel(xMin, xMax, yMin, yMax, anAngle);
+    const double left = travel.left(), right = travel.right(), top = travel.top(), bottom = travel.bottom();
     VnGuiStagePreview* preview = thePanel->thePlXY;
     preview->setRange(left, right, top, bottom);
     double x = 0, y = 0;

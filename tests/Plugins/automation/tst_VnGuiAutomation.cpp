@@ -103,6 +103,8 @@ TEST_F(AutomationPanel, ChangesMarkTheConfigurationAsCurrent)
 // One panel at a time; closing it lets it go, and the next opening starts afresh.
 TEST_F(AutomationPanel, CreatorOpensOnePanelAndAFreshOneAfterClosing)
 {
+    // The Scan tab tells why no scan can run yet.
+    KernelFixtures::ScriptedPrompt prompt;
     QMainWindow window;
     auto* creator = new VnAutomationWidgetCreator(&window, nullptr, nullptr);
     EXPECT_EQ(creator->objectName(), QStringLiteral("automation creator"));

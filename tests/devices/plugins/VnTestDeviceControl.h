@@ -75,6 +75,10 @@ struct VnTestCameraSetup
     int frameLength = -1;  // bytes of raw or encoded frames; -1: all they need
     QByteArray frameBytes; // for FrameBytes (at least 2 bytes)
     float fps = 25.0f;     // the rate the driver measured; -1: leaves it to the receiver
+
+    double exposure = 8.0;       // the exposure time in force
+    double exposureOffset = 0.0; // added to every exposure time the camera is given
+    bool takesExposure = true;   // false: setExpTime refuses
 };
 
 // Each test camera driver. Cameras whose name starts with "Video" are video devices: their live
@@ -89,7 +93,8 @@ public:
         PictureImage,   // a VnImage (size 0)
         PictureEncoded, // PNG bytes
         PictureFails,   // the camera fails after takePicture accepted the request
-        PictureGarbage  // bytes that no decoder reads
+        PictureGarbage, // bytes that no decoder reads
+        PictureSilent   // the camera accepts the request and never answers it
     };
 
     virtual ~VnTestCameraControl() = default;

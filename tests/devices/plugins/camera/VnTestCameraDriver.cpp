@@ -201,6 +201,21 @@ int VnTestCameraDriver::getISO(int anIndex)
     return setup(anIndex).iso.current;
 }
 
+bool VnTestCameraDriver::setExpTime(int anIndex, double aTime)
+{
+    record(QStringLiteral("setExpTime %1 %2").arg(anIndex).arg(aTime));
+    VnTestCameraSetup& camera = setup(anIndex);
+    if (!theCameras.contains(anIndex) || !camera.takesExposure)
+        return false;
+    camera.exposure = aTime + camera.exposureOffset;
+    return true;
+}
+
+double VnTestCameraDriver::getExpTime(int anIndex)
+{
+    return setup(anIndex).exposure;
+}
+
 bool VnTestCameraDriver::setQualityMode(int anIndex, int aMode)
 {
     record(QStringLiteral("setQualityMode %1 %2").arg(anIndex).arg(aMode));
@@ -372,6 +387,11 @@ bool VnTestCameraDriver::takePicture(int anIndex, bool aStoreOnCard)
     if (!theCameras.contains(anIndex) || !setup(anIndex).takesPictures)
         return false;
     const QSize size = getImageSize(anIndex);
+    {
+        std::lock_guard lock(theMutex);
+        if (thePictureKind == PictureSilent)
+            return true;
+    }
     run([this, size] {
         PictureKind kind;
         {

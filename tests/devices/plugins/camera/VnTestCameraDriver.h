@@ -36,6 +36,8 @@ public:
     int getFocusMode(int anIndex) override;
     bool setISO(int anIndex, int anIso) override;
     int getISO(int anIndex) override;
+    bool setExpTime(int anIndex, double aTime) override;
+    double getExpTime(int anIndex) override;
     bool setQualityMode(int anIndex, int aMode) override;
     int getQualityMode(int anIndex) override;
     int getBatteryStatus(int anIndex) override;
