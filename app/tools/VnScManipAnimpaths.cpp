@@ -40,7 +40,7 @@ VnScManipAnimpaths::VnScManipAnimpaths(QToolBar* aToolBar, QObject* aParent) : V
 VnScManipAnimpaths::~VnScManipAnimpaths()
 {
     // A canvas that went first took every path with it.
-    if (theScEditor && !theCanvas)
+    if (hadScEditor() && !theCanvas)
         return;
     for (const QMap<int, VnScAnimPath*>& paths : std::as_const(thePaths))
         qDeleteAll(paths);

@@ -63,7 +63,7 @@ VnScManipView::VnScManipView(QToolBar* aToolBar, QObject* aParent) : VnScManipul
 VnScManipView::~VnScManipView()
 {
     // A canvas that went first took every item with it.
-    if (theScEditor && !theCanvas)
+    if (hadScEditor() && !theCanvas)
         return;
     if (theNewView && !theScObjects.values().contains(theNewView))
         delete theNewView;

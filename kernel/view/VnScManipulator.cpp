@@ -170,6 +170,7 @@ VnScObject* VnScManipulator::getScObject(int anIndex)
 void VnScManipulator::setScEditor(VnScEditor* anEditor)
 {
     theScEditor = anEditor;
+    theHadScEditor = anEditor != nullptr;
     if (theToolButton && anEditor) {
         connect(theToolButton, &QToolButton::toggled, this, &VnScManipulator::slotToolToggled);
         anEditor->registerManipulator(this);

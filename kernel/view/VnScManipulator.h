@@ -190,6 +190,8 @@ protected:
     // The tool's own pushes are wrapped in this block, so that its kernel slots ignore the signals
     // its own commands emit.
     void blockKernelSlots(bool aBlock) { theKernelSlotsBlocked = aBlock; }
+    // Whether the tool was last given a view, which may be gone since (theScEditor is null then).
+    bool hadScEditor() const { return theHadScEditor; }
     // Pushes aCommand with the kernel slots blocked; the command goes to the undo stack (or is
     // deleted when there is none).
     void pushBlocked(QUndoCommand* aCommand);
@@ -221,7 +223,9 @@ protected:
     bool theRegistered = true;
     QToolButton* theToolButton = nullptr;
     QToolBar* theToolBar = nullptr;
-    VnScEditor* theScEditor = nullptr;
+    // Guarded: a window deletes its view (in its central widget) before the tools it owns, and a
+    // tool must not reach into the view on its way out.
+    QPointer<VnScEditor> theScEditor;
     QUndoStack* theUndoStack = nullptr;
     VnSFSignalCenter* theSignalCenter;
     VnSFKernelData* theKernelData;
@@ -233,6 +237,7 @@ protected:
 
 private:
     bool theKernelSlotsBlocked = false;
+    bool theHadScEditor = false;
     // A button that has no tool bar to own it goes with the tool.
     QPointer<QToolButton> theOrphanButton;
 };
