@@ -6,6 +6,11 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define RASTREL_GREY_AVX2 1
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -72,11 +77,75 @@ void morphPasses(const cv::Mat& aSource, cv::Mat& aTarget, int anOperation, int 
                    cv::morphologyDefaultBorderValue());
 }
 
+#ifdef RASTREL_GREY_AVX2
+// The AVX2 grey below is built for processors the program may not run on: it is chosen at run time.
+bool greyHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The weighted sums of eight pixels, four from aPixels and four from aPixels + aLaneOffset: each
+// lane shuffles its pixels into 16-bit (red, green) and (blue, 1) pairs, so that one multiply-add
+// against (Yr, Yg, Yb, half) gives the two halves of each sum in 32 bits, as exactly as the scalar
+// formula; the horizontal add joins them in pixel order.
+__attribute__((target("avx2"))) inline __m256i greyAvx2Eight(const uchar* aPixels, int aLaneOffset, __m256i aFirst,
+                                                             __m256i aSecond)
+{
+    const __m256i weights =
+        _mm256_setr_epi16(rastrel::kYr, rastrel::kYg, rastrel::kYb, rastrel::kHalf, rastrel::kYr, rastrel::kYg,
+                          rastrel::kYb, rastrel::kHalf, rastrel::kYr, rastrel::kYg, rastrel::kYb, rastrel::kHalf,
+                          rastrel::kYr, rastrel::kYg, rastrel::kYb, rastrel::kHalf);
+    const __m256i one = _mm256_setr_epi16(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1);
+    const __m256i pixels =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(aPixels))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(aPixels + aLaneOffset)), 1);
+    const __m256i low = _mm256_madd_epi16(_mm256_or_si256(_mm256_shuffle_epi8(pixels, aFirst), one), weights);
+    const __m256i high = _mm256_madd_epi16(_mm256_or_si256(_mm256_shuffle_epi8(pixels, aSecond), one), weights);
+    return _mm256_srli_epi32(_mm256_hadd_epi32(low, high), rastrel::kShift);
+}
+
+// The grey values of the leading pixels of a row sixteen at a time; the count done. Every load
+// stays inside the row: a three-channel lane reads four bytes past its own four pixels, so such a
+// row leaves at least its last two pixels to the caller.
+__attribute__((target("avx2"))) int greyAvx2Lead(const uchar* anIn, uchar* anOut, int aWidth, int aChannels)
+{
+    constexpr char z = char(0x80); // a zero byte: the high half of each 16-bit value
+    const bool three = aChannels == 3;
+    const __m256i first = three ? _mm256_setr_epi8(0, z, 1, z, 2, z, z, z, 3, z, 4, z, 5, z, z, z, 0, z, 1, z, 2, z, z,
+                                                   z, 3, z, 4, z, 5, z, z, z)
+                                : _mm256_setr_epi8(0, z, 1, z, 2, z, z, z, 4, z, 5, z, 6, z, z, z, 0, z, 1, z, 2, z, z,
+                                                   z, 4, z, 5, z, 6, z, z, z);
+    const __m256i second = three ? _mm256_setr_epi8(6, z, 7, z, 8, z, z, z, 9, z, 10, z, 11, z, z, z, 6, z, 7, z, 8, z,
+                                                    z, z, 9, z, 10, z, 11, z, z, z)
+                                 : _mm256_setr_epi8(8, z, 9, z, 10, z, z, z, 12, z, 13, z, 14, z, z, z, 8, z, 9, z, 10,
+                                                    z, z, z, 12, z, 13, z, 14, z, z, z);
+    const int laneOffset = 4 * aChannels;
+    const int reach = three ? 18 : 16;
+    int x = 0;
+    for (; x + reach <= aWidth; x += 16) {
+        const uchar* in = anIn + x * aChannels;
+        // Packing works within each 128-bit half: the permutation puts the sixteen values in order.
+        const __m256i words =
+            _mm256_permute4x64_epi64(_mm256_packus_epi32(greyAvx2Eight(in, laneOffset, first, second),
+                                                         greyAvx2Eight(in + 8 * aChannels, laneOffset, first, second)),
+                                     0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(anOut + x),
+                         _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
+    }
+    return x;
+}
+#endif
+
 // The grey values of aWidth pixels of aChannels (3 or 4) bytes each: exactly rastrel::greyOf, sixteen
 // pixels at a time where the processor allows.
 void greyRow(const uchar* anIn, uchar* anOut, int aWidth, int aChannels)
 {
     int x = 0;
+#ifdef RASTREL_GREY_AVX2
+    if (greyHasAvx2())
+        x = greyAvx2Lead(anIn, anOut, aWidth, aChannels);
+#endif
 #if CV_SIMD128
     using namespace cv;
     // Pairs (red, green) and (blue, 1) against (Yr, Yg) and (Yb, half): each dot product is one

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <string>
 
 using namespace RastrelTest;
 
@@ -130,6 +131,63 @@ TEST(VnRastrelGrey, GreyIsTheYOfYUV)
         EXPECT_EQ(inPlace.getChannelNum(), 1);
         EXPECT_EQ(inPlace.getQRoi(), QRect(3, 4, 10, 5));
         EXPECT_EQ(bytesOf(inPlace), bytesOf(y));
+    }
+}
+
+// The grey of anImage (3 or 4 channels) against the Y of its YUV: the first pixel that differs as
+// "x,y: grey g, Y v", or an empty string.
+std::string firstGreyMismatch(const VnImage& anImage)
+{
+    const int w = anImage.getWidth(), h = anImage.getHeight(), channels = anImage.getChannelNum();
+    VnImage yuv = anImage;
+    VnImage grey(w, h, 1);
+    if (lib()->RGBtoYUV(&yuv) != 0 || lib()->RGBtoGrayscale(const_cast<VnImage*>(&anImage), &grey) != 0)
+        return "conversion failed";
+    for (int y = 0; y < h; ++y) {
+        const uchar* g = grey.getData() + qsizetype(y) * grey.getStep();
+        const uchar* v = yuv.getData() + qsizetype(y) * yuv.getStep();
+        for (int x = 0; x < w; ++x)
+            if (g[x] != v[channels * x])
+                return std::to_string(x) + "," + std::to_string(y) + ": grey " + std::to_string(g[x]) + ", Y " +
+                       std::to_string(v[channels * x]);
+    }
+    return {};
+}
+
+TEST(VnRastrelGrey, EveryColourIsTheYOfYUV)
+{
+    // All 2^24 colours, each rounding case once; the odd width sends the row ends through the
+    // narrower loops too.
+    constexpr int kWidth = 4097, kHeight = 4096;
+    for (int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        VnImage colour(kWidth, kHeight, channels, nullptr, 4);
+        ASSERT_FALSE(colour.isNull());
+        quint32 rgb = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            uchar* row = colour.getData() + qsizetype(y) * colour.getStep();
+            for (int x = 0; x < kWidth; ++x, ++rgb, row += channels) {
+                row[0] = uchar(rgb >> 16);
+                row[1] = uchar(rgb >> 8);
+                row[2] = uchar(rgb);
+                if (channels == 4)
+                    row[3] = uchar(rgb * 7);
+            }
+        }
+        EXPECT_EQ(firstGreyMismatch(colour), "");
+    }
+}
+
+TEST(VnRastrelGrey, EveryRowWidthIsTheYOfYUV)
+{
+    // Widths around the wide loops' steps: each row end is met by every loop.
+    for (int channels : {3, 4}) {
+        for (int width = 1; width <= 52; ++width) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, width " << width);
+            EXPECT_EQ(firstGreyMismatch(
+                          makeImage(width, 2, channels, randomBytes(size_t(width * 2 * channels), unsigned(width)))),
+                      "");
+        }
     }
 }
 
