@@ -2,6 +2,7 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -109,8 +110,14 @@ bool VnAutomationConfig::fromXml(const QByteArray& aText, VnAutomationConfig& aC
 {
     if (aText.size() > kMaxFileSize)
         return false;
+    // Files are written as UTF-8, but one from another machine may hold its text as Latin-1 (a
+    // unit "µm" as one byte): read such a file as Latin-1, so its units still match ours.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(aText);
+    if (utf8.hasError())
+        text = QString::fromLatin1(aText);
     QDomDocument doc;
-    if (!doc.setContent(aText))
+    if (!doc.setContent(text))
         return false;
     const QDomElement root = doc.documentElement();
     const QDomElement devices = root.firstChildElement(QStringLiteral("Devices"));

@@ -69,6 +69,28 @@ TEST(AutomationConfigFile, EveryValueReadsBackExactly)
     EXPECT_EQ(read.theCalibAngle, 0.1 + 0.2);
 }
 
+// A file from another machine whose text is Latin-1 reads its "µm" as ours; UTF-8 stays UTF-8.
+TEST(AutomationConfigFile, TextThatIsNotUtf8ReadsAsLatin1)
+{
+    const struct Case
+    {
+        const char* what;
+        QByteArray unit;
+        QString expected;
+    } cases[] = {
+        {"Latin-1", QByteArray("\xb5m"), QStringLiteral("µm")},
+        {"UTF-8", QByteArray("\xc2\xb5m"), QStringLiteral("µm")},
+        {"UTF-8 beyond Latin-1", QByteArray("10\xc2\xb2\xe2\x80\xb0m"), QStringLiteral("10²‰m")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VnAutomationConfig read;
+        ASSERT_TRUE(VnAutomationConfig::fromXml(
+            "<a><Devices/><Calibration Name=\"10x\" Unit=\"" + c.unit + "\"/></a>", read));
+        EXPECT_EQ(read.theCalibUnit, c.expected);
+    }
+}
+
 TEST(AutomationConfigFile, MissingElementsAndAttributesGiveTheDefaults)
 {
     VnAutomationConfig read = configTestEveryValue();
