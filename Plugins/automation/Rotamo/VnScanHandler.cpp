@@ -19,6 +19,8 @@
 #include "VnXYDevice.h"
 #include "VnZDevice.h"
 
+#include "SfEdfCreator.h"
+
 #include <QCheckBox>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -59,10 +61,27 @@ int scanHandlerLimit(double aMin, double aMax, double aStart, double aStep, bool
     return int(std::clamp(2 * (up <= down ? up : std::trunc(down)), -1e9, 1e9));
 }
 
+// The focus stacker a scan uses unless told otherwise: the extended-focus composer, working on the
+// GUI thread inside the picture slot as the rest of the composition does.
+class ScanHandlerEdfStacker : public VnScanFocusStacker
+{
+public:
+    ScanHandlerEdfStacker(int aDetails, int aSmooth) : theCreator(aDetails, aSmooth) {}
+    void addImage(const VnImage* aSlice) override { theCreator.addImage(aSlice); }
+    VnImage* createEdf() override { return theCreator.createEdf(); }
+    void reset() override { theCreator.reset(); }
+
+private:
+    SfEdfCreator theCreator;
+};
+
 } // namespace
 
 VnScanHandler::VnScanHandler(VnScEditor* anEditor, VnGuiAutomation* aPanel, std::shared_ptr<VnViewClock> aClock)
-    : theEditor(anEditor), thePanel(aPanel), theClock(aClock ? std::move(aClock) : VnViewClock::createSystem())
+    : theEditor(anEditor), thePanel(aPanel), theClock(aClock ? std::move(aClock) : VnViewClock::createSystem()),
+      theStackerFactory([](int aDetails, int aSmooth) -> std::unique_ptr<VnScanFocusStacker> {
+          return std::make_unique<ScanHandlerEdfStacker>(aDetails, aSmooth);
+      })
 {
     theTimeoutTimer = theClock->createTimer([this] { slotTimeout(); });
     VnGuiAutomation* p = thePanel;

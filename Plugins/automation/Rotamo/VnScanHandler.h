@@ -55,7 +55,8 @@ public:
 
     // Time-outs from now on run on aClock.
     void setClock(std::shared_ptr<VnViewClock> aClock);
-    // The focus stacker of each position; without one the last slice of a position is its tile.
+    // The focus stacker of each position (the extended-focus composer unless replaced); without one
+    // the last slice of a position is its tile.
     void setStackerFactory(StackerFactory aFactory) { theStackerFactory = std::move(aFactory); }
 
     void updateScanSettings();

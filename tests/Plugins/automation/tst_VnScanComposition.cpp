@@ -224,6 +224,8 @@ TEST_F(ScanComposition, ThreeSlicesAreStackedIntoOnePicture)
         VnScanHandler& scan = startScan(false, 1, 1, 3, false);
         if (withStacker)
             scan.setStackerFactory([&added](int, int) { return std::make_unique<ComposeStacker>(&added); });
+        else
+            scan.setStackerFactory({});
         QList<int> slices;
         const uchar greens[] = {10, 20, 30};
         while (VnScanCommandSnapshot* snapshot = nextSnapshot(scan)) {

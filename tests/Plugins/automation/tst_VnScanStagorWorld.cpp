@@ -12,6 +12,7 @@
 #include "VnImage.h"
 #include "VnPhotoDevice.h"
 #include "VnPhotoEditor.h"
+#include "VnRastrel.h"
 #include "VnSFKernelData.h"
 #include "VnScanHandler.h"
 #include "VnShutterDevice.h"
@@ -43,14 +44,20 @@ protected:
         ASSERT_TRUE(QFile::link(QStringLiteral(STAGOR_PLUGIN), drivers.filePath(QStringLiteral("libStagor.so"))));
         theSavedSettingsPath = VnAppSettings::theAppSettingsPath;
         VnAppSettings::theAppSettingsPath = theSettings.path();
-        VnAppError error;
-        ASSERT_TRUE(VnDeviceWorld::instance().configure(
-            R"({"clock": "stepped", "noise": 0, "stand": {"xySpeed": 0},
-                "cameras": {"snicam": [{"name": "DS-Fi1", "sensor": [1600, 1200],
-                "pixelSize": 0.8, "properties": {"type": 23}}]}})",
-            error))
-            << error.getMessage().toStdString();
+        useSpecimen(QString());
         VnDeviceDirector::setProgramFolder(theProgram.path());
+    }
+    // The world with aSpecimen (a JSON object; empty: the default tissue) under a DS-Fi1 head.
+    void useSpecimen(const QString& aSpecimen)
+    {
+        VnDeviceWorld::instance().reset();
+        const QString json =
+            QStringLiteral(R"({"clock": "stepped", "noise": 0, "stand": {"xySpeed": 0}, %1
+                "cameras": {"snicam": [{"name": "DS-Fi1", "sensor": [1600, 1200],
+                "pixelSize": 0.8, "properties": {"type": 23}}]}})")
+                .arg(aSpecimen.isEmpty() ? QString() : QStringLiteral("\"specimen\": %1,").arg(aSpecimen));
+        VnAppError error;
+        ASSERT_TRUE(VnDeviceWorld::instance().configure(json.toUtf8(), error)) << error.getMessage().toStdString();
     }
     void TearDown() override
     {
@@ -82,6 +89,53 @@ protected:
         emit aList->textActivated(aName);
     }
 
+    // The panel over the DS-U3 camera and the stand, with a calibration of the world's scale; the
+    // camera, its picture size and the world's micrometres per picture pixel.
+    VnPhotoDevice* openPanel(QSize& aPicture, double& aWorldPixel)
+    {
+        thePanel = std::make_unique<VnGuiAutomation>(nullptr, nullptr, &theStack, Qt::Window);
+        VnGuiAutomation& panel = *thePanel;
+        EXPECT_EQ(panel.theCbCameras->count(), 2);
+        choose(panel.theCbCameras, panel.theCbCameras->itemText(1));
+        choose(panel.theCbStages, QStringLiteral("XY Stage (NikonTi Demo)"));
+        VnPhotoDevice* camera = panel.cameraHandler()->device();
+        if (!camera)
+            return nullptr;
+        aPicture = camera->getImageSize();
+        // The specimen is shown scaled from the sensor to the picture.
+        aWorldPixel = aPicture.isEmpty() ? 0.0 : 0.8 * 1600 / aPicture.width();
+        CmdCreateCalibration(QStringLiteral("world"),
+                             VnCalibData(aPicture.width() * aWorldPixel, QStringLiteral("µm"), 0.0))
+            .redo();
+        CmdCurrentCalibration(QStringLiteral("world")).redo();
+        return camera;
+    }
+    // Runs a scan of aCols x aRows tiles from the Scan tab until it ends; false when it did not.
+    bool runScan(int aCols, int aRows, bool anExposures)
+    {
+        VnGuiAutomation& panel = *thePanel;
+        panel.theTabs->setCurrentIndex(2);
+        EXPECT_TRUE(thePrompt.theAsked.isEmpty()) << thePrompt.theAsked.join('\n').toStdString();
+        panel.theBgZ->setChecked(false);
+        panel.theBgExp->setChecked(anExposures);
+        panel.theBgXY->setChecked(true);
+        panel.theSbCols->setValue(aCols);
+        panel.theSbRows->setValue(aRows);
+        if (!panel.thePbRun->isEnabled() || (anExposures && !panel.theBgExp->isEnabled()))
+            return false;
+        panel.thePbRun->click();
+        // The stepped world's camera delivers when the test lets it.
+        if (!QTest::qWaitFor(
+                [&] {
+                    VnDeviceWorld::instance().pump(1);
+                    return panel.thePbRun->text() == QStringLiteral("Run");
+                },
+                60000))
+            return false;
+        EXPECT_TRUE(thePrompt.theAsked.isEmpty()) << thePrompt.theAsked.join('\n').toStdString();
+        return VnSFKernelData::getInstance()->getImage() != nullptr;
+    }
+
     QTemporaryDir theProgram;
     QTemporaryDir theSettings;
     QString theSavedSettingsPath;
@@ -92,39 +146,13 @@ protected:
 
 TEST_F(ScanStagorWorld, TwoByTwoScanShowsTheSpecimenWhereTheStagePutIt)
 {
-    thePanel = std::make_unique<VnGuiAutomation>(nullptr, nullptr, &theStack, Qt::Window);
-    VnGuiAutomation& panel = *thePanel;
-    ASSERT_EQ(panel.theCbCameras->count(), 2);
-    choose(panel.theCbCameras, panel.theCbCameras->itemText(1));
-    choose(panel.theCbStages, QStringLiteral("XY Stage (NikonTi Demo)"));
-    VnPhotoDevice* camera = panel.cameraHandler()->device();
+    QSize picture;
+    double worldPixel = 0.0;
+    VnPhotoDevice* camera = openPanel(picture, worldPixel);
     ASSERT_NE(camera, nullptr);
-    const QSize picture = camera->getImageSize();
     ASSERT_FALSE(picture.isEmpty());
-    // The specimen is shown scaled from the sensor to the picture.
-    const double worldPixel = 0.8 * 1600 / picture.width();
-    CmdCreateCalibration(QStringLiteral("world"), VnCalibData(picture.width() * worldPixel, QStringLiteral("µm"), 0.0))
-        .redo();
-    CmdCurrentCalibration(QStringLiteral("world")).redo();
-
-    panel.theTabs->setCurrentIndex(2);
-    ASSERT_TRUE(thePrompt.theAsked.isEmpty()) << thePrompt.theAsked.join('\n').toStdString();
-    panel.theBgZ->setChecked(false);
-    panel.theBgExp->setChecked(false);
-    panel.theBgXY->setChecked(true);
-    panel.theSbCols->setValue(2);
-    panel.theSbRows->setValue(2);
-    ASSERT_TRUE(panel.thePbRun->isEnabled());
-    panel.thePbRun->click();
-    // The stepped world's camera delivers when the test lets it.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            VnDeviceWorld::instance().pump(1);
-            return panel.thePbRun->text() == QStringLiteral("Run");
-        },
-        60000));
-    EXPECT_TRUE(thePrompt.theAsked.isEmpty()) << thePrompt.theAsked.join('\n').toStdString();
-    ASSERT_NE(VnSFKernelData::getInstance()->getImage(), nullptr);
+    VnGuiAutomation& panel = *thePanel;
+    ASSERT_TRUE(runScan(2, 2, false));
     const VnImage mosaic(*VnSFKernelData::getInstance()->getImage());
     ASSERT_EQ(mosaic.getWidth(), int((picture.width() - picture.width() * 0.2) * 2 + picture.width() * 0.2));
     const double field = picture.width() * worldPixel;
@@ -180,6 +208,72 @@ TEST_F(ScanStagorWorld, TwoByTwoScanShowsTheSpecimenWhereTheStagePutIt)
             EXPECT_LT(best, 2.0);
         }
     }
+}
+
+// The camera delivers blue, green and red in the document's order all the way into the mosaic.
+TEST_F(ScanStagorWorld, PureRedPictureLandsRedInTheMosaic)
+{
+    useSpecimen(QStringLiteral(R"({"kind": "solid", "colour": [1, 0, 0]})"));
+    QSize picture;
+    double worldPixel = 0.0;
+    ASSERT_NE(openPanel(picture, worldPixel), nullptr);
+    ASSERT_TRUE(runScan(1, 1, false));
+    const VnImage* mosaic = VnSFKernelData::getInstance()->getImage();
+    ASSERT_EQ(QSize(mosaic->getWidth(), mosaic->getHeight()), picture);
+    for (int y = 0; y < mosaic->getHeight(); y += 7)
+        for (int x = 0; x < mosaic->getWidth(); x += 7) {
+            uchar b, g, r;
+            ASSERT_TRUE(mosaic->getDataAt(x, y, b, g, r, 1));
+            ASSERT_EQ(b, 0) << x << "," << y;
+            ASSERT_EQ(g, 0) << x << "," << y;
+            ASSERT_GE(r, 128) << x << "," << y;
+        }
+}
+
+// With exposure steps the camera takes each position at a quarter, once and four times its
+// exposure; the tile is the tone mapping of exactly those three pictures.
+TEST_F(ScanStagorWorld, ExposureStepsGiveTheToneMappingOfTheirPictures)
+{
+    QSize picture;
+    double worldPixel = 0.0;
+    VnPhotoDevice* camera = openPanel(picture, worldPixel);
+    ASSERT_NE(camera, nullptr);
+    QList<VnImage> taken;
+    QList<double> exposures;
+    // Connected before the scan's own slot: it sees each picture before the scan takes it over.
+    QObject::connect(camera, &VnPhotoDevice::signalPhotoDeviceTransferComplete, thePanel.get(),
+                     [&](VnImage* anImage, bool) {
+                         if (anImage) {
+                             taken << *anImage;
+                             exposures << camera->getExpTime();
+                         }
+                     });
+    const double base = camera->getExpTime();
+    ASSERT_TRUE(runScan(1, 1, true));
+    ASSERT_EQ(taken.size(), 3);
+    EXPECT_EQ(exposures, QList<double>({base / 4, base, base * 4}));
+    std::unique_ptr<VnImage> expected(
+        VnRastrel::getInstance()->applyToneMapping(&taken[0], &taken[1], &taken[2], 4.0f, 2.2f, 0.0f));
+    ASSERT_NE(expected, nullptr);
+    const VnImage* mosaic = VnSFKernelData::getInstance()->getImage();
+    ASSERT_EQ(QSize(mosaic->getWidth(), mosaic->getHeight()), picture);
+    ASSERT_EQ(QSize(expected->getWidth(), expected->getHeight()), picture);
+    int worst = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width() * 3; ++x)
+            worst = std::max(worst, std::abs(int(mosaic->getData()[y * mosaic->getStep() + x]) -
+                                             int(expected->getData()[y * expected->getStep() + x])));
+    EXPECT_EQ(worst, 0);
+    // The camera took the brackets at their own exposures: each is brighter than the one before.
+    const auto brightness = [](const VnImage& anImage) {
+        qint64 sum = 0;
+        for (int y = 0; y < anImage.getHeight(); y += 5)
+            for (int x = 0; x < anImage.getWidth() * 3; x += 5)
+                sum += anImage.getData()[y * anImage.getStep() + x];
+        return sum;
+    };
+    EXPECT_LT(brightness(taken[0]), brightness(taken[1]));
+    EXPECT_LT(brightness(taken[1]), brightness(taken[2]));
 }
 
 } // namespace
