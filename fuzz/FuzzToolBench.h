@@ -54,30 +54,47 @@ template <class Tool> struct Workbench
     Tool tool;
 };
 
-// A headless application named aName and a Workbench; both live to the end of the process, as in
-// the program. Call once, from LLVMFuzzerInitialize.
-template <class Tool> Workbench<Tool>* start(const char* aName)
+// A headless application named aName that lives to the end of the process, as in the program.
+// Call once, from LLVMFuzzerInitialize.
+inline void startApplication(const char* aName)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static QByteArray name(aName);
     static char* argv[] = {name.data(), nullptr};
     new QApplication(argc, argv);
+}
+
+// A headless application named aName and a Workbench; both live to the end of the process, as in
+// the program. Call once, from LLVMFuzzerInitialize.
+template <class Tool> Workbench<Tool>* start(const char* aName)
+{
+    startApplication(aName);
     return new Workbench<Tool>;
 }
 
-// Hands the input's root element and each of its children to the kernel as stored objects of
-// aType; false when the input is no XML.
+// The input as an XML document; false when it is none.
+inline bool parse(const uint8_t* aData, size_t aSize, QDomDocument& aDocument)
+{
+    return bool(aDocument.setContent(QByteArray(reinterpret_cast<const char*>(aData), qsizetype(aSize))));
+}
+
+// Hands aRoot and each of its children to the kernel as stored objects of aType.
+inline void readObjects(const QDomElement& aRoot, int aType)
+{
+    VnSFKernelData* kd = VnSFKernelData::getInstance();
+    kd->createObjectDataFromXML(aType, aRoot, nullptr);
+    for (QDomElement element = aRoot.firstChildElement(); !element.isNull(); element = element.nextSiblingElement())
+        kd->createObjectDataFromXML(aType, element, nullptr);
+}
+
+// The same from the input's bytes; false when the input is no XML.
 inline bool readObjects(const uint8_t* aData, size_t aSize, int aType)
 {
     QDomDocument document;
-    if (!document.setContent(QByteArray(reinterpret_cast<const char*>(aData), qsizetype(aSize))))
+    if (!parse(aData, aSize, document))
         return false;
-    VnSFKernelData* kd = VnSFKernelData::getInstance();
-    const QDomElement root = document.documentElement();
-    kd->createObjectDataFromXML(aType, root, nullptr);
-    for (QDomElement element = root.firstChildElement(); !element.isNull(); element = element.nextSiblingElement())
-        kd->createObjectDataFromXML(aType, element, nullptr);
+    readObjects(document.documentElement(), aType);
     return true;
 }
 

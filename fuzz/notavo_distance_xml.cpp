@@ -2,6 +2,7 @@
 // every element of the input goes to the tool through the kernel, and what loads is measured,
 // listed in the measurement window with its statistics, written out as text, placed at other
 // frames and scaled as a camera change would.
+#include "FuzzToolBench.h"
 #include "MyQCanvas.h"
 #include "VnImage.h"
 #include "VnKernelObjectData.h"
@@ -12,7 +13,6 @@
 #include "VnScManipMeasure.h"
 #include "VnScObject.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QDomDocument>
 #include <QMainWindow>
@@ -80,27 +80,17 @@ extern "C" const char* __lsan_default_suppressions()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "notavo_distance_xml";
-    static char* argv[] = {name, nullptr};
-    // Both live to the end of the process, as in the program.
-    new QApplication(argc, argv);
+    // The bench lives to the end of the process, as in the program.
+    FuzzToolBench::startApplication("notavo_distance_xml");
     theNotavoBench = new NotavoFuzzBench;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
-    QDomDocument document;
-    if (!document.setContent(QByteArray(reinterpret_cast<const char*>(aData), qsizetype(aSize))))
+    if (!FuzzToolBench::readObjects(aData, aSize, VnScManipDist::DistanceObjectType))
         return 0;
-    VnSFKernelData* kd = VnSFKernelData::getInstance();
     NotavoFuzzTool& tool = theNotavoBench->tool;
-    const QDomElement root = document.documentElement();
-    kd->createObjectDataFromXML(VnScManipDist::DistanceObjectType, root, nullptr);
-    for (QDomElement element = root.firstChildElement(); !element.isNull(); element = element.nextSiblingElement())
-        kd->createObjectDataFromXML(VnScManipDist::DistanceObjectType, element, nullptr);
 
     const QStringList names = tool.getValueNames();
     for (int index : tool.indexes()) {

@@ -1,6 +1,7 @@
 // Stored angles, dimensions and counters, as an image's metadata packet holds them: every element
 // of the input goes to each of the three tools through the kernel, and what loads is measured,
 // listed in the measurement window, placed at other frames and scaled as a camera change would.
+#include "FuzzToolBench.h"
 #include "MyQCanvas.h"
 #include "VnImage.h"
 #include "VnKernelObjectData.h"
@@ -13,7 +14,6 @@
 #include "VnScManipMeasure.h"
 #include "VnScObject.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QDomDocument>
 #include <QMainWindow>
@@ -83,12 +83,8 @@ extern "C" const char* __lsan_default_suppressions()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "notavo_marks_xml";
-    static char* argv[] = {name, nullptr};
-    // Both live to the end of the process, as in the program.
-    new QApplication(argc, argv);
+    // The bench lives to the end of the process, as in the program.
+    FuzzToolBench::startApplication("notavo_marks_xml");
     theMarksBench = new MarksFuzzBench;
     return 0;
 }
@@ -96,15 +92,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
     QDomDocument document;
-    if (!document.setContent(QByteArray(reinterpret_cast<const char*>(aData), qsizetype(aSize))))
+    if (!FuzzToolBench::parse(aData, aSize, document))
         return 0;
     VnSFKernelData* kd = VnSFKernelData::getInstance();
-    const QDomElement root = document.documentElement();
-    for (VnScManipulator* tool : theMarksBench->tools()) {
-        kd->createObjectDataFromXML(tool->getObjectType(), root, nullptr);
-        for (QDomElement element = root.firstChildElement(); !element.isNull(); element = element.nextSiblingElement())
-            kd->createObjectDataFromXML(tool->getObjectType(), element, nullptr);
-    }
+    for (VnScManipulator* tool : theMarksBench->tools())
+        FuzzToolBench::readObjects(document.documentElement(), tool->getObjectType());
     for (VnScManipulator* tool : theMarksBench->tools()) {
         const QStringList names = tool->getValueNames();
         for (int index : kd->getObjectsOfType(tool->getObjectType()).keys()) {

@@ -5,6 +5,7 @@
 //
 // Input: the XML of one object or of several under one root; an odd length measures on a grey
 // image, an even one on a colour image.
+#include "FuzzToolBench.h"
 #include "MyQCanvas.h"
 #include "VnImage.h"
 #include "VnKernelObjectData.h"
@@ -18,7 +19,6 @@
 #include "VnScManipMeasure.h"
 #include "VnScManipRegion.h"
 
-#include <QApplication>
 #include <QDomDocument>
 #include <QMainWindow>
 #include <QToolBar>
@@ -89,12 +89,8 @@ extern "C" const char* __lsan_default_suppressions()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "region_values_xml";
-    static char* argv[] = {name, nullptr};
-    // Both live to the end of the process, as in the program.
-    new QApplication(argc, argv);
+    // The bench lives to the end of the process, as in the program.
+    FuzzToolBench::startApplication("region_values_xml");
     theRegionValuesBench = new RegionValuesFuzzBench;
     return 0;
 }
@@ -102,16 +98,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
     QDomDocument document;
-    if (!document.setContent(QByteArray(reinterpret_cast<const char*>(aData), qsizetype(aSize))))
+    if (!FuzzToolBench::parse(aData, aSize, document))
         return 0;
     VnSFKernelData* kd = VnSFKernelData::getInstance();
     kd->setImage(regionValuesFuzzImage(aSize % 2 ? 1 : 3));
     VnScManipRegion& tool = theRegionValuesBench->region;
     const int type = VnScManipRegion::RegionObjectType;
-    const QDomElement root = document.documentElement();
-    kd->createObjectDataFromXML(type, root, nullptr);
-    for (QDomElement element = root.firstChildElement(); !element.isNull(); element = element.nextSiblingElement())
-        kd->createObjectDataFromXML(type, element, nullptr);
+    FuzzToolBench::readObjects(document.documentElement(), type);
 
     const QStringList names = tool.getValueNames() << QStringLiteral("Nonsense");
     const QList<int> indexes = kd->getObjectsOfType(type).keys();
