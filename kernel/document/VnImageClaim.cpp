@@ -125,7 +125,8 @@ private:
 
     const Source& theSource;
     qint64 thePosition;
-    std::array<char, 65536> theBuffer{};
+    // Left unset: only what a read filled is looked at.
+    std::array<char, 4096> theBuffer;
     qint64 theNext = 0;
     qint64 theEnd = 0;
 };
@@ -137,13 +138,13 @@ private:
 // rest is background), so such a bitmap has no ratio to check.
 bool bmpRunsHold(const Source& aSource, qint64 aStart, qint64 aWidth, qint64 aHeight, bool aFourBits)
 {
-    auto stream = std::make_unique<Stream>(aSource, aStart);
+    Stream stream(aSource, aStart);
     qint64 x = 0;
     qint64 y = 0;
     while (y < aHeight) {
         quint8 count = 0;
         quint8 code = 0;
-        if (!stream->byte(count) || !stream->byte(code))
+        if (!stream.byte(count) || !stream.byte(code))
             return y == aHeight - 1 && x >= aWidth; // the last row is whole without its end code
         if (count > 0) {
             x += count;
@@ -159,7 +160,7 @@ bool bmpRunsHold(const Source& aSource, qint64 aStart, qint64 aWidth, qint64 aHe
         case 2: { // delta
             quint8 dx = 0;
             quint8 dy = 0;
-            if (!stream->byte(dx) || !stream->byte(dy))
+            if (!stream.byte(dx) || !stream.byte(dy))
                 return false;
             x += dx;
             y += dy;
@@ -167,7 +168,7 @@ bool bmpRunsHold(const Source& aSource, qint64 aStart, qint64 aWidth, qint64 aHe
         }
         default: { // a literal run, padded to two bytes
             const quint64 bytes = aFourBits ? (code + 1) / 2 : code;
-            if (!stream->skip(bytes + (bytes & 1)))
+            if (!stream.skip(bytes + (bytes & 1)))
                 return false;
             x += code;
             break;
@@ -248,14 +249,14 @@ bool targaHolds(const Source& aSource)
     case 9: // the same run-length coded: a packet of up to 128 pixels, repeated or literal
     case 10:
     case 11: {
-        auto stream = std::make_unique<Stream>(aSource, start);
+        Stream stream(aSource, start);
         quint64 done = 0;
         while (done < pixels) {
             quint8 packet = 0;
-            if (!stream->byte(packet))
+            if (!stream.byte(packet))
                 return false;
             const quint64 count = (packet & 0x7F) + 1;
-            if (!stream->skip(packet & 0x80 ? pixelBytes : count * pixelBytes))
+            if (!stream.skip(packet & 0x80 ? pixelBytes : count * pixelBytes))
                 return false;
             done += count;
         }
