@@ -28,6 +28,7 @@
 #include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QStyleOptionGraphicsItem>
+#include <QThread>
 #include <QUndoStack>
 #include <QWidget>
 
@@ -44,7 +45,9 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 const QString PLACE = QStringLiteral("VnPhotoEditor");
@@ -143,9 +146,24 @@ VnImage* toImage(Bitmap aBitmap)
     auto image = std::make_unique<VnImage>(width, height, 3, nullptr, 4);
     if (image->isNull())
         return nullptr;
-    // FreeImage writes the rows top-down straight into the image, each at the image's own step.
-    FreeImage_ConvertToRawBits(image->getData(), source, image->getStep(), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
-                               FI_RGBA_BLUE_MASK, TRUE);
+    // FreeImage's rows run bottom-up: each is copied to its place top-down. The image's buffer is
+    // new, and touching its pages for the first time costs more than the copy itself; for a large
+    // picture (a camera's 20 megapixels) several threads share the rows and so the faults.
+    const qsizetype rowBytes = qsizetype(width) * 3;
+    auto copyRows = [&](int aFirst, int anEnd) {
+        for (int y = aFirst; y < anEnd; ++y)
+            std::memcpy(image->getData() + qsizetype(y) * image->getStep(),
+                        FreeImage_GetScanLine(source, height - 1 - y), size_t(rowBytes));
+    };
+    constexpr qsizetype BYTES_PER_THREAD = qsizetype(8) << 20;
+    const int threads = int(
+        std::clamp<qsizetype>(rowBytes * height / BYTES_PER_THREAD, 1, std::max(1, QThread::idealThreadCount() / 2)));
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(copyRows, height * t / threads, height * (t + 1) / threads);
+    copyRows(0, height / threads);
+    for (std::thread& helper : helpers)
+        helper.join();
     return image.release();
 }
 
