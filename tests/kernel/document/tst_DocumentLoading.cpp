@@ -209,6 +209,12 @@ QByteArray greyPixels(int aWidth, int aHeight)
     return pixels;
 }
 
+bool writeBytes(const QString& aPath, const QByteArray& aBytes)
+{
+    QFile out(aPath);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(aBytes) == aBytes.size();
+}
+
 QByteArray readAll(const QString& aPath)
 {
     QFile in(aPath);
@@ -683,10 +689,7 @@ TEST_F(DocumentTest, FilesThatCannotHoldTheirPictureAreRefusedFromTheirHeader)
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
         const QString file = path(QString::fromLatin1(c.name));
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(c.file);
-        out.close();
+        ASSERT_TRUE(writeBytes(file, c.file));
 
         theLog.clear();
         VnAppError error;
@@ -718,10 +721,7 @@ TEST_F(DocumentTest, FilesThatCannotHoldTheirPictureAreRefusedFromTheirHeader)
     for (const Whole& c : whole) {
         SCOPED_TRACE(c.name);
         const QString file = path(QString::fromLatin1(c.name));
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(c.file);
-        out.close();
+        ASSERT_TRUE(writeBytes(file, c.file));
         VnAppError error;
         std::unique_ptr<VnImage> fromFile(theDoc->loadPhoto(file, error));
         std::unique_ptr<VnImage> fromMemory(theDoc->loadPhoto(c.file.constData(), c.file.size(), error));
