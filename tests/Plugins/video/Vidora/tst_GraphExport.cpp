@@ -64,6 +64,19 @@ protected:
 
     QString path(const QString& aName) const { return theFolder.filePath(aName); }
     QString mediaPath() const { return theFolder.filePath("run.avi"); }
+    // The graph shown with the real chart control, over one key-framed object.
+    void showRealControl()
+    {
+        VnAxContainer::setControlFactory(nullptr);
+        addObject(kTypeWide, 1, Qt::red, {{0, 1.0}, {50, 8.0}, {99, 3.0}});
+        theGraph = std::make_unique<VnGuiPlot>();
+        ASSERT_TRUE(theGraph->isControlReady());
+        theGraph->attachToView(&theView, &theStack);
+        VnSFSignalCenter::getInstance()->emitSignalManipulatorsLoaded();
+        theGraph->resize(500, 400);
+        theGraph->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(theGraph.get()));
+    }
     // An expected file, with the media's path in place of "@MEDIA@".
     QByteArray expected(const QString& aName) const
     {
@@ -267,15 +280,7 @@ TEST_F(GraphExportTests, PictureExportHandsTheFinalPathToTheControl)
 
 TEST_F(GraphExportTests, TheRealControlWritesADecodablePictureOfTheGraphsSize)
 {
-    VnAxContainer::setControlFactory(nullptr);
-    addObject(kTypeWide, 1, Qt::red, {{0, 1.0}, {50, 8.0}, {99, 3.0}});
-    theGraph = std::make_unique<VnGuiPlot>();
-    ASSERT_TRUE(theGraph->isControlReady());
-    theGraph->attachToView(&theView, &theStack);
-    VnSFSignalCenter::getInstance()->emitSignalManipulatorsLoaded();
-    theGraph->resize(500, 400);
-    theGraph->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(theGraph.get()));
+    ASSERT_NO_FATAL_FAILURE(showRealControl());
     thePrompt.theFileAnswers = {path("graph.jpg")};
     theGraph->theTbSaveJpg->click();
     const QImage picture(path("graph.jpg"));
@@ -288,15 +293,7 @@ TEST_F(GraphExportTests, TheRealControlWritesADecodablePictureOfTheGraphsSize)
 // save error, and the old files stay as they were.
 TEST_F(GraphExportTests, AFullDiskLeavesTheOldFilesAsTheyWere)
 {
-    VnAxContainer::setControlFactory(nullptr);
-    addObject(kTypeWide, 1, Qt::red, {{0, 1.0}, {50, 8.0}, {99, 3.0}});
-    theGraph = std::make_unique<VnGuiPlot>();
-    ASSERT_TRUE(theGraph->isControlReady());
-    theGraph->attachToView(&theView, &theStack);
-    VnSFSignalCenter::getInstance()->emitSignalManipulatorsLoaded();
-    theGraph->resize(500, 400);
-    theGraph->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(theGraph.get()));
+    ASSERT_NO_FATAL_FAILURE(showRealControl());
     const struct
     {
         const char* file;
