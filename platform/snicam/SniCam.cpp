@@ -24,6 +24,10 @@ namespace {
 constexpr int MaxNameLength = 64;
 constexpr int MaxShutter = 200000; // 2 s in units of 10 microseconds
 constexpr int MinShutter = 10;
+// The white balance that leaves the light as it is: the camera's own at power-on, and what the
+// driver's filter settings write when they are reset.
+constexpr int NeutralRed = 400;
+constexpr int NeutralBlue = 800;
 const QString ACQUIRE_STATE = QStringLiteral("AcquireState");
 
 // The output resolutions, by the index that the two lowest digits of a format code give.
@@ -153,8 +157,8 @@ QHash<QString, int> defaultValues(const Camera& aCamera)
             {QStringLiteral("Brightness"), 0},
             {QStringLiteral("Saturation"), 0},
             {QStringLiteral("Hue"), 0},
-            {QStringLiteral("WhiteBalanceRed"), 1000},
-            {QStringLiteral("WhiteBalanceBlue"), 1000},
+            {QStringLiteral("WhiteBalanceRed"), NeutralRed},
+            {QStringLiteral("WhiteBalanceBlue"), NeutralBlue},
             {QStringLiteral("RoiLeft"), 0},
             {QStringLiteral("RoiTop"), 0}};
 }
@@ -229,8 +233,8 @@ VnRenderRequest requestFor(const Camera& aCamera, const VnWorldCameraConfig& aWo
     }
     request.exposureMs = v.value(QStringLiteral("Shutter")) / 100.0;
     request.gain = v.value(QStringLiteral("Gain")) / 10.0;
-    request.whiteBalance[0] = v.value(QStringLiteral("WhiteBalanceRed")) / 1000.0;
-    request.whiteBalance[2] = v.value(QStringLiteral("WhiteBalanceBlue")) / 1000.0;
+    request.whiteBalance[0] = double(v.value(QStringLiteral("WhiteBalanceRed"))) / NeutralRed;
+    request.whiteBalance[2] = double(v.value(QStringLiteral("WhiteBalanceBlue"))) / NeutralBlue;
     request.blackLevel = v.value(QStringLiteral("Brightness")) / 400.0;
     return request;
 }
@@ -467,8 +471,8 @@ void balanceWhite(const std::shared_ptr<Open>& anOpen)
     }
     std::lock_guard lock(library().lock);
     Camera& camera = *anOpen->camera;
-    const int red = std::clamp(int(std::lround(1000.0 * level[1] / level[0])), 0, 25500);
-    const int blue = std::clamp(int(std::lround(1000.0 * level[1] / level[2])), 0, 25500);
+    const int red = std::clamp(int(std::lround(NeutralRed * level[1] / level[0])), 0, 25500);
+    const int blue = std::clamp(int(std::lround(NeutralBlue * level[1] / level[2])), 0, 25500);
     for (QHash<QString, int>* values : {&camera.set, &camera.applied}) {
         (*values)[QStringLiteral("WhiteBalanceRed")] = red;
         (*values)[QStringLiteral("WhiteBalanceBlue")] = blue;
