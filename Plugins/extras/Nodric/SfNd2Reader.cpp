@@ -207,9 +207,10 @@ bool SfNd2Reader::exportSequence(LimFileHandle& aFile, const LimAttributes& anAt
     Nd2ArrowCursor cursor;
     auto* window = qobject_cast<QWidget*>(parent());
     VnPrompt* prompt = VnPrompt::get();
+    // A sequence becomes one AVI clip, never separate files, so that is all the user is asked.
     if (prompt->message(QMessageBox::Question, window, tr("Sequence export"),
-                        tr("ND2 file contains a sequence of images. Convert to separate files or AVI video?\n If "
-                           "AVI is selected, the video will be loaded after conversion."),
+                        tr("ND2 file contains a sequence of images. Convert to AVI video?\nThe video will be "
+                           "loaded after conversion."),
                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
         return cancelled();
 
