@@ -2,6 +2,7 @@
 #include "SfGuiAbout.h"
 #include "SfGuiHelp.h"
 #include "SfGuiMainWindow.h"
+#include "SfStartup.h"
 #include "VnAppSettings.h"
 
 #include <QAction>
@@ -60,9 +61,10 @@ TEST(HelpManual, pathFollowsTheLanguageCode)
         const char* theLang;
         const char* theFile;
     } cases[] = {
-        {"en", "Tavrel_manual_en.pdf"},    {"en_US", "Tavrel_manual_en.pdf"}, {"EN", "Tavrel_manual_en.pdf"},
-        {"eN_gb", "Tavrel_manual_en.pdf"}, {"de", "Tavrel_manual_de.pdf"},    {"pt_BR", "Tavrel_manual_pt_BR.pdf"},
-        {"e", "Tavrel_manual_e.pdf"},
+        {"en", "Tavrel_manual_en.pdf"},    {"en_US", "Tavrel_manual_en.pdf"},    {"EN", "Tavrel_manual_en.pdf"},
+        {"eN_gb", "Tavrel_manual_en.pdf"}, {"de", "Tavrel_manual_de.pdf"},       {"pt_BR", "Tavrel_manual_pt_BR.pdf"},
+        {"e", "Tavrel_manual_e.pdf"},      {"c", "Tavrel_manual_en.pdf"},        {"C.UTF-8", "Tavrel_manual_en.pdf"},
+        {"posix", "Tavrel_manual_en.pdf"}, {"cs_CZ", "Tavrel_manual_cs_CZ.pdf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.theLang);
@@ -94,6 +96,42 @@ TEST_F(HelpWindow, opensTheManualBesideTheProgram)
     ASSERT_NE(help->getDocument(), nullptr);
     EXPECT_GE(help->getDocument()->pageCount(), 1);
     EXPECT_TRUE(prompt.theAsked.isEmpty());
+    VnAppSettings::theLangExt = QStringLiteral("en");
+}
+
+// The language the start-up takes from the system's locale decides which manual Help opens; the C
+// and POSIX locales of minimal installations and containers read the English one.
+TEST_F(HelpWindow, theSystemLocaleChoosesTheManualAndCOrPosixReadEnglish)
+{
+    const QString folder = folderWithManual();
+    SfGuiMainWindow::setProgramFolder(folder);
+    const struct
+    {
+        const char* theLocale;
+        const char* theMissing; // the manual Help reports missing; null when it opens
+    } cases[] = {
+        {"C", nullptr},
+        {"C.UTF-8", nullptr},
+        {"POSIX", nullptr},
+        {"en_US", nullptr},
+        {"de_DE", "Tavrel_manual_de_de.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theLocale);
+        prompt.theAsked.clear();
+        VnAppSettings::theLangExt = SfStartup::languageCode(QString(), QLocale(QLatin1String(c.theLocale)));
+        auto window = makeWindow();
+        trigger(*window, "theHelpHelpAction");
+        if (c.theMissing) {
+            EXPECT_EQ(prompt.theAsked, QStringList(QStringLiteral("Help|The documentation file cannot be found:\n") +
+                                                   folder + QStringLiteral("/doc/") + QLatin1String(c.theMissing)));
+            EXPECT_TRUE(helpWindows(*window).isEmpty());
+        } else {
+            EXPECT_TRUE(prompt.theAsked.isEmpty()) << prompt.theAsked.join(' ').toStdString();
+            ASSERT_EQ(helpWindows(*window).size(), 1);
+            EXPECT_GE(helpWindows(*window).first()->getDocument()->pageCount(), 1);
+        }
+    }
     VnAppSettings::theLangExt = QStringLiteral("en");
 }
 
