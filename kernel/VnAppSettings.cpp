@@ -20,7 +20,8 @@ int VnAppSettings::theHelpWidth = 500;
 int VnAppSettings::theHelpHeight = 700;
 bool VnAppSettings::theDockWindowsLocked = false;
 QByteArray VnAppSettings::theDockLayout;
-QString VnAppSettings::theLastImageDirectory = QStringLiteral(".\\");
+// Empty until read: a new profile starts in the user's pictures (readSettings).
+QString VnAppSettings::theLastImageDirectory;
 QString VnAppSettings::theLastImageType = QStringLiteral("*.jpg");
 QString VnAppSettings::theLastAviFile = QStringLiteral("ScCapture.avi");
 QString VnAppSettings::theLastExcelFile = QStringLiteral("ScData.txt");
@@ -68,6 +69,12 @@ QString VnAppSettings::getAppSettingsPath()
     return settingsFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), programDir);
 }
 
+QString VnAppSettings::userFolder(QStandardPaths::StandardLocation aLocation)
+{
+    const QString folder = QStandardPaths::writableLocation(aLocation);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
 QString VnAppSettings::settingsFolder(const QString& aDataRoot, const QString& aProgramDir)
 {
     if (aDataRoot.isEmpty())
@@ -106,6 +113,13 @@ void VnAppSettings::readSettings()
     theLastImageType = value(LAST_IMAGE_TYPE, theLastImageType).toString();
     theLastAviFile = value(LAST_AVI_FILE, theLastAviFile).toString();
     theLastExcelFile = value(LAST_EXCEL_FILE, theLastExcelFile).toString();
+    // A new profile has no last folder, and older ones hold the ".\" of another platform: the
+    // first file dialogs start among the user's pictures.
+    if (theLastImageDirectory.isEmpty() || theLastImageDirectory == QLatin1String(".\\"))
+        theLastImageDirectory = userFolder(QStandardPaths::PicturesLocation);
+    // A bare capture file name would land in whatever folder the program was started from.
+    if (!theLastAviFile.isEmpty() && QFileInfo(theLastAviFile).isRelative())
+        theLastAviFile = QDir(userFolder(QStandardPaths::MoviesLocation)).filePath(theLastAviFile);
     const double argb = value(GRID_COLOR, double(theGridColor.rgba())).toDouble();
     // A damaged store may hold any number; one that no 64-bit integer can take (or no number at
     // all) keeps the current colour.

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QMap>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 
 #include <atomic>
@@ -26,6 +27,9 @@ public:
     // The settings folder under aDataRoot ("<root>/Tavrel Software/Tavrel"), created when
     // missing; aProgramDir when it cannot be created.
     static QString settingsFolder(const QString& aDataRoot, const QString& aProgramDir);
+
+    // The user's own folder of aLocation (pictures, videos) when it exists, else the home folder.
+    static QString userFolder(QStandardPaths::StandardLocation aLocation);
 
     static QString theAppSettingsPath;
     // Read by worker threads while the program may switch it.

@@ -23,11 +23,33 @@ void clearStore()
     store.clear();
     store.sync();
 }
+
+// A home folder of the test's own for as long as it lives, holding the named sub-folders.
+class UserHome
+{
+public:
+    explicit UserHome(const QString& aName, const QStringList& aFolders = {})
+        : thePath(QDir(TestSupport::home()).filePath(aName)), theOld(qgetenv("HOME"))
+    {
+        for (const QString& folder : aFolders)
+            QDir().mkpath(QDir(thePath).filePath(folder));
+        QDir().mkpath(thePath);
+        qputenv("HOME", QFile::encodeName(thePath));
+    }
+    ~UserHome() { qputenv("HOME", theOld); }
+    QString path(const QString& aName = QString()) const { return aName.isEmpty() ? thePath : thePath + '/' + aName; }
+
+private:
+    QString thePath;
+    QByteArray theOld;
+};
 } // namespace
 
 TEST(AppSettings, EmptyStoreKeepsDefaults)
 {
+    const UserHome home("defaults", {"Pictures", "Videos"});
     clearStore();
+    VnAppSettings::theLastImageDirectory.clear();
     getAppSettings()->readSettings();
     EXPECT_EQ(VnAppSettings::theMWindowX, 350);
     EXPECT_EQ(VnAppSettings::theMWindowY, 64);
@@ -39,9 +61,9 @@ TEST(AppSettings, EmptyStoreKeepsDefaults)
     EXPECT_EQ(VnAppSettings::theHelpHeight, 700);
     EXPECT_FALSE(VnAppSettings::theDockWindowsLocked);
     EXPECT_TRUE(VnAppSettings::theDockLayout.isEmpty());
-    EXPECT_EQ(VnAppSettings::theLastImageDirectory, ".\\");
+    EXPECT_EQ(VnAppSettings::theLastImageDirectory, home.path("Pictures"));
     EXPECT_EQ(VnAppSettings::theLastImageType, "*.jpg");
-    EXPECT_EQ(VnAppSettings::theLastAviFile, "ScCapture.avi");
+    EXPECT_EQ(VnAppSettings::theLastAviFile, home.path("Videos/ScCapture.avi"));
     EXPECT_EQ(VnAppSettings::theLastExcelFile, "ScData.txt");
     EXPECT_EQ(VnAppSettings::theGridColor, QColor(0, 0, 255, 255));
     EXPECT_TRUE(VnAppSettings::getCalibrations().isEmpty());
@@ -64,7 +86,7 @@ TEST(AppSettings, EveryKeyRoundTripsThroughTheStore)
     VnAppSettings::theDockLayout = QByteArray("\x00\x01layout\xff", 9);
     VnAppSettings::theLastImageDirectory = "/data/Proben";
     VnAppSettings::theLastImageType = "*.tif";
-    VnAppSettings::theLastAviFile = "Zellteilung.avi";
+    VnAppSettings::theLastAviFile = "/data/Filme/Zellteilung.avi";
     VnAppSettings::theLastExcelFile = "Messung.txt";
     VnAppSettings::theGridColor = QColor(10, 20, 30, 40);
     VnAppSettings::setCalibrations({{"10x", VnCalibData(0.645, "µm", 1280)}, {"4x", VnCalibData(2.5, "mm", 2560)}});
@@ -103,13 +125,62 @@ TEST(AppSettings, EveryKeyRoundTripsThroughTheStore)
     EXPECT_EQ(VnAppSettings::theDockLayout, layout);
     EXPECT_EQ(VnAppSettings::theLastImageDirectory, "/data/Proben");
     EXPECT_EQ(VnAppSettings::theLastImageType, "*.tif");
-    EXPECT_EQ(VnAppSettings::theLastAviFile, "Zellteilung.avi");
+    EXPECT_EQ(VnAppSettings::theLastAviFile, "/data/Filme/Zellteilung.avi");
     EXPECT_EQ(VnAppSettings::theLastExcelFile, "Messung.txt");
     EXPECT_EQ(VnAppSettings::theGridColor, QColor(10, 20, 30, 40));
     const auto calibrations = VnAppSettings::getCalibrations();
     ASSERT_EQ(calibrations.size(), 2);
     EXPECT_EQ(calibrations["10x"], VnCalibData(0.645, "µm", 1280));
     EXPECT_EQ(calibrations["4x"], VnCalibData(2.5, "mm", 2560));
+}
+
+// Where the first file dialogs start and where the first clip is recorded: the user's pictures and
+// videos (home without them), never the folder the program happened to be started from.
+TEST(AppSettings, FirstFoldersAreTheUsersOwn)
+{
+    const struct
+    {
+        const char* theName;
+        QStringList theFolders;      // made under the test's home
+        const char* theStoredFolder; // null: not stored
+        const char* theStoredClip;
+        const char* theFolder; // expected, under home ("" is home itself) or absolute
+        const char* theClip;
+    } cases[] = {
+        {"new profile", {"Pictures", "Videos"}, nullptr, nullptr, "Pictures", "Videos/ScCapture.avi"},
+        {"no pictures or videos", {}, nullptr, nullptr, "", "ScCapture.avi"},
+        {"the old default of another platform", {"Pictures"}, ".\\", "ScCapture.avi", "Pictures", "ScCapture.avi"},
+        {"a bare clip name", {"Videos"}, nullptr, "Mitose.avi", "", "Videos/Mitose.avi"},
+        {"whole paths are kept",
+         {"Pictures", "Videos"},
+         "/data/Proben",
+         "/data/Filme/a.avi",
+         "/data/Proben",
+         "/data/Filme/a.avi"},
+        {"an empty clip name stays empty", {"Videos"}, nullptr, "", "", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theName);
+        const UserHome home(QStringLiteral("home%1").arg(n++), c.theFolders);
+        clearStore();
+        {
+            QSettings store = rawStore();
+            if (c.theStoredFolder)
+                store.setValue("2.0/Prefs/LastImDir", QString::fromUtf8(c.theStoredFolder));
+            if (c.theStoredClip)
+                store.setValue("2.0/Prefs/LastAviFile", QString::fromUtf8(c.theStoredClip));
+        }
+        VnAppSettings::theLastImageDirectory.clear();
+        VnAppSettings::theLastAviFile = "ScCapture.avi";
+        getAppSettings()->readSettings();
+        const auto expected = [&home](const char* aPath) {
+            const QString path = QString::fromUtf8(aPath);
+            return path.startsWith('/') ? path : home.path(path);
+        };
+        EXPECT_EQ(VnAppSettings::theLastImageDirectory, expected(c.theFolder));
+        EXPECT_EQ(VnAppSettings::theLastAviFile, *c.theClip ? expected(c.theClip) : QString());
+    }
 }
 
 TEST(AppSettings, GridColorStoredAsArgbNumber)
