@@ -24,11 +24,13 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplashScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -38,6 +40,7 @@
 #include <QUndoView>
 #include <QVBoxLayout>
 #include <QWhatsThis>
+#include <QWindow>
 
 namespace {
 const QString PROGRAM = QStringLiteral("Tavrel");
@@ -149,9 +152,7 @@ SfGuiMainWindow::SfGuiMainWindow(QSplashScreen* aSplash, QWidget* aParent, const
     connectActions();
     applyBackground();
 
-    setGeometry(VnAppSettings::theMWindowX, VnAppSettings::theMWindowY, VnAppSettings::theMWindowWidth,
-                VnAppSettings::theMWindowHeight);
-    restoreState(VnAppSettings::theDockLayout, 0);
+    placeWindow();
 
     showBlankImage();
     slotPurgeHistory();
@@ -418,6 +419,33 @@ void SfGuiMainWindow::applyBackground()
     setPalette(palette);
 }
 
+void SfGuiMainWindow::placeWindow()
+{
+    setGeometry(
+        VnAppSettings::fittedGeometry(VnAppSettings::theMWindowX, VnAppSettings::theMWindowY,
+                                      VnAppSettings::theMWindowWidth, VnAppSettings::theMWindowHeight,
+                                      availableArea(QPoint(VnAppSettings::theMWindowX, VnAppSettings::theMWindowY))));
+    restoreState(VnAppSettings::theDockLayout, 0);
+}
+
+QRect SfGuiMainWindow::availableArea(const QPoint& aPos)
+{
+    // The screen a stored place lies on; the primary one when it lies on none.
+    QScreen* screen = QGuiApplication::screenAt(aPos);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(aPos, QSize(1, 1));
+}
+
+void SfGuiMainWindow::fitToScreen(QWidget* aWindow)
+{
+    // The frame is known once the window is on the screen; before that the window alone fits.
+    const QMargins frame = aWindow->windowHandle() ? aWindow->windowHandle()->frameMargins() : QMargins();
+    const QRect placed = aWindow->geometry();
+    aWindow->setGeometry(VnAppSettings::fittedGeometry(placed.x(), placed.y(), placed.width(), placed.height(),
+                                                       aWindow->screen()->availableGeometry(), frame));
+}
+
 void SfGuiMainWindow::showBlankImage()
 {
     auto* blank = new VnImage(640, 480, 3, nullptr, 4);
@@ -434,6 +462,10 @@ void SfGuiMainWindow::showEvent(QShowEvent* anEvent)
     delete theSplash;
     theSplash = nullptr;
     QMainWindow::showEvent(anEvent);
+    if (theShown)
+        return;
+    theShown = true;
+    fitToScreen(this);
 }
 
 void SfGuiMainWindow::closeEvent(QCloseEvent* anEvent)
@@ -540,14 +572,17 @@ void SfGuiMainWindow::slotHelp()
             return;
         }
         connect(help, &SfGuiHelp::signalHelpClosed, this, &SfGuiMainWindow::slotHelpClosed);
-        help->setGeometry(VnAppSettings::theHelpX, VnAppSettings::theHelpY, VnAppSettings::theHelpWidth,
-                          VnAppSettings::theHelpHeight);
+        // The stored place may lie on a screen that is gone.
+        help->setGeometry(VnAppSettings::fittedGeometry(
+            VnAppSettings::theHelpX, VnAppSettings::theHelpY, VnAppSettings::theHelpWidth, VnAppSettings::theHelpHeight,
+            availableArea(QPoint(VnAppSettings::theHelpX, VnAppSettings::theHelpY))));
         theHelpWindow = help;
     }
     if (theHelpWindow->isMinimized())
         theHelpWindow->showNormal();
     else
         theHelpWindow->show();
+    fitToScreen(theHelpWindow);
     // Asked for again, it comes to the front rather than stay behind the main window.
     theHelpWindow->raise();
     theHelpWindow->activateWindow();

@@ -139,6 +139,12 @@ private:
     void setViewButtonIcons();
     void connectActions();
     void applyBackground();
+    // The stored geometry, fitted to the screen, and dock layout.
+    void placeWindow();
+    // Moves and shrinks aWindow until it fits the available area of its screen, frame included.
+    static void fitToScreen(QWidget* aWindow);
+    // The available area of the screen at aPos, or of the primary screen when none is there.
+    static QRect availableArea(const QPoint& aPos);
     void showBlankImage();
     // The view-tool walk shared by the "Manipulators" and "Plugins" folders.
     void loadViewToolPlugins(const QString& aFolder, const QString& aLoaderName);
@@ -148,6 +154,7 @@ private:
     static QString theProgramFolder;
 
     QSplashScreen* theSplash = nullptr; // owned until the first show
+    bool theShown = false;
     QProgressBar* theProgressBar = nullptr;
     QUndoStack* theUndoStack = nullptr;
     VnPhotoEditor* thePhotoEditor = nullptr;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 
 QString VnAppSettings::theAppSettingsPath;
@@ -73,6 +74,24 @@ QString VnAppSettings::userFolder(QStandardPaths::StandardLocation aLocation)
 {
     const QString folder = QStandardPaths::writableLocation(aLocation);
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+QRect VnAppSettings::fittedGeometry(int aX, int aY, int aWidth, int aHeight, const QRect& anAvailable,
+                                    const QMargins& aFrame)
+{
+    // In 64 bits: stored values near the ends of int must not wrap around.
+    const auto fit = [](qint64 aPos, qint64 aSize, qint64 aStart, qint64 anExtent, qint64 aFrameBefore,
+                        qint64 aFrameAfter, qint64& aFittedSize) {
+        const qint64 room = std::max<qint64>(1, anExtent - aFrameBefore - aFrameAfter);
+        aFittedSize = std::clamp<qint64>(aSize, 1, room);
+        const qint64 first = aStart + aFrameBefore;
+        return std::max(first, std::min(aPos, first + room - aFittedSize));
+    };
+    qint64 width = 0;
+    qint64 height = 0;
+    const qint64 x = fit(aX, aWidth, anAvailable.x(), anAvailable.width(), aFrame.left(), aFrame.right(), width);
+    const qint64 y = fit(aY, aHeight, anAvailable.y(), anAvailable.height(), aFrame.top(), aFrame.bottom(), height);
+    return QRect(int(x), int(y), int(width), int(height));
 }
 
 QString VnAppSettings::settingsFolder(const QString& aDataRoot, const QString& aProgramDir)

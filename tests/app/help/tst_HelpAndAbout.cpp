@@ -13,6 +13,7 @@
 #include <QPdfDocument>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 
@@ -214,6 +215,22 @@ TEST_F(HelpWindow, geometryIsStoredOnCloseAndRestoredAlsoAcrossTheSettings)
     trigger(*next, "theHelpHelpAction");
     ASSERT_EQ(helpWindows(*next).size(), 1);
     EXPECT_EQ(helpWindows(*next).first()->geometry(), last);
+}
+
+TEST_F(HelpWindow, aStoredPlaceOffTheScreenIsFittedToIt)
+{
+    SfGuiMainWindow::setProgramFolder(folderWithManual());
+    VnAppSettings::theHelpX = -32767;
+    VnAppSettings::theHelpHeight = 32767;
+    auto window = makeWindow();
+    trigger(*window, "theHelpHelpAction");
+    SfGuiHelp* help = helpWindows(*window).value(0);
+    ASSERT_NE(help, nullptr);
+    const QRect screen = help->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(help->frameGeometry()));
+    EXPECT_EQ(help->frameGeometry().left(), screen.left());
+    EXPECT_EQ(help->frameGeometry().height(), screen.height());
+    EXPECT_EQ(help->width(), 500);
 }
 
 TEST_F(AboutDialog, isMadeOnceAndShowsTheSamePictureAndTextsAtAFixedSize)

@@ -15,6 +15,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSplashScreen>
 #include <QTest>
@@ -277,7 +279,7 @@ TEST_F(MainWindow, geometryAndDockLayoutComeBackInTheNextWindow)
     {
         auto window = makeWindow();
         window->show();
-        window->setGeometry(40, 50, 900, 700);
+        window->setGeometry(40, 50, 700, 600);
         window->getCameraDock()->setFloating(false);
         window->getHistogramDock()->hide();
         ASSERT_TRUE(window->close());
@@ -285,12 +287,34 @@ TEST_F(MainWindow, geometryAndDockLayoutComeBackInTheNextWindow)
     VnAppSettings::theDockLayout.clear();
     VnAppSettings::theMWindowWidth = 1;
     auto window = makeWindow();
-    EXPECT_EQ(window->geometry(), QRect(40, 50, 900, 700));
+    EXPECT_EQ(window->geometry(), QRect(40, 50, 700, 600));
     EXPECT_FALSE(window->getCameraDock()->isFloating());
     EXPECT_EQ(window->dockWidgetArea(window->getCameraDock()), Qt::LeftDockWidgetArea);
     window->show();
     EXPECT_FALSE(window->getHistogramDock()->isVisible());
     EXPECT_TRUE(window->getFiltersDock()->isVisible());
+}
+
+// A window stored on a screen that is gone, or a damaged store, still opens on this screen.
+TEST_F(MainWindow, aStoredGeometryOffTheScreenIsFittedToIt)
+{
+    {
+        auto window = makeWindow();
+        window->show();
+        ASSERT_TRUE(window->close());
+    }
+    ASSERT_FALSE(VnAppSettings::theDockLayout.isEmpty());
+    QSettings store(QStringLiteral("Tavrel Software"), QStringLiteral("Tavrel"));
+    store.setValue(QStringLiteral("2.0/Geometry/MWx"), -32767);
+    store.setValue(QStringLiteral("2.0/Geometry/MWheight"), 32767);
+    auto window = makeWindow();
+    window->show();
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window->frameGeometry()))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y() << " " << window->frameGeometry().width()
+        << "x" << window->frameGeometry().height();
+    EXPECT_EQ(window->frameGeometry().left(), screen.left());
+    EXPECT_EQ(window->frameGeometry().height(), screen.height());
 }
 
 TEST_F(MainWindow, purgingEmptiesTheHistoryForGood)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 // The store as a plain QSettings, to see what VnAppSettings wrote.
@@ -181,6 +182,42 @@ TEST(AppSettings, FirstFoldersAreTheUsersOwn)
         EXPECT_EQ(VnAppSettings::theLastImageDirectory, expected(c.theFolder));
         EXPECT_EQ(VnAppSettings::theLastAviFile, *c.theClip ? expected(c.theClip) : QString());
     }
+}
+
+// A stored window place from another screen, or damaged, opens on this screen: shrunk to it first,
+// then moved into it, frame included.
+TEST(AppSettings, StoredWindowGeometryIsFittedToTheScreen)
+{
+    const QRect screen(0, 0, 1366, 768);
+    const QMargins frame(4, 28, 4, 4);
+    const struct
+    {
+        const char* theName;
+        QRect theStored;
+        QMargins theFrame;
+        QRect theFitted;
+    } cases[] = {
+        {"fits already", QRect(350, 64, 675, 606), {}, QRect(350, 64, 675, 606)},
+        {"fits with its frame", QRect(350, 64, 675, 606), frame, QRect(350, 64, 675, 606)},
+        {"far to the left and too high", QRect(-32767, 10, 800, 32767), {}, QRect(0, 0, 800, 768)},
+        {"frame kept on the screen", QRect(-32767, -32767, 2000, 2000), frame, QRect(4, 28, 1358, 736)},
+        {"off the bottom right", QRect(1300, 700, 400, 300), {}, QRect(966, 468, 400, 300)},
+        {"no size", QRect(), {}, QRect(0, 0, 1, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theName);
+        const QRect fitted = VnAppSettings::fittedGeometry(c.theStored.x(), c.theStored.y(), c.theStored.width(),
+                                                           c.theStored.height(), screen, c.theFrame);
+        EXPECT_EQ(fitted, c.theFitted);
+        EXPECT_TRUE(screen.contains(fitted.marginsAdded(c.theFrame)));
+    }
+    // Stored values that no rectangle can hold.
+    const int most = std::numeric_limits<int>::max();
+    const int least = std::numeric_limits<int>::min();
+    EXPECT_EQ(VnAppSettings::fittedGeometry(most, least, most, least, screen), QRect(0, 0, 1366, 1));
+    EXPECT_EQ(VnAppSettings::fittedGeometry(least, most, least, most, screen), QRect(0, 0, 1, 768));
+    EXPECT_EQ(VnAppSettings::fittedGeometry(most, most, most, most, QRect(100, 50, 640, 480), frame),
+              QRect(104, 78, 632, 448));
 }
 
 TEST(AppSettings, GridColorStoredAsArgbNumber)
