@@ -25,6 +25,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -239,10 +240,16 @@ void SfGuiMainWindow::createToolBars()
 
 void SfGuiMainWindow::createDocks()
 {
+    // The side columns reach from the tool bars to the status bar, so the docks above and below
+    // the image only share the middle's height: the window needs the taller of the two, not both.
+    setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     // The camera dock floats at first, as a tool window beside the main window.
     theCameraDock = makeDock(this, tr("Camera Control"), Qt::LeftDockWidgetArea, Qt::Tool);
     theCameraDock->setFloating(true);
-    theCameraDock->setGeometry(0, 76, 336, 504);
+    theCameraDock->setGeometry(kCameraDockStart);
     theProcessingDock = makeDock(this, tr("Image processing"), Qt::RightDockWidgetArea);
     theProcessingDock->setGeometry(336, 79, 332, 375);
     theHistogramDock = makeDock(this, tr("Histogram"), Qt::RightDockWidgetArea);
@@ -421,10 +428,32 @@ void SfGuiMainWindow::applyBackground()
 
 void SfGuiMainWindow::placeWindow()
 {
-    setGeometry(
-        VnAppSettings::fittedGeometry(VnAppSettings::theMWindowX, VnAppSettings::theMWindowY,
-                                      VnAppSettings::theMWindowWidth, VnAppSettings::theMWindowHeight,
-                                      availableArea(QPoint(VnAppSettings::theMWindowX, VnAppSettings::theMWindowY))));
+    // Plug-ins fill their docks while the window is hidden (the measurement tabs come with the
+    // tools), and hidden widgets do not tell their layouts: every size is taken afresh, so that
+    // the docks ask for what they now hold before the window shares out its room.
+    for (QWidget* widget : findChildren<QWidget*>())
+        widget->updateGeometry();
+    for (QLayout* layout : findChildren<QLayout*>())
+        layout->invalidate();
+    for (QDockWidget* dock : findChildren<QDockWidget*>())
+        dock->layout()->activate();
+    // Geometry and layout are stored together when the window closes: without a layout this is
+    // the first start on this profile.
+    theFirstStart = VnAppSettings::theDockLayout.isEmpty();
+    const QRect available = availableArea(QPoint(VnAppSettings::theMWindowX, VnAppSettings::theMWindowY));
+    if (theFirstStart) {
+        // The camera panel floats at the left of the screen and the window takes the room right
+        // of it, down to the screen's edges, so that the image gets what the docks leave.
+        const QRect camera = kCameraDockStart.translated(available.topLeft());
+        theCameraDock->setGeometry(
+            VnAppSettings::fittedGeometry(camera.x(), camera.y(), camera.width(), camera.height(), available));
+        const QRect window(QPoint(available.left() + kWindowStartX, available.top()), available.bottomRight());
+        setGeometry(VnAppSettings::fittedGeometry(window.x(), window.y(), window.width(), window.height(), available));
+    } else {
+        setGeometry(VnAppSettings::fittedGeometry(VnAppSettings::theMWindowX, VnAppSettings::theMWindowY,
+                                                  VnAppSettings::theMWindowWidth, VnAppSettings::theMWindowHeight,
+                                                  available));
+    }
     restoreState(VnAppSettings::theDockLayout, 0);
 }
 
@@ -466,6 +495,10 @@ void SfGuiMainWindow::showEvent(QShowEvent* anEvent)
         return;
     theShown = true;
     fitToScreen(this);
+    // A floating dock is a window of its own, which showing the main window does not show; a new
+    // user needs the camera panel to choose a camera.
+    if (theFirstStart)
+        theCameraDock->show();
 }
 
 void SfGuiMainWindow::closeEvent(QCloseEvent* anEvent)

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -139,7 +140,7 @@ private:
     void setViewButtonIcons();
     void connectActions();
     void applyBackground();
-    // The stored geometry, fitted to the screen, and dock layout.
+    // The stored geometry and dock layout, fitted to the screen; a first start's own layout.
     void placeWindow();
     // Moves and shrinks aWindow until it fits the available area of its screen, frame included.
     static void fitToScreen(QWidget* aWindow);
@@ -153,7 +154,13 @@ private:
 
     static QString theProgramFolder;
 
+    // Where the floating camera dock starts; a first start puts the window kWindowStartX from the
+    // screen's left edge, right of it.
+    static constexpr QRect kCameraDockStart{0, 76, 336, 504};
+    static constexpr int kWindowStartX = 350;
+
     QSplashScreen* theSplash = nullptr; // owned until the first show
+    bool theFirstStart = false;         // no layout was stored: the first start on this profile
     bool theShown = false;
     QProgressBar* theProgressBar = nullptr;
     QUndoStack* theUndoStack = nullptr;

@@ -279,7 +279,7 @@ TEST_F(MainWindow, geometryAndDockLayoutComeBackInTheNextWindow)
     {
         auto window = makeWindow();
         window->show();
-        window->setGeometry(40, 50, 700, 600);
+        window->setGeometry(40, 50, 900, 820);
         window->getCameraDock()->setFloating(false);
         window->getHistogramDock()->hide();
         ASSERT_TRUE(window->close());
@@ -287,7 +287,7 @@ TEST_F(MainWindow, geometryAndDockLayoutComeBackInTheNextWindow)
     VnAppSettings::theDockLayout.clear();
     VnAppSettings::theMWindowWidth = 1;
     auto window = makeWindow();
-    EXPECT_EQ(window->geometry(), QRect(40, 50, 700, 600));
+    EXPECT_EQ(window->geometry(), QRect(40, 50, 900, 820));
     EXPECT_FALSE(window->getCameraDock()->isFloating());
     EXPECT_EQ(window->dockWidgetArea(window->getCameraDock()), Qt::LeftDockWidgetArea);
     window->show();
