@@ -6,7 +6,9 @@
 #include "SfGuiFilterPipeCtrl.h"
 #include "SfGuiHelp.h"
 #include "SfIcons.h"
+#include "VnAppError.h"
 #include "VnAppSettings.h"
+#include "VnDockLayout.h"
 #include "VnGuiHistogram.h"
 #include "VnImage.h"
 #include "VnPhotoEditor.h"
@@ -437,6 +439,15 @@ void SfGuiMainWindow::placeWindow()
         layout->invalidate();
     for (QDockWidget* dock : findChildren<QDockWidget*>())
         dock->layout()->activate();
+    // The toolkit trusts the layout's bytes, which a damaged settings file may have changed: one
+    // that the window could not have written is dropped, and the docks start as they always do.
+    QString damage;
+    if (!VnDockLayout::isSound(VnAppSettings::theDockLayout, kLayoutVersion, &damage)) {
+        VnAppError::logError(
+            QStringLiteral("The stored window layout is damaged (%1); the windows start where they always start.")
+                .arg(damage));
+        VnAppSettings::theDockLayout.clear();
+    }
     // Geometry and layout are stored together when the window closes: without a layout this is
     // the first start on this profile.
     theFirstStart = VnAppSettings::theDockLayout.isEmpty();
@@ -454,7 +465,7 @@ void SfGuiMainWindow::placeWindow()
                                                   VnAppSettings::theMWindowWidth, VnAppSettings::theMWindowHeight,
                                                   available));
     }
-    restoreState(VnAppSettings::theDockLayout, 0);
+    restoreState(VnAppSettings::theDockLayout, kLayoutVersion);
 }
 
 QRect SfGuiMainWindow::availableArea(const QPoint& aPos)
@@ -517,7 +528,7 @@ void SfGuiMainWindow::closeEvent(QCloseEvent* anEvent)
     VnAppSettings::theMWindowY = frameless.y();
     VnAppSettings::theMWindowWidth = frameless.width();
     VnAppSettings::theMWindowHeight = frameless.height();
-    VnAppSettings::theDockLayout = saveState(0);
+    VnAppSettings::theDockLayout = saveState(kLayoutVersion);
     getAppSettings()->writeSettings();
     VnSFSignalCenter::getInstance()->emitSignalAppAboutToClose();
     anEvent->accept();

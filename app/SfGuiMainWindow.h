@@ -158,6 +158,8 @@ private:
     // screen's left edge, right of it.
     static constexpr QRect kCameraDockStart{0, 76, 336, 504};
     static constexpr int kWindowStartX = 350;
+    // The version the dock layout is stored and restored with.
+    static constexpr int kLayoutVersion = 0;
 
     QSplashScreen* theSplash = nullptr; // owned until the first show
     bool theFirstStart = false;         // no layout was stored: the first start on this profile

@@ -7,6 +7,7 @@
 #include "VnScManipulator.h"
 
 #include <QAction>
+#include <QDataStream>
 #include <QDockWidget>
 #include <QFile>
 #include <QImage>
@@ -315,6 +316,32 @@ TEST_F(MainWindow, aStoredGeometryOffTheScreenIsFittedToIt)
         << "x" << window->frameGeometry().height();
     EXPECT_EQ(window->frameGeometry().left(), screen.left());
     EXPECT_EQ(window->frameGeometry().height(), screen.height());
+}
+
+// The toolkit writes through a dock area number beyond its four areas: a settings file damaged
+// there crashed every start. Such a layout is dropped and the docks start as on a first start.
+TEST_F(MainWindow, aDamagedStoredLayoutIsDroppedAndTheDocksStartAsAlways)
+{
+    {
+        auto window = makeWindow();
+        window->show();
+        ASSERT_TRUE(window->close());
+    }
+    // After the version marker, the version, the docks' marker and their count: the first area.
+    QByteArray damaged = VnAppSettings::theDockLayout;
+    QByteArray seven;
+    QDataStream(&seven, QIODevice::WriteOnly) << qint32(7);
+    damaged.replace(13, 4, seven);
+    QSettings store(QStringLiteral("Tavrel Software"), QStringLiteral("Tavrel"));
+    store.setValue(QStringLiteral("2.0/Geometry/DockLayout"), QString::fromLatin1(damaged.toBase64()));
+    AppTest::loggedTexts().clear();
+    auto window = makeWindow();
+    window->show();
+    EXPECT_EQ(AppTest::loggedTexts(), QStringList(QStringLiteral("The stored window layout is damaged (dock area 7 of "
+                                                                 "none); the windows start where they always start.")));
+    EXPECT_TRUE(window->getCameraDock()->isVisible());
+    EXPECT_TRUE(window->getCameraDock()->isFloating());
+    EXPECT_EQ(window->dockWidgetArea(window->getFiltersDock()), Qt::RightDockWidgetArea);
 }
 
 TEST_F(MainWindow, purgingEmptiesTheHistoryForGood)
