@@ -6,10 +6,10 @@
 // fitted to the screen area and to the real screen, and the layout is checked and, when sound,
 // restored on a window with the program's docks and tool bars.
 #include "FuzzSupport.h"
+#include "TavrelDocks.h"
 #include "VnAppSettings.h"
 #include "VnDockLayout.h"
 
-#include <QDockWidget>
 #include <QGuiApplication>
 #include <QList>
 #include <QMainWindow>
@@ -17,7 +17,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QString>
-#include <QToolBar>
 
 #include <algorithm>
 #include <cstddef>
@@ -48,20 +47,7 @@ QMainWindow& window()
 {
     static QMainWindow* main = [] {
         auto* made = new QMainWindow;
-        const auto dock = [made](const char* aTitle, Qt::DockWidgetArea anArea) {
-            auto* added = new QDockWidget(QLatin1String(aTitle), made);
-            added->setObjectName(QLatin1String(aTitle));
-            added->setWidget(new QWidget(added));
-            made->addDockWidget(anArea, added);
-            return added;
-        };
-        dock("Camera Control", Qt::LeftDockWidgetArea)->setFloating(true);
-        for (const char* title : {"Image processing", "Histogram", "Image filters"})
-            dock(title, Qt::RightDockWidgetArea);
-        dock("Measurements", Qt::TopDockWidgetArea);
-        dock("Animation graph", Qt::BottomDockWidgetArea);
-        for (const char* name : {"theToolBar", "Annotation tools", "Calibration tools"})
-            made->addToolBar(QLatin1String(name))->setObjectName(QLatin1String(name));
+        KernelFixtures::addTavrelDocks(*made);
         return made;
     }();
     return *main;

@@ -1,5 +1,6 @@
 // The stored dock layout is checked before the toolkit restores it: what the main window writes
 // passes, a damaged layout is refused with its reason, and whatever passes restores without harm.
+#include "TavrelDocks.h"
 #include "VnDockLayout.h"
 
 #include <QDataStream>
@@ -19,21 +20,7 @@ struct Window
 {
     Window()
     {
-        const auto dock = [this](const char* aTitle, Qt::DockWidgetArea anArea) {
-            auto* added = new QDockWidget(QLatin1String(aTitle), &theWindow);
-            added->setObjectName(QLatin1String(aTitle));
-            added->setWidget(new QWidget(added));
-            theWindow.addDockWidget(anArea, added);
-            theDocks << added;
-            return added;
-        };
-        dock("Camera Control", Qt::LeftDockWidgetArea)->setFloating(true);
-        for (const char* title : {"Image processing", "Histogram", "Image filters"})
-            dock(title, Qt::RightDockWidgetArea);
-        dock("Measurements", Qt::TopDockWidgetArea);
-        dock("Animation graph", Qt::BottomDockWidgetArea);
-        for (const char* name : {"theToolBar", "Annotation tools", "Calibration tools"})
-            theWindow.addToolBar(QLatin1String(name))->setObjectName(QLatin1String(name));
+        theDocks = KernelFixtures::addTavrelDocks(theWindow);
         theWindow.resize(1200, 800);
     }
     QMainWindow theWindow;
