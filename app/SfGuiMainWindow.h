@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -145,6 +146,12 @@ private:
     void setViewButtonIcons();
     void connectActions();
     void applyBackground();
+    // The stored geometry and dock layout, fitted to the screen; a first start's own layout.
+    void placeWindow();
+    // Moves and shrinks aWindow until it fits the available area of its screen, frame included.
+    static void fitToScreen(QWidget* aWindow);
+    // The available area of the screen at aPos, or of the primary screen when none is there.
+    static QRect availableArea(const QPoint& aPos);
     void showBlankImage();
     // "Save Image" (the image with its objects and filters) and "Export Image" (what the view
     // shows): the file dialog, the overwrite question and the request to whichever component
@@ -159,7 +166,16 @@ private:
 
     static QString theProgramFolder;
 
+    // Where the floating camera dock starts; a first start puts the window kWindowStartX from the
+    // screen's left edge, right of it.
+    static constexpr QRect kCameraDockStart{0, 76, 336, 504};
+    static constexpr int kWindowStartX = 350;
+    // The version the dock layout is stored and restored with.
+    static constexpr int kLayoutVersion = 0;
+
     QSplashScreen* theSplash = nullptr; // owned until the first show
+    bool theFirstStart = false;         // no layout was stored: the first start on this profile
+    bool theShown = false;
     QProgressBar* theProgressBar = nullptr;
     QUndoStack* theUndoStack = nullptr;
     VnPhotoEditor* thePhotoEditor = nullptr;

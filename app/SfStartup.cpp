@@ -87,6 +87,11 @@ SfStartup::Options SfStartup::readOptions(const QStringList& anArguments, const 
     return options;
 }
 
+QString SfStartup::languageCode(const QString& aLangOption, const QLocale& aSystem)
+{
+    return (aLangOption.isEmpty() ? aSystem.name() : aLangOption).toLower();
+}
+
 void SfStartup::installTranslations(const QString& aFolder, const QString& aCode)
 {
     QDir dir(aFolder);
@@ -123,7 +128,7 @@ int SfStartup::run(QtwLocalPeer& aPeer, const QStringList& anArguments, const Ev
         VnAppSettings::theDebugMessages = true;
     if (options.theMemPool)
         VnImage::setUseMemPool(true, *options.theMemPool);
-    const QString language = (options.theLang.isEmpty() ? QLocale::system().name() : options.theLang).toLower();
+    const QString language = languageCode(options.theLang, QLocale::system());
     VnAppSettings::theLangExt = language;
     installTranslations(programFolder, language);
 
