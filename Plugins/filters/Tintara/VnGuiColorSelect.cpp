@@ -364,7 +364,7 @@ bool VnGuiColorSelect::eventFilter(QObject* anObject, QEvent* anEvent)
     case QEvent::MouseMove: {
         QColor color;
         // The pixel alone, by one rule for presses and moves; outside the image nothing changes.
-        if (TintaraEyedropper::sampleAt(theScEditor, static_cast<QMouseEvent*>(anEvent)->position(), 1, color))
+        if (TintaraEyedropper::sampleAt(theScEditor, static_cast<QMouseEvent*>(anEvent)->position(), color))
             sample(color, anEvent->type() == QEvent::MouseButtonPress);
         return true;
     }
