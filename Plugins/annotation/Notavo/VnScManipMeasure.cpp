@@ -7,6 +7,7 @@
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
 #include "VnScEditor.h"
+#include "VnScManipCounter.h"
 #include "VnScObject.h"
 #include "VnSfMeasureWidget.h"
 
@@ -301,22 +302,34 @@ int VnScManipMeasure::findObjectRow(int aType, int anIndex, VnScManipulator* aTo
     return -1;
 }
 
+VnScManipulator* VnScManipMeasure::ownerOf(const VnScObject* anObject, int* anIndex) const
+{
+    *anIndex = -1;
+    if (!anObject)
+        return nullptr;
+    // By its owner, not by its run-time type: a counter's marks are arrows, whose type belongs to
+    // the label tool.
+    VnScManipulator* tool = anObject->getParentManipulator();
+    if (!tool)
+        tool = theKernelData->getScManipulator(anObject->rtti());
+    if (!tool)
+        return nullptr;
+    *anIndex = tool->getObjectIdx(anObject);
+    // A counter has many marks for one object and keeps them out of its item map.
+    if (*anIndex < 0) {
+        if (const auto* counter = qobject_cast<const VnScManipCounter*>(tool))
+            *anIndex = counter->getCounterIdx(anObject);
+    }
+    return tool;
+}
+
 int VnScManipMeasure::findObjectRow(const VnScObject* anObject)
 {
-    VnScManipulator* tool = anObject ? theKernelData->getScManipulator(anObject->rtti()) : nullptr;
-    if (!tool)
+    int index = -1;
+    VnScManipulator* tool = ownerOf(anObject, &index);
+    if (!tool || tool->getObjectName(anObject).isEmpty())
         return -1;
-    const QString name = tool->getObjectName(anObject);
-    const int index = tool->getObjectIdx(anObject);
-    if (name.isEmpty() || index < 0)
-        return -1;
-    const QString label = rowLabel(name, index);
-    for (int row = 0; row < theTable->rowCount(); ++row) {
-        const QTableWidgetItem* header = theTable->verticalHeaderItem(row);
-        if (header && header->text() == label)
-            return row;
-    }
-    return -1;
+    return findObjectRow(tool->getObjectType(), index, tool);
 }
 
 void VnScManipMeasure::setCellText(QTableWidget* aTable, int aRow, int aColumn, const QString& aText)
@@ -573,7 +586,8 @@ void VnScManipMeasure::slotCanvasObjectCurrent(VnScObject* anObject)
     }
     theTable->selectRow(row);
     theTable->setCurrentCell(row, 0);
-    showTab(theKernelData->getScManipulator(anObject->rtti())->getObjectName(anObject));
+    int index = -1;
+    showTab(ownerOf(anObject, &index)->getObjectName(anObject));
 }
 
 bool VnScManipMeasure::rowObject(int aRow, int* aType, VnScManipulator** aTool, VnScObject** anObject) const

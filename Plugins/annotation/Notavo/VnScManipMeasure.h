@@ -82,6 +82,9 @@ public slots:
 private:
     // The tool of aType when its objects are measurable, else null.
     VnScManipulator* measurableTool(int aType) const;
+    // The tool that owns a canvas object, with the index of the kernel object it shows (-1 when
+    // none); null when the object has no tool.
+    VnScManipulator* ownerOf(const VnScObject* anObject, int* anIndex) const;
     // The row's object: its type and index, its tool and its item; false when any is missing.
     bool rowObject(int aRow, int* aType, VnScManipulator** aTool, VnScObject** anObject) const;
     // Refills the rows of aType's objects (all, or only the animated ones).

@@ -1,5 +1,6 @@
-// The measurement window with angles, dimensions and counters: their tabs, rows and columns, and
-// every counter's share refreshed when a mark is added to one of them.
+// The measurement window with angles, dimensions and counters: their tabs, rows and columns,
+// every counter's share refreshed when a mark is added to one of them, and selection between
+// marks and rows.
 #include "NotavoExtraTools.h"
 #include "VnKernelObjectData.h"
 #include "VnKernelObjectDataDescr.h"
@@ -95,4 +96,47 @@ TEST_F(MeasureMarks, AddingAMarkRefreshesEveryCounterRow)
     EXPECT_EQ(cell(1, "Count"), "2 pcs");
     EXPECT_EQ(cell(0, "% Of Total"), "33.33 %");
     EXPECT_EQ(cell(1, "% Of Total"), "66.66 %");
+}
+
+TEST_F(MeasureMarks, CounterMarksAndTheirRowsSelectEachOther)
+{
+    QTabWidget* tabs = measure->getMeasureWidget()->theTabType;
+    const auto currentTab = [tabs] { return tabs->tabText(tabs->currentIndex()); };
+    const auto selectedRows = [this] {
+        QList<int> selected;
+        for (const QModelIndex& index : table()->selectionModel()->selectedRows())
+            selected << index.row();
+        return selected;
+    };
+    push(VnScManipAngle::AngleObjectType, 1,
+         {{"pos", QPoint(100, 300)}, {"ep1", QPoint(0, -50)}, {"ep2", QPoint(50, 0)}});
+    TestCounterTool& counter = extraTool<TestCounterTool>();
+    counter.getToolButton()->click();
+
+    // Adding marks selects their counter's row and shows the counters' tab.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+    ASSERT_EQ(rows(), (QStringList{"Angle 1", "Counter 1"}));
+    EXPECT_EQ(selectedRows(), QList<int>{1});
+    EXPECT_EQ(currentTab(), "Counter");
+    view.setCurrentTrack(nullptr, false);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 100));
+    ASSERT_EQ(rows(), (QStringList{"Angle 1", "Counter 1", "Counter 2"}));
+    EXPECT_EQ(selectedRows(), QList<int>{2});
+
+    // From the view: any mark selects its counter's row; another object its own.
+    view.setCurrentTrack(extraTool<TestAngleTool>().item(1), false);
+    EXPECT_EQ(selectedRows(), QList<int>{0});
+    EXPECT_EQ(currentTab(), "Angle");
+    ASSERT_EQ(counter.getMarks().value(1).size(), 2);
+    view.setCurrentTrack(counter.getMarks().value(1).at(1), false);
+    EXPECT_EQ(selectedRows(), QList<int>{1});
+    EXPECT_EQ(table()->currentRow(), 1);
+    EXPECT_EQ(currentTab(), "Counter");
+
+    // From the table: the row's counter becomes the view's current object.
+    table()->setCurrentCell(2, 0);
+    EXPECT_EQ(counter.getCounterIdx(view.getCurrentTrack()), 2);
+    table()->setCurrentCell(0, 0);
+    EXPECT_EQ(view.getCurrentTrack(), extraTool<TestAngleTool>().item(1));
 }
