@@ -60,7 +60,8 @@ public:
     QTableWidget* getStatTable(const QString& aTypeName) const { return theStatTables.value(aTypeName, nullptr); }
 
     // A value's text as the window shows it: two digits after the point at most, cut, not rounded;
-    // numbers that would be written with an exponent are written out first.
+    // a number that six significant digits write with an exponent is written out fixed first, with
+    // the two decimals (1234567.00). The statistics' texts likewise, from six significant digits.
     static QString valueText(const QVariant& aValue);
     static QString statisticText(double aValue);
 
