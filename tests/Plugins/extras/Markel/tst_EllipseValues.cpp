@@ -86,7 +86,8 @@ TEST_F(Values, AngleHasOneDecimalAndYPointsDown)
     {
         QPoint ep;
         double angle;
-    } cases[] = {{{50, 0}, 0.0}, {{30, 30}, 45.0}, {{30, -30}, -45.0}, {{0, 50}, 90.0}, {{40, 7}, 9.9}};
+    } cases[] = {{{50, 0}, 0.0},  {{30, 30}, 45.0}, {{30, -30}, -45.0},
+                 {{0, 50}, 90.0}, {{40, 7}, 9.9},   {{40, -7}, -9.9}}; // the same slope either way
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(text(c.ep).toStdString());
