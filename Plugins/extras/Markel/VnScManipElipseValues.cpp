@@ -132,7 +132,9 @@ QList<QVariant> VnScManipElipse::getValues(const QStringList& aNames, const VnKe
             values << value;
             aUnits << unit;
         } else {
-            values << QVariant(0);
+            // A name the object does not have gives no value: a zero would stand in the
+            // measurement table and its export as if measured, and count in a column's average.
+            values << QVariant();
             aUnits << QString();
         }
     }

@@ -115,8 +115,8 @@ TEST_F(Values, UnknownNamesAndObjectsGetEachOperationsOwnAnswer)
     QList<QVariant> values = tool.getValues({"Width", "Count"}, object(1), units);
     ASSERT_EQ(values.size(), 2);
     EXPECT_EQ(values[0].toDouble(), 100.0);
-    EXPECT_EQ(values[1], QVariant(0));
-    EXPECT_EQ(values[1].typeId(), QMetaType::Int);
+    // A value the object does not have is no value, not a zero that a column's average would count.
+    EXPECT_FALSE(values[1].isValid());
     EXPECT_EQ(units, (QStringList{"pix", ""}));
     for (const QStringList& names : {QStringList(), QStringList{""}}) {
         values = tool.getValues(names, object(1), units);
