@@ -11,15 +11,23 @@
 #include "TestSupport.h"
 #include "VnAppSettings.h"
 #include "VnDeviceDirector.h"
+#include "VnScEditor.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDockWidget>
+#include <QDrag>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -259,6 +267,110 @@ QDockWidget* dock(const QString& aTitle)
             return candidate;
     }
     return nullptr;
+}
+
+QAction* menuItem(QMenu* aMenu, const QStringList& aPath)
+{
+    if (!aMenu || aPath.isEmpty())
+        return nullptr;
+    emit aMenu->aboutToShow();
+    for (QAction* action : aMenu->actions()) {
+        if (plain(action->text()) != aPath.first())
+            continue;
+        if (aPath.size() == 1)
+            return action;
+        return menuItem(action->menu(), aPath.mid(1));
+    }
+    return nullptr;
+}
+
+bool choose(QComboBox* aList, const QString& aText)
+{
+    const int index = aList->findText(aText);
+    if (index < 0)
+        return false;
+    if (aList->count() == 1) {
+        aList->setCurrentIndex(0);
+        emit aList->textActivated(aText);
+        return true;
+    }
+    {
+        const QSignalBlocker quiet(aList);
+        aList->setCurrentIndex(index > 0 ? index - 1 : 1);
+    }
+    aList->setFocus();
+    QTest::keyClick(aList, index > 0 ? Qt::Key_Down : Qt::Key_Up);
+    return aList->currentIndex() == index;
+}
+
+QToolButton* annotationTool(const QString& aTip)
+{
+    for (QToolButton* button : theWindow->getAnnotationToolBar()->findChildren<QToolButton*>()) {
+        if (button->toolTip() == aTip)
+            return button;
+    }
+    return nullptr;
+}
+
+QPoint onImage(const QPointF& aScenePoint)
+{
+    return theWindow->getScEditor()->mapFromScene(aScenePoint);
+}
+
+void dragOnImage(const QPointF& aFrom, const QPointF& aTo)
+{
+    QWidget* viewport = theWindow->getScEditor()->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, onImage(aFrom));
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(viewport, onImage(aFrom + (aTo - aFrom) * step / 4.0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, onImage(aTo));
+}
+
+void clickOnImage(const QPointF& aScenePoint)
+{
+    QTest::mouseClick(theWindow->getScEditor()->viewport(), Qt::LeftButton, Qt::NoModifier, onImage(aScenePoint));
+}
+
+void menuOnImage(const QPointF& aScenePoint)
+{
+    QWidget* viewport = theWindow->getScEditor()->viewport();
+    const QPoint at = onImage(aScenePoint);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &event);
+}
+
+DropOn::DropOn(const QPoint& aTarget) : theTarget(aTarget)
+{
+    SfDragRunner::set(this);
+}
+
+DropOn::~DropOn()
+{
+    SfDragRunner::set(nullptr);
+}
+
+Qt::DropAction DropOn::exec(QDrag* aDrag, Qt::DropActions)
+{
+    theTexts << aDrag->mimeData()->text();
+    QWidget* target = QApplication::widgetAt(theTarget);
+    if (!target)
+        target = theWindow->childAt(theWindow->mapFromGlobal(theTarget));
+    while (target && !target->acceptDrops())
+        target = target->parentWidget();
+    Qt::DropAction result = Qt::IgnoreAction;
+    if (target) {
+        const QPoint at = target->mapFromGlobal(theTarget);
+        QDragEnterEvent enter(at, Qt::CopyAction, aDrag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, aDrag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QDropEvent drop(at, Qt::CopyAction, aDrag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        if (enter.isAccepted() && drop.isAccepted())
+            result = Qt::CopyAction;
+    }
+    aDrag->deleteLater();
+    return result;
 }
 
 bool waitFor(const std::function<bool()>& aDone, int aMilliseconds)
