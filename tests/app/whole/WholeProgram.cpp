@@ -424,6 +424,10 @@ int main(int argc, char** argv)
         if (!QTest::qWaitForWindowExposed(&aWindow))
             return 3;
         const int testResult = RUN_ALL_TESTS();
+        // Ended as a user ends it, whatever the tests left unsaved: the window closed.
+        WholeProgram::thePrompt->clear();
+        WholeProgram::thePrompt->theButtons << QMessageBox::Yes;
+        aWindow.close();
         WholeProgram::theWindow = nullptr;
         return testResult;
     });

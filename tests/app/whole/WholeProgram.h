@@ -18,6 +18,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <ostream>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& aText, std::ostream* aStream)
+{
+    *aStream << '"' << aText.toStdString() << '"';
+}
 
 class QAction;
 class QComboBox;
