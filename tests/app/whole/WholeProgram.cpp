@@ -269,6 +269,19 @@ QDockWidget* dock(const QString& aTitle)
     return nullptr;
 }
 
+QWidget* windowWith(const QString& aControl)
+{
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        if (!shown->isVisible())
+            continue;
+        for (QWidget* control : shown->findChildren<QWidget*>(aControl)) {
+            if (control->window() == shown)
+                return shown;
+        }
+    }
+    return nullptr;
+}
+
 QAction* menuItem(QMenu* aMenu, const QStringList& aPath)
 {
     if (!aMenu || aPath.isEmpty())

@@ -116,6 +116,10 @@ bool trigger(const QStringList& aPath);
 // The dock titled aTitle, null when there is none.
 QDockWidget* dock(const QString& aTitle);
 
+// The shown window (the main window, a dialog, a tool window) that holds a control of this name
+// itself, not inside a window of its own; null when none is shown.
+QWidget* windowWith(const QString& aControl);
+
 // The menu's action at aPath (texts without '&'), through its sub-menus; null when there is none.
 QAction* menuItem(QMenu* aMenu, const QStringList& aPath);
 

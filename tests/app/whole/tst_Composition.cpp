@@ -85,14 +85,7 @@ QDialog* openDialog(const QString& anEntry, const char* aControl)
     if (!trigger({"Tools", anEntry}))
         return nullptr;
     QDialog* found = nullptr;
-    waitFor([&found, aControl] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QDialog*>(widget);
-            if (dialog && dialog->isVisible() && dialog->findChild<QWidget*>(QLatin1String(aControl)))
-                found = dialog;
-        }
-        return found != nullptr;
-    });
+    waitFor([&found, aControl] { return (found = qobject_cast<QDialog*>(windowWith(QLatin1String(aControl)))); });
     return found;
 }
 
