@@ -5,6 +5,7 @@
 #include "QtwColorButton.h"
 #include "QtwSingleApplication.h"
 #include "SfBuiltinTools.h"
+#include "SfDialogRunner.h"
 #include "SfErrorLog.h"
 #include "SfGuiMainWindow.h"
 #include "SfStartup.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -38,6 +40,13 @@ namespace {
 
 SfGuiMainWindow* theWindow = nullptr;
 Prompt* thePrompt = nullptr;
+
+// The program's own modal dialogs (calibration, grid, ruler) go to the prompt's script too.
+class DialogRunner : public SfDialogRunner
+{
+public:
+    int exec(QDialog* aDialog) override { return thePrompt->dialog(aDialog); }
+};
 
 QString plain(QString aText)
 {
@@ -341,7 +350,11 @@ void dragOnImage(const QPointF& aFrom, const QPointF& aTo)
 
 void clickOnImage(const QPointF& aScenePoint)
 {
-    QTest::mouseClick(theWindow->getScEditor()->viewport(), Qt::LeftButton, Qt::NoModifier, onImage(aScenePoint));
+    QWidget* viewport = theWindow->getScEditor()->viewport();
+    const QPoint at = onImage(aScenePoint);
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onImage(aScenePoint));
 }
 
 void menuOnImage(const QPointF& aScenePoint)
@@ -428,6 +441,8 @@ int main(int argc, char** argv)
     WholeProgram::Prompt prompt;
     WholeProgram::thePrompt = &prompt;
     VnPrompt::set(&prompt);
+    WholeProgram::DialogRunner dialogs;
+    SfDialogRunner::set(&dialogs);
     SfGuiMainWindow::setProgramFolder(WholeProgram::programFolder());
     VnDeviceDirector::setProgramFolder(WholeProgram::programFolder());
 
@@ -444,6 +459,7 @@ int main(int argc, char** argv)
         WholeProgram::theWindow = nullptr;
         return testResult;
     });
+    SfDialogRunner::set(nullptr);
     VnPrompt::set(nullptr);
     return result;
 }

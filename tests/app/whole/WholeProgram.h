@@ -57,8 +57,9 @@ public:
     QStringList theFiles;     // open, save and folder dialogs (openFileNames takes one entry, split at '\n')
     QStringList theTexts;     // text and item questions
     QList<double> theNumbers; // integer and real questions
-    // Each of the program's own dialogs run modally: the next handler gets it (its widgets can be
-    // used) and returns the code it closes with. Without one the dialog is rejected.
+    // Each of the program's own dialogs run modally (through the prompt or the dialog runner): the
+    // next handler gets it (its widgets can be used) and returns the code it closes with. Without
+    // one the dialog is rejected.
     QList<std::function<int(QDialog*)>> theDialogs;
     // Each pop-up menu: the next handler picks the action (null: closed without a choice). Without
     // one the menu closes without a choice.
@@ -133,7 +134,7 @@ QToolButton* annotationTool(const QString& aTip);
 QPoint onImage(const QPointF& aScenePoint);
 // The left button pressed at aFrom, moved in a few steps and released at aTo on the image view.
 void dragOnImage(const QPointF& aFrom, const QPointF& aTo);
-// A left click on the image view.
+// The pointer moved onto a point of the image view and clicked there.
 void clickOnImage(const QPointF& aScenePoint);
 // The image view's pop-up menu at aScenePoint, as a right click opens it; the prompt's next menu
 // handler chooses.
