@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -47,6 +48,21 @@ class DialogRunner : public SfDialogRunner
 public:
     int exec(QDialog* aDialog) override { return thePrompt->dialog(aDialog); }
 };
+
+// Any thread may print: the record is locked, and every message still reaches the terminal.
+QMutex theMessagesLock;
+QStringList theMessages;
+QtMessageHandler theDefaultHandler = nullptr;
+
+void recordMessage(QtMsgType aType, const QMessageLogContext& aContext, const QString& aText)
+{
+    {
+        const QMutexLocker lock(&theMessagesLock);
+        theMessages << aText;
+    }
+    if (theDefaultHandler)
+        theDefaultHandler(aType, aContext, aText);
+}
 
 QString plain(QString aText)
 {
@@ -404,6 +420,12 @@ bool waitFor(const std::function<bool()>& aDone, int aMilliseconds)
     return QTest::qWaitFor(aDone, aMilliseconds);
 }
 
+QStringList toolkitMessages()
+{
+    const QMutexLocker lock(&theMessagesLock);
+    return theMessages;
+}
+
 QStringList errorLog()
 {
     QFile file(errorLogPath());
@@ -418,6 +440,7 @@ int main(int argc, char** argv)
 {
     // As Tavrel's main(): any thread of any library may log from here on.
     errorLogLock();
+    WholeProgram::theDefaultHandler = qInstallMessageHandler(WholeProgram::recordMessage);
     // A fresh profile: home, settings, data, the temporary folder where instances meet, and the
     // working folder all inside one temporary folder of this run.
     QTemporaryDir root;
