@@ -7,21 +7,25 @@
 #include "SfBuiltinTools.h"
 #include "SfDialogRunner.h"
 #include "SfErrorLog.h"
+#include "SfGuiCalibrationTool.h"
 #include "SfGuiMainWindow.h"
 #include "SfStartup.h"
 #include "TestSupport.h"
 #include "VnAppSettings.h"
 #include "VnDeviceDirector.h"
 #include "VnScEditor.h"
+#include "VnScManipCalibr.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QDrag>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -379,6 +383,28 @@ void menuOnImage(const QPointF& aScenePoint)
     const QPoint at = onImage(aScenePoint);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QCoreApplication::sendEvent(viewport, &event);
+}
+
+bool calibrate(const QPointF& aFrom, const QPointF& aTo, const QString& aLength, const QString& aUnit)
+{
+    VnScManipCalibr* tool = theWindow->findChild<VnScManipCalibr*>();
+    SfGuiCalibrationTool* controls = tool ? tool->getCalibrationTool() : nullptr;
+    if (!controls)
+        return false;
+    controls->theTbNew->click();
+    controls->theTbDrawCalibr->click();
+    bool asked = false;
+    thePrompt->theDialogs << [&asked, aLength, aUnit](QDialog* aDialog) {
+        asked = true;
+        aDialog->findChild<QLineEdit*>(QStringLiteral("theLeLength"))->setText(aLength);
+        auto* unit = aDialog->findChild<QComboBox*>(QStringLiteral("theCbUnit"));
+        unit->setCurrentIndex(unit->findText(aUnit));
+        return int(QDialog::Accepted);
+    };
+    dragOnImage(aFrom, aTo);
+    if (controls->theTbDrawCalibr->isChecked())
+        controls->theTbDrawCalibr->click();
+    return asked;
 }
 
 DropOn::DropOn(const QPoint& aTarget) : theTarget(aTarget)

@@ -140,6 +140,11 @@ void clickOnImage(const QPointF& aScenePoint);
 // handler chooses.
 void menuOnImage(const QPointF& aScenePoint);
 
+// A new calibration made as a user makes one on the "Calibration tools" bar: "New", then a line
+// drawn from aFrom to aTo with the calibration button and its length typed into the dialog, in
+// aUnit; false when the dialog never came.
+bool calibrate(const QPointF& aFrom, const QPointF& aTo, const QString& aLength, const QString& aUnit);
+
 // Runs the program's drags while it lives, as the toolkit would with a pointer released at aTarget
 // (global position): the drag's events go to the widget under it, or to the first of its parents
 // that takes drops.

@@ -4,18 +4,13 @@
 // table exported as text.
 #include "WholeProgram.h"
 
-#include "SfGuiCalibrationTool.h"
 #include "SfGuiMainWindow.h"
 #include "VnSFKernelData.h"
-#include "VnScManipCalibr.h"
 
-#include <QComboBox>
-#include <QDialog>
 #include <QDockWidget>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -73,26 +68,12 @@ TEST(WholeProgramMeasuring, ACalibrationDrawnOverAKnownLength)
     ASSERT_TRUE(trigger({"File", "Load Image"}));
     ASSERT_EQ(kernel()->getCurrentImageSize(), QSize(400, 300));
 
-    SfGuiCalibrationTool* controls = window().findChild<VnScManipCalibr*>()->getCalibrationTool();
-    ASSERT_NE(controls, nullptr);
-    controls->theTbNew->click();
-    ASSERT_FALSE(kernel()->getCurrentCalibName().isEmpty());
-    controls->theTbDrawCalibr->click();
     // A line of 200 pixels is 100 µm.
-    prompt().theDialogs << [](QDialog* aDialog) {
-        aDialog->findChild<QLineEdit*>(QStringLiteral("theLeLength"))->setText(QStringLiteral("100"));
-        auto* unit = aDialog->findChild<QComboBox*>(QStringLiteral("theCbUnit"));
-        unit->setCurrentIndex(unit->findText(QStringLiteral("µm")));
-        return int(QDialog::Accepted);
-    };
-    dragOnImage({100, 250}, {300, 250});
-    EXPECT_TRUE(prompt().theDialogs.isEmpty()) << prompt().asked().join("\n").toStdString();
+    ASSERT_TRUE(calibrate({100, 250}, {300, 250}, QStringLiteral("100"), QStringLiteral("µm")));
     QString name;
     const VnCalibData calibration = kernel()->getCurrentCalibData(name);
     EXPECT_EQ(calibration.theUnit, QStringLiteral("µm"));
     EXPECT_DOUBLE_EQ(calibration.theScale, 200.0); // 400 pixels across
-    if (controls->theTbDrawCalibr->isChecked())
-        controls->theTbDrawCalibr->click();
 }
 
 TEST(WholeProgramMeasuring, EachToolsObjectIsARowInTheCalibratedUnit)

@@ -4,17 +4,13 @@
 // then a 2 x 2 scan from the Scan tab, which grows a mosaic in the document.
 #include "WholeProgram.h"
 
-#include "SfGuiCalibrationTool.h"
 #include "SfGuiMainWindow.h"
 #include "VnCalibData.h"
 #include "VnImage.h"
 #include "VnSFKernelData.h"
-#include "VnScManipCalibr.h"
 
 #include <QComboBox>
-#include <QDialog>
 #include <QGroupBox>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -59,20 +55,9 @@ TEST(WholeProgramScan, ObjectsAndACalibrationOnTheCurrentImage)
 {
     ASSERT_TRUE(waitFor([] { return kernel()->getCurrentImageSize().width() >= 400; }));
 
-    SfGuiCalibrationTool* controls = window().findChild<VnScManipCalibr*>()->getCalibrationTool();
-    controls->theTbNew->click();
-    controls->theTbDrawCalibr->click();
-    prompt().theDialogs << [](QDialog* aDialog) {
-        aDialog->findChild<QLineEdit*>(QStringLiteral("theLeLength"))->setText(QStringLiteral("100"));
-        auto* unit = aDialog->findChild<QComboBox*>(QStringLiteral("theCbUnit"));
-        unit->setCurrentIndex(unit->findText(QStringLiteral("µm")));
-        return int(QDialog::Accepted);
-    };
-    dragOnImage({100, 250}, {300, 250});
+    ASSERT_TRUE(calibrate({100, 250}, {300, 250}, QStringLiteral("100"), QStringLiteral("µm")));
     QString name;
     ASSERT_EQ(kernel()->getCurrentCalibData(name).theUnit, QStringLiteral("µm"));
-    if (controls->theTbDrawCalibr->isChecked())
-        controls->theTbDrawCalibr->click();
 
     annotationTool(QStringLiteral("Distance tool"))->click();
     dragOnImage({50, 50}, {150, 50});
