@@ -5,7 +5,6 @@
 // minimal installation, and no missing picture.
 #include "WholeProgram.h"
 
-#include "SfDragRunner.h"
 #include "SfGuiDeviceControler.h"
 #include "SfGuiHelp.h"
 #include "SfGuiMainWindow.h"
@@ -18,12 +17,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
-#include <QDrag>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMimeData>
 #include <QPdfDocument>
 #include <QScreen>
 #include <QScrollBar>
@@ -113,42 +110,6 @@ TEST(FirstStart, TheImageGetsHalfTheWindowOnADesktopScreenAndFitFillsItsRoom)
     EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(view->verticalScrollBar()->isVisible());
 }
-
-// Runs a drag as the toolkit would: the drag's events go to the widget under aTarget (global
-// position), or to the first of its parents that takes drops.
-class DropOn : public SfDragRunner
-{
-public:
-    explicit DropOn(const QPoint& aTarget) : theTarget(aTarget) { SfDragRunner::set(this); }
-    ~DropOn() override { SfDragRunner::set(nullptr); }
-
-    Qt::DropAction exec(QDrag* aDrag, Qt::DropActions) override
-    {
-        theTexts << aDrag->mimeData()->text();
-        QWidget* target = window().childAt(window().mapFromGlobal(theTarget));
-        while (target && !target->acceptDrops())
-            target = target->parentWidget();
-        Qt::DropAction result = Qt::IgnoreAction;
-        if (target) {
-            const QPoint at = target->mapFromGlobal(theTarget);
-            QDragEnterEvent enter(at, Qt::CopyAction, aDrag->mimeData(), Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &enter);
-            QDragMoveEvent move(at, Qt::CopyAction, aDrag->mimeData(), Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &move);
-            QDropEvent drop(at, Qt::CopyAction, aDrag->mimeData(), Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &drop);
-            if (enter.isAccepted() && drop.isAccepted())
-                result = Qt::CopyAction;
-        }
-        aDrag->deleteLater();
-        return result;
-    }
-
-    QStringList theTexts;
-
-private:
-    QPoint theTarget;
-};
 
 TEST(FirstStart, AFilterDraggedFromTheLibraryDropsOnTheEmptyChain)
 {
