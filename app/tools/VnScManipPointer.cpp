@@ -82,11 +82,17 @@ QList<VnScObject*> VnScManipPointer::objectsAround(const QPoint& aPoint) const
     if (!canvas)
         return objects;
     const QRect square(aPoint - QPoint(kPointerCatch, kPointerCatch), aPoint + QPoint(kPointerCatch, kPointerCatch));
+    QList<VnScObject*> paths;
     for (QGraphicsItem* item : canvas->collisions(square)) {
         if (VnScObject* object = pointerObjectOf(item))
-            objects << object;
+            (isAnimationPath(object) ? paths : objects) << object;
     }
-    return objects;
+    return objects + paths;
+}
+
+bool VnScManipPointer::isAnimationPath(const VnScObject* anObject)
+{
+    return anObject->rtti() == kPointerPathType;
 }
 
 bool VnScManipPointer::takesRightPress(VnScObject* anObject, const QPoint& aPoint, const QPoint& aGlobalPos)
@@ -118,6 +124,11 @@ void VnScManipPointer::mousePressEvent(QMouseEvent* anEvent)
     for (VnScObject* object : objectsAround(pos)) {
         if (object->isLocked())
             continue;
+        // A path's nodes lie where its object stands at its key frames: where the object takes the
+        // press, the press is the object's, or an animated object could only be dragged beside its
+        // centre and every drag there would move a key frame instead of making one.
+        if (hit && isAnimationPath(object))
+            break;
         anEvent->setAccepted(false);
         object->mousePressOnObject(anEvent, pos);
         if (!anEvent->isAccepted())
@@ -337,6 +348,9 @@ void VnScManipPointer::contextMenuEvent(QContextMenuEvent* anEvent)
     VnScObject* current = theScEditor->getCurrentTrack();
     VnScObject* chosen = nullptr;
     for (VnScObject* object : objectsAround(pos)) {
+        // As for a press: a path is chosen only where no other object takes the click.
+        if (chosen && isAnimationPath(object))
+            break;
         if (!takesRightPress(object, pos, anEvent->globalPos()))
             continue;
         if (object == current) {

@@ -64,8 +64,10 @@ public:
     const SfRubberBand& band() const { return theBand; }
 
 private:
-    // The objects (items above 1025) meeting the square of +-4 about aPoint, front-most first.
+    // The objects (items above 1025) meeting the square of +-4 about aPoint, front-most first,
+    // animation paths after every other object.
     QList<VnScObject*> objectsAround(const QPoint& aPoint) const;
+    static bool isAnimationPath(const VnScObject* anObject);
     // Offers anObject a right-button press at aPoint (aGlobalPos on the screen); true when it takes it.
     static bool takesRightPress(VnScObject* anObject, const QPoint& aPoint, const QPoint& aGlobalPos);
     void startBand(const QPoint& aPoint);

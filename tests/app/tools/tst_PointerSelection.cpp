@@ -26,6 +26,32 @@ TEST_F(PointerSelection, ClicksWhereThreeObjectsOverlapCycleThroughThem)
     }
 }
 
+TEST_F(PointerSelection, AnAnimationPathTakesAClickOnlyWhereNoOtherObjectDoes)
+{
+    // An animated object and its path's node in front of its centre; the path reaches beyond it.
+    toolA.add(1, QRect(40, 40, 30, 30))->setZ(1);
+    paths.add(1, QRect(50, 50, 40, 10))->setZ(2);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        click(QPoint(55, 55));
+        EXPECT_EQ(current(), "1300/1") << "the object, also when it is already current";
+    }
+    EXPECT_TRUE(contextMenu(QPoint(55, 55)));
+    EXPECT_EQ(current(), "1300/1");
+
+    click(QPoint(85, 55));
+    EXPECT_EQ(current(), "1200/1") << "beside the object the path is reached";
+    EXPECT_TRUE(contextMenu(QPoint(55, 55)));
+    EXPECT_EQ(current(), "1300/1") << "a current path does not keep the object's menu from it";
+
+    // A drag from the object's centre moves the object, not the path.
+    press(QPoint(55, 55));
+    move(QPoint(65, 60));
+    release(QPoint(65, 60));
+    EXPECT_EQ(toolA.item(1)->theRect.topLeft(), QPoint(50, 45));
+    EXPECT_EQ(paths.item(1)->theRect.topLeft(), QPoint(50, 50));
+}
+
 TEST_F(PointerSelection, ShiftKeepsAddsOrRemovesAsThePartOfTheSelectionClickedAsks)
 {
     struct Case

@@ -171,14 +171,13 @@ TEST(WholeProgramClip, ThreeMovesAtThreeFramesGiveThreePositionKeyFrames)
     ASSERT_TRUE(ellipse->isAnimated()) << prompt().asked().join("\n").toStdString();
 
     // Before its first key frame an object stands where that key frame puts it; between two it
-    // moves along the line joining them. It is taken off its centre, its axes and its path: a press
-    // where objects overlap takes the one below the current object, the path's nodes and lines run
-    // through the centre, and the axes' ends are handles that reshape it.
+    // moves along the line joining them. It is taken by its centre, as a user takes it, where the
+    // path's nodes and lines run too: the press is the ellipse's.
     const QList<std::pair<int, QPoint>> moves = {{99, {40, 0}}, {0, {-20, 10}}, {50, {0, 30}}};
     for (const auto& [frame, by] : moves) {
         SCOPED_TRACE(frame);
         ASSERT_NO_FATAL_FAILURE(goToFrame(frame));
-        const QPoint at = positionAt(ellipse, frame) + QPoint(12, 6);
+        const QPoint at = positionAt(ellipse, frame);
         dragOnImage(at, at + by);
     }
     EXPECT_EQ(kernel()->getObjectsOfType(kEllipseType).size(), 1);
