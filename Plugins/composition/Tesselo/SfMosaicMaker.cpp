@@ -472,7 +472,16 @@ void SfMosaicMaker::findUnpreparedSquareConnections()
     const auto noBottom = [](const TileInfo& aTile) { return aTile.bottom.neighbour == -1; };
     const auto noLeft = [](const TileInfo& aTile) { return aTile.left.neighbour == -1; };
     const auto noRight = [](const TileInfo& aTile) { return aTile.right.neighbour == -1; };
-    if (twos == 4) {
+    // Tiles that lie all along one row, or all along one column.
+    int rowTiles = 0, columnTiles = 0;
+    for (const TileInfo& tile : std::as_const(theTiles)) {
+        rowTiles += noTop(tile) && noBottom(tile);
+        columnTiles += noLeft(tile) && noRight(tile);
+    }
+    // A line of N tiles has N - 2 tiles with two links, so a line of six looks like a grid's four
+    // corners by that count alone: a line is recognised before the grid is looked for.
+    const bool line = ones == 2 && (rowTiles == n || columnTiles == n);
+    if (twos == 4 && !line) {
         // A grid of at least 2 x 2: its four corners have two links each.
         int top = 0, bottom = 0, left = 0, right = 0, start = -1;
         for (int i = 0; i < n; ++i) {
@@ -493,11 +502,6 @@ void SfMosaicMaker::findUnpreparedSquareConnections()
         }
     } else if (ones == 2) {
         // A single row or column: its two ends have one link each.
-        int rowTiles = 0, columnTiles = 0;
-        for (const TileInfo& tile : std::as_const(theTiles)) {
-            rowTiles += noTop(tile) && noBottom(tile);
-            columnTiles += noLeft(tile) && noRight(tile);
-        }
         const auto firstWhere = [&](auto aTest) {
             for (int i = 0; i < n; ++i)
                 if (aTest(theTiles[i]))

@@ -250,6 +250,65 @@ TEST(MosaicGroundTruth, TilesCutFromTheSpecimenArePlacedWhereTheyCameFrom)
     }
 }
 
+// A picture of grain everywhere (random levels, softened), where no band matches but its own place.
+VnImage grainPicture(int aWidth, int aHeight)
+{
+    VnImage picture(aWidth, aHeight, 3, nullptr, 4);
+    unsigned state = 7;
+    std::vector<int> levels(size_t(aWidth) * aHeight);
+    for (int& level : levels) {
+        state = state * 1664525u + 1013904223u;
+        level = int(state >> 24);
+    }
+    for (int y = 0; y < aHeight; ++y)
+        for (int x = 0; x < aWidth; ++x) {
+            const int right = std::min(x + 1, aWidth - 1), below = std::min(y + 1, aHeight - 1);
+            const int v = (levels[y * aWidth + x] + levels[y * aWidth + right] + levels[below * aWidth + x] +
+                           levels[below * aWidth + right]) /
+                          4;
+            for (int c = 0; c < 3; ++c)
+                picture.getData()[y * picture.getStep() + x * 3 + c] = uchar(v);
+        }
+    return picture;
+}
+
+// In free order a line is found whatever its length, also six tiles, whose four inner tiles have
+// two links each as a grid's four corners do.
+TEST(MosaicGroundTruth, FreeOrderStitchesLinesOfEveryLengthInRowsAndColumns)
+{
+    const VnImage specimen = grainPicture(800, 620);
+    for (const bool row : {true, false})
+        for (int n = 2; n <= 8; ++n) {
+            SCOPED_TRACE(std::string(row ? "row of " : "column of ") + std::to_string(n));
+            TileStore store;
+            QStringList files;
+            std::vector<QPoint> truth; // in list order, which runs backwards
+            for (int i = n - 1; i >= 0; --i) {
+                // A few pixels off the line, different for every tile.
+                const int across = (i * 5) % 7 - 3;
+                const QPoint at = row ? QPoint(10 + i * kStepX, 10 + across) : QPoint(10 + across, 10 + i * kStepY);
+                files << QStringLiteral("tile %1").arg(i);
+                store.add(files.last(), cutTile(specimen, at.x(), at.y(), kTileW, kTileH, false, unsigned(i)));
+                truth.push_back(at);
+            }
+            Receiver receiver;
+            QMutex load;
+            MakerProbe maker(&receiver, &load, store.loader());
+            setGrid(maker, false, 0, 0);
+            runPass(maker, receiver, files);
+
+            ASSERT_EQ(maker.getFailureCode(), 0);
+            EXPECT_EQ(maker.getGridColumns(), row ? n : 1);
+            EXPECT_EQ(maker.getGridRows(), row ? 1 : n);
+            const QPoint origin(
+                std::min_element(truth.begin(), truth.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); })->x(),
+                std::min_element(truth.begin(), truth.end(), [](QPoint a, QPoint b) { return a.y() < b.y(); })->y());
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(QPoint(maker.theTiles[i].x, maker.theTiles[i].y), truth[i] - origin) << i;
+            EXPECT_TRUE(maker.checkMosaicImage());
+        }
+}
+
 // Tiles "a" and "b" of 100 x 80, side by side: "b" 70 pixels right of "a" and 3 lower.
 void addRowOfTwo(TileStore& aStore, const VnImage& aSpecimen)
 {
