@@ -220,29 +220,31 @@ bool SfMosaicMaker::checkArea(VnImage* aFirstGray, int, VnImage* aSecondGray, in
 void SfMosaicMaker::checkSide(Side aSide, VnImage* aFirstGray, int aFirst, VnImage* aSecondGray, int aSecond)
 {
     // The geometry is single precision, truncated toward zero where it becomes a pixel, so that a
-    // band lands on the same pixels as it always has for a given tile size.
+    // band lands on the same pixels for a given tile size.
     const float W = float(aFirstGray->getWidth()), H = float(aFirstGray->getHeight());
     const float W2 = float(aSecondGray->getWidth()), H2 = float(aSecondGray->getHeight());
-    const float D = theBandDepth.load(), O = kBandOffset, L = kBandLength, S = kSearchedPart;
+    const float D = theBandDepth.load(), L = kBandLength, S = kSearchedPart;
+    // A band reaches from the edge D into the tile, the overlap the user gave: it lies wholly in
+    // every overlap at least that deep. Starting it a little inside the edge would push it past an
+    // overlap of exactly D (the smallest one of a set, as the dialog asks for): part of the band
+    // would then lie outside the neighbour, with no clean match and a score free order refuses.
     QRect band, searched;
     switch (aSide) {
     case Side::Top:
-        band = QRect(int(W * (1.0f - L) / 2.0f), int(O * H), int(W * (1.0f + L) / 2.0f - W * (1.0f - L) / 2.0f),
-                     int(H * (D + O) - O * H));
+        band = QRect(int(W * (1.0f - L) / 2.0f), 0, int(W * (1.0f + L) / 2.0f - W * (1.0f - L) / 2.0f), int(H * D));
         searched = QRect(0, int((1.0f - S) * H2), int(W2), int(S * H2));
         break;
     case Side::Bottom:
-        band = QRect(int(W * (1.0f - L) / 2.0f), int((1.0f - D - O) * H),
-                     int(W * (1.0f + L) / 2.0f - W * (1.0f - L) / 2.0f), int((1.0f - O) * H - (1.0f - D - O) * H));
+        band = QRect(int(W * (1.0f - L) / 2.0f), int((1.0f - D) * H),
+                     int(W * (1.0f + L) / 2.0f - W * (1.0f - L) / 2.0f), int(H - (1.0f - D) * H));
         searched = QRect(0, 0, int(W2), int(S * H2));
         break;
     case Side::Left:
-        band = QRect(int(O * W), int(H * (1.0f - L) / 2.0f), int(W * (D + O) - O * W),
-                     int(H * (1.0f + L) / 2.0f - H * (1.0f - L) / 2.0f));
+        band = QRect(0, int(H * (1.0f - L) / 2.0f), int(W * D), int(H * (1.0f + L) / 2.0f - H * (1.0f - L) / 2.0f));
         searched = QRect(int((1.0f - S) * W2), 0, int(S * W2), int(H2));
         break;
     case Side::Right:
-        band = QRect(int((1.0f - D - O) * W), int(H * (1.0f - L) / 2.0f), int(W * (1.0f - O) - (1.0f - D - O) * W),
+        band = QRect(int((1.0f - D) * W), int(H * (1.0f - L) / 2.0f), int(W - (1.0f - D) * W),
                      int(H * (1.0f + L) / 2.0f - H * (1.0f - L) / 2.0f));
         searched = QRect(0, 0, int(S * W2), int(H2));
         break;

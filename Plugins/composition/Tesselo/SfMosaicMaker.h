@@ -90,7 +90,8 @@ public:
     void setImagesCols(int aValue) { theCols = aValue; }
     void setZScan(bool aValue) { theZScan = aValue; }
     void setSScan(bool aValue) { theZScan = !aValue; }
-    // The depth of a band across the edge, in percent of the tile's width or height.
+    // The smallest overlap of neighbours, in percent of the tile's width or height: how far into
+    // a tile its bands reach.
     void setWidthPattertn(int aPercent) { theBandDepth = float(aPercent) / 100.0f; }
     void setUseImageCrop(bool aValue) { theUseCrop = aValue; }
     void setCropUpperLeftX(int aPercent) { theCropUpperLeftX = aPercent; }
@@ -210,7 +211,6 @@ private:
 
     // Matching settings; the dialog sets them between passes.
     std::atomic<float> theBandDepth{0.1f};
-    static constexpr float kBandOffset = 0.01f;
     static constexpr float kBandLength = 0.8f;
     static constexpr float kSearchedPart = 0.95f;
     static constexpr float kScoreThreshold = 0.8f;

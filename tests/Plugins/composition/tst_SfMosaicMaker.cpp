@@ -250,6 +250,38 @@ TEST(MosaicGroundTruth, TilesCutFromTheSpecimenArePlacedWhereTheyCameFrom)
     }
 }
 
+// A 2 x 2 set whose neighbours overlap by 22 % across and 29 % down, with the overlap given as
+// the smallest of them (or less, as the dialog asks): both orders find the tiles where they were
+// cut.
+TEST(MosaicGroundTruth, AnOverlapGivenAsTheSmallestOneStitchesInEitherOrder)
+{
+    const VnImage specimen = specimenPicture(340, 260);
+    const QPoint cut[4] = {{10, 10}, {150, 10}, {10, 110}, {150, 110}}; // tiles of 180 x 140
+    TileStore store;
+    QStringList files;
+    for (const QPoint& at : cut) {
+        files << QStringLiteral("tile %1").arg(files.size());
+        store.add(files.last(), cutTile(specimen, at.x(), at.y(), 180, 140, false, 0));
+    }
+    for (const int overlap : {10, 20, 22})
+        for (const bool inOrder : {true, false}) {
+            SCOPED_TRACE(std::to_string(overlap) + (inOrder ? " %, preordered" : " %, free order"));
+            Receiver receiver;
+            QMutex load;
+            MakerProbe maker(&receiver, &load, store.loader());
+            setGrid(maker, inOrder, 2, 2);
+            maker.setWidthPattertn(overlap);
+            runPass(maker, receiver, files);
+            ASSERT_EQ(maker.getFailureCode(), 0);
+            EXPECT_EQ(maker.getGridColumns(), 2);
+            EXPECT_EQ(maker.getGridRows(), 2);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(QPoint(maker.theTiles[i].x, maker.theTiles[i].y), cut[i] - cut[0]) << i;
+            EXPECT_EQ(maker.getMosaicImageWidth(), 320);
+            EXPECT_EQ(maker.getMosaicImageHeight(), 240);
+        }
+}
+
 // A picture of grain everywhere (random levels, softened), where no band matches but its own place.
 VnImage grainPicture(int aWidth, int aHeight)
 {
@@ -421,8 +453,9 @@ TEST(MosaicLinks, ScoresDecideWhichMatchesAreTakenAndNoScoredLinkIsOverwritten)
         EXPECT_EQ(maker.theTiles[1].left.neighbour == 0, c.taken);
         if (c.taken) {
             EXPECT_EQ(maker.theTiles[0].right.score, c.found);
-            // Single precision, truncated: 40 (1 - 0.8) / 2 gives 3.9999998, so the band starts at row 3.
-            EXPECT_EQ(maker.theTiles[0].right.band, QRect(44, 3, 5, 32));
+            // The last tenth of the width, up to the edge. Single precision, truncated: 40 (1 - 0.8) / 2
+            // gives 3.9999998, so the band starts at row 3.
+            EXPECT_EQ(maker.theTiles[0].right.band, QRect(45, 3, 5, 32));
             EXPECT_TRUE(maker.theTiles[1].left.band.isNull());
             EXPECT_EQ(maker.theTiles[1].left.matchPoint, QPoint(7, 3));
         } else {
