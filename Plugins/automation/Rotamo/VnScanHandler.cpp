@@ -617,18 +617,26 @@ void VnScanHandler::slotTimeout()
         stopScan();
 }
 
+// A report of another kind than the running command's (the stage moved by hand during a picture, a
+// late picture during a move) is no completion of it: its time-out runs on untouched, so that a
+// completion that never comes is still asked about.
+
 void VnScanHandler::slotXYMoveFinished(double aX, double aY)
 {
+    auto* move = dynamic_cast<VnScanCommandMoveXY*>(theCurrentCommand);
+    if (!move)
+        return;
     theTimeoutTimer->stop();
-    if (auto* move = dynamic_cast<VnScanCommandMoveXY*>(theCurrentCommand))
-        checkMove(std::abs(move->theX - aX) < 1 && std::abs(move->theY - aY) < 1);
+    checkMove(std::abs(move->theX - aX) < 1 && std::abs(move->theY - aY) < 1);
 }
 
 void VnScanHandler::slotZMoveFinished(double aZ)
 {
+    auto* move = dynamic_cast<VnScanCommandMoveZ*>(theCurrentCommand);
+    if (!move)
+        return;
     theTimeoutTimer->stop();
-    if (auto* move = dynamic_cast<VnScanCommandMoveZ*>(theCurrentCommand))
-        checkMove(std::abs(move->theZ - aZ) < 1);
+    checkMove(std::abs(move->theZ - aZ) < 1);
 }
 
 void VnScanHandler::checkMove(bool anArrived)
@@ -653,10 +661,10 @@ void VnScanHandler::checkMove(bool anArrived)
 
 void VnScanHandler::slotExposureSetReady(double aTime)
 {
-    theTimeoutTimer->stop();
     auto* setExp = dynamic_cast<VnScanCommandSetExp*>(theCurrentCommand);
     if (!setExp)
         return;
+    theTimeoutTimer->stop();
     if (std::abs(setExp->theExposure - aTime) <= 0.5) {
         runNext();
         return;
@@ -667,10 +675,10 @@ void VnScanHandler::slotExposureSetReady(double aTime)
 
 void VnScanHandler::slotShutterMoveFinished(int, bool anOpen)
 {
-    theTimeoutTimer->stop();
     auto* shutter = dynamic_cast<VnScanCommandShutter*>(theCurrentCommand);
     if (!shutter)
         return;
+    theTimeoutTimer->stop();
     if (anOpen != shutter->theClose) {
         runNext();
         return;
@@ -681,13 +689,13 @@ void VnScanHandler::slotShutterMoveFinished(int, bool anOpen)
 
 void VnScanHandler::slotPictureTaken(VnImage* anImage, bool aFormatKnown)
 {
-    theTimeoutTimer->stop();
     auto* snapshot = dynamic_cast<VnScanCommandSnapshot*>(theCurrentCommand);
     if (!snapshot) {
         // A picture no snapshot waits for (a late one, or one taken by someone else).
         delete anImage;
         return;
     }
+    theTimeoutTimer->stop();
     // No at a picture question ends the scan, keeping the mosaic composed so far: the scan cannot
     // go on without this picture.
     if (!aFormatKnown) {
