@@ -293,8 +293,8 @@ TEST_F(ScanRunner, RefusedStartsAskUntilCancelled)
     DeviceFixtures::standPlugin()->setRefusesMoves(false);
 }
 
-// Yes at a picture question whose repeat the camera refuses asks "Error" instead of waiting for
-// nothing; No ends the scan.
+// A picture that failed is asked about whatever command runs, a snapshot or another; No ends the
+// scan.
 TEST_F(ScanRunner, PictureFailuresAskAndNoEndsTheScan)
 {
     const QString unread =
@@ -312,15 +312,36 @@ TEST_F(ScanRunner, PictureFailuresAskAndNoEndsTheScan)
         {"nothing read", [] { return nullptr; }, true, unread},
         {"a picture without pixels", [] { return new VnImage(); }, true, unread},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        VnScanHandler& scan = startScan({});
-        thePrompt.theAnswers = {QMessageBox::No};
-        scan.slotPictureTaken(c.picture(), c.formatKnown);
-        EXPECT_EQ(thePrompt.theAsked, QStringList{c.question});
-        expectStopped(scan);
-        thePanel.reset();
-    }
+    for (const Case& c : cases)
+        for (const bool duringMove : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (duringMove ? ", during a move" : ", during a snapshot"));
+            VnScanHandler& scan = startScan(duringMove ? QStringList{QStringLiteral("XY")} : QStringList());
+            thePrompt.theAnswers = {QMessageBox::No};
+            scan.slotPictureTaken(c.picture(), c.formatKnown);
+            EXPECT_EQ(thePrompt.theAsked, QStringList{c.question});
+            expectStopped(scan);
+            thePanel.reset();
+        }
+}
+
+// Yes at a picture question starts the running command again. A report arriving while the
+// question is open is ignored: the answer applies to the command it was asked about.
+TEST_F(ScanRunner, YesAtAPictureQuestionDuringAMoveRepeatsTheMove)
+{
+    VnScanHandler& scan = startScan({"XY"});
+    VnTestStandControl* stand = DeviceFixtures::standPlugin();
+    stand->takeMoves();
+    thePrompt.theWhileAsking = [&scan] { scan.slotXYMoveFinished(0.0, 0.0); };
+    thePrompt.theAnswers = {QMessageBox::Yes};
+    scan.slotPictureTaken(nullptr, true);
+    EXPECT_EQ(thePrompt.theAsked.size(), 1);
+    EXPECT_EQ(runnerCurrent(scan), QStringLiteral("MoveXY 0 0"));
+    EXPECT_EQ(stand->takeMoves().size(), 1);
+    // The repeated move's own arrival goes on with the picture.
+    scan.slotXYMoveFinished(0.0, 0.0);
+    EXPECT_EQ(runnerCurrent(scan), QStringLiteral("Snapshot 0 0 -1 -100"));
+    thePanel->thePbRun->click();
+    expectStopped(scan);
 }
 
 TEST_F(ScanRunner, WithoutACameraNothingRuns)
