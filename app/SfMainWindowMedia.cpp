@@ -57,11 +57,14 @@ void SfGuiMainWindow::slotLoadMedia()
     QApplication::restoreOverrideCursor();
 
     QString lastUsed = path;
-    if (!handled) {
-        prompt->message(QMessageBox::Warning, this, tr("Load failed"), tr("No module supports this format."));
-    } else if (error.isError()) {
+    // A component that took the file and failed may leave the request unhandled (the document
+    // does): its error record tells why, and only a request nobody answered is a format nobody
+    // supports.
+    if (error.isError()) {
         prompt->message(QMessageBox::Warning, this, tr("Load failed"),
                         tr("Cannot load media. Controler reported: \n") + error.errMsg(false, false));
+    } else if (!handled) {
+        prompt->message(QMessageBox::Warning, this, tr("Load failed"), tr("No module supports this format."));
     } else {
         lastUsed = kernel->getMediaInfo().getMediaFilePath();
         if (theAfterLoadReset)
