@@ -177,13 +177,33 @@ private:
         Left,
         Right
     };
+    // A match free order found above the threshold, whether or not it became a link.
+    struct Candidate
+    {
+        int first;
+        Side side;
+        int second;
+        QPoint point; // in the second tile, where the first's band was found
+        QRect band;   // in the first tile
+        float score;
+    };
+    static TileLink& linkOf(TileInfo& aTile, Side aSide);
+    static Side oppositeOf(Side aSide);
     // Tile anIndex's file, or null when it does not load.
     std::unique_ptr<VnImage> loadTile(int anIndex);
     // Loads a tile as the first of its comparisons, records its size and makes its grey image.
     // False when the search is to end: broken off, or no grey image (then aFailureCode is set).
     bool openFirstTile(int anIndex, const char* aWhere, int aFailureCode, std::unique_ptr<VnImage>& aTile,
                        std::unique_ptr<VnImage>& aGray);
-    void checkSide(Side aSide, VnImage* aFirstGray, int aFirst, VnImage* aSecondGray, int aSecond);
+    // Searches aFirst's band of aSide in aSecond and records the match: as a link when the links
+    // take it (never when aMayLink is false), in free order also among the candidates.
+    void checkSide(Side aSide, VnImage* aFirstGray, int aFirst, VnImage* aSecondGray, int aSecond,
+                   bool aMayLink = true);
+    // Free order: the grid (or row, or column) that the links form, or the failure code.
+    void analyseFreeLinks();
+    // Free order: makes the links again from the candidates, the best first, each only where it
+    // agrees with the tiles' places that the links taken before give. False without candidates.
+    bool relinkBestFirst();
     // The grey image of a colour tile (null when the conversion failed), its region the whole.
     VnImage* grayOf(const VnImage* aTile, const char* aWhere) const;
     void post(VnImage* anImage, qint64 aFrame, int aTag);
@@ -195,6 +215,9 @@ private:
     // Replaces the mosaic (under theResultLock).
     void setMosaic(VnImage* aMosaic);
     bool isBroken() const { return theBreak.load(); }
+
+    // Every match of the running free-order search (the worker's).
+    QVector<Candidate> theCandidates;
 
     QMutex theMakerLock;
     QMutex* theLoadLock;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -280,6 +281,49 @@ TEST(MosaicGroundTruth, AnOverlapGivenAsTheSmallestOneStitchesInEitherOrder)
             EXPECT_EQ(maker.getMosaicImageWidth(), 320);
             EXPECT_EQ(maker.getMosaicImageHeight(), 240);
         }
+}
+
+// Shading in long waves: smooth enough that bands also match where they were not cut, some
+// above the threshold (as large stained areas do at a low magnification).
+VnImage wavesPicture(int aWidth, int aHeight)
+{
+    VnImage picture(aWidth, aHeight, 3, nullptr, 4);
+    for (int y = 0; y < aHeight; ++y)
+        for (int x = 0; x < aWidth; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double v = 128 + 50 * std::sin(x / 23.0 + c) * std::cos(y / 31.0 - c) +
+                                 40 * std::sin((x + 2 * y) / 47.0 + 0.7 * c);
+                picture.getData()[y * picture.getStep() + x * 3 + c] = uchar(std::clamp(int(v), 0, 255));
+            }
+    return picture;
+}
+
+// Free order on such a picture: a false match that comes first, or contradicts the true ones, does
+// not keep the tiles from their places.
+TEST(MosaicGroundTruth, FreeOrderSetsAsideFalseMatchesOfASmoothPicture)
+{
+    const VnImage picture = wavesPicture(340, 260);
+    const QPoint cut[4] = {{10, 10}, {150, 10}, {10, 110}, {150, 110}}; // tiles of 180 x 140
+    TileStore store;
+    QStringList files;
+    for (const QPoint& at : cut) {
+        files << QStringLiteral("tile %1").arg(files.size());
+        store.add(files.last(), cutTile(picture, at.x(), at.y(), 180, 140, false, 0));
+    }
+    for (const int overlap : {10, 22}) {
+        SCOPED_TRACE(overlap);
+        Receiver receiver;
+        QMutex load;
+        MakerProbe maker(&receiver, &load, store.loader());
+        setGrid(maker, false, 0, 0);
+        maker.setWidthPattertn(overlap);
+        runPass(maker, receiver, files);
+        ASSERT_EQ(maker.getFailureCode(), 0);
+        EXPECT_EQ(maker.getGridColumns(), 2);
+        EXPECT_EQ(maker.getGridRows(), 2);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(QPoint(maker.theTiles[i].x, maker.theTiles[i].y), cut[i] - cut[0]) << i;
+    }
 }
 
 // A picture of grain everywhere (random levels, softened), where no band matches but its own place.
