@@ -251,40 +251,8 @@ TEST(MosaicGroundTruth, TilesCutFromTheSpecimenArePlacedWhereTheyCameFrom)
     }
 }
 
-// A 2 x 2 set whose neighbours overlap by 22 % across and 29 % down, with the overlap given as
-// the smallest of them (or less, as the dialog asks): both orders find the tiles where they were
-// cut.
-TEST(MosaicGroundTruth, AnOverlapGivenAsTheSmallestOneStitchesInEitherOrder)
-{
-    const VnImage specimen = specimenPicture(340, 260);
-    const QPoint cut[4] = {{10, 10}, {150, 10}, {10, 110}, {150, 110}}; // tiles of 180 x 140
-    TileStore store;
-    QStringList files;
-    for (const QPoint& at : cut) {
-        files << QStringLiteral("tile %1").arg(files.size());
-        store.add(files.last(), cutTile(specimen, at.x(), at.y(), 180, 140, false, 0));
-    }
-    for (const int overlap : {10, 20, 22})
-        for (const bool inOrder : {true, false}) {
-            SCOPED_TRACE(std::to_string(overlap) + (inOrder ? " %, preordered" : " %, free order"));
-            Receiver receiver;
-            QMutex load;
-            MakerProbe maker(&receiver, &load, store.loader());
-            setGrid(maker, inOrder, 2, 2);
-            maker.setWidthPattertn(overlap);
-            runPass(maker, receiver, files);
-            ASSERT_EQ(maker.getFailureCode(), 0);
-            EXPECT_EQ(maker.getGridColumns(), 2);
-            EXPECT_EQ(maker.getGridRows(), 2);
-            for (int i = 0; i < 4; ++i)
-                EXPECT_EQ(QPoint(maker.theTiles[i].x, maker.theTiles[i].y), cut[i] - cut[0]) << i;
-            EXPECT_EQ(maker.getMosaicImageWidth(), 320);
-            EXPECT_EQ(maker.getMosaicImageHeight(), 240);
-        }
-}
-
-// Shading in long waves: smooth enough that bands also match where they were not cut, some
-// above the threshold (as large stained areas do at a low magnification).
+// Shading in long waves: smooth enough that bands also match where they were not cut, some above
+// the threshold (as large stained areas do at a low magnification).
 VnImage wavesPicture(int aWidth, int aHeight)
 {
     VnImage picture(aWidth, aHeight, 3, nullptr, 4);
@@ -298,31 +266,47 @@ VnImage wavesPicture(int aWidth, int aHeight)
     return picture;
 }
 
-// Free order on such a picture: a false match that comes first, or contradicts the true ones, does
-// not keep the tiles from their places.
-TEST(MosaicGroundTruth, FreeOrderSetsAsideFalseMatchesOfASmoothPicture)
+// A 2 x 2 set whose neighbours overlap by 22 % across and 29 % down: both orders find the tiles
+// where they were cut, with the overlap given as the smallest of them or less, as the dialog asks.
+// Also on smooth shading, where free order meets false matches above the threshold that come
+// before the true ones or contradict them.
+TEST(MosaicGroundTruth, ATwoByTwoSetStitchesInEitherOrder)
 {
-    const VnImage picture = wavesPicture(340, 260);
+    const VnImage specimen = specimenPicture(340, 260), waves = wavesPicture(340, 260);
     const QPoint cut[4] = {{10, 10}, {150, 10}, {10, 110}, {150, 110}}; // tiles of 180 x 140
-    TileStore store;
-    QStringList files;
-    for (const QPoint& at : cut) {
-        files << QStringLiteral("tile %1").arg(files.size());
-        store.add(files.last(), cutTile(picture, at.x(), at.y(), 180, 140, false, 0));
-    }
-    for (const int overlap : {10, 22}) {
-        SCOPED_TRACE(overlap);
-        Receiver receiver;
-        QMutex load;
-        MakerProbe maker(&receiver, &load, store.loader());
-        setGrid(maker, false, 0, 0);
-        maker.setWidthPattertn(overlap);
-        runPass(maker, receiver, files);
-        ASSERT_EQ(maker.getFailureCode(), 0);
-        EXPECT_EQ(maker.getGridColumns(), 2);
-        EXPECT_EQ(maker.getGridRows(), 2);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(QPoint(maker.theTiles[i].x, maker.theTiles[i].y), cut[i] - cut[0]) << i;
+    const struct Case
+    {
+        const char* name;
+        const VnImage* picture;
+        int overlap;
+    } cases[] = {{"specimen, 10 %", &specimen, 10},
+                 {"specimen, 20 %", &specimen, 20},
+                 {"specimen, 22 %", &specimen, 22},
+                 {"waves, 10 %", &waves, 10},
+                 {"waves, 22 %", &waves, 22}};
+    for (const Case& c : cases) {
+        TileStore store;
+        QStringList files;
+        for (const QPoint& at : cut) {
+            files << QStringLiteral("tile %1").arg(files.size());
+            store.add(files.last(), cutTile(*c.picture, at.x(), at.y(), 180, 140, false, 0));
+        }
+        for (const bool inOrder : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (inOrder ? ", preordered" : ", free order"));
+            Receiver receiver;
+            QMutex load;
+            MakerProbe maker(&receiver, &load, store.loader());
+            setGrid(maker, inOrder, 2, 2);
+            maker.setWidthPattertn(c.overlap);
+            runPass(maker, receiver, files);
+            ASSERT_EQ(maker.getFailureCode(), 0);
+            EXPECT_EQ(maker.getGridColumns(), 2);
+            EXPECT_EQ(maker.getGridRows(), 2);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(QPoint(maker.theTiles[i].x, maker.theTiles[i].y), cut[i] - cut[0]) << i;
+            EXPECT_EQ(maker.getMosaicImageWidth(), 320);
+            EXPECT_EQ(maker.getMosaicImageHeight(), 240);
+        }
     }
 }
 
