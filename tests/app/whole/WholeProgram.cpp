@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -30,6 +31,21 @@ namespace {
 
 SfGuiMainWindow* theWindow = nullptr;
 Prompt* thePrompt = nullptr;
+
+// Any thread may print: the record is locked, and every message still reaches the terminal.
+QMutex theMessagesLock;
+QStringList theMessages;
+QtMessageHandler theDefaultHandler = nullptr;
+
+void recordMessage(QtMsgType aType, const QMessageLogContext& aContext, const QString& aText)
+{
+    {
+        const QMutexLocker lock(&theMessagesLock);
+        theMessages << aText;
+    }
+    if (theDefaultHandler)
+        theDefaultHandler(aType, aContext, aText);
+}
 
 QString plain(QString aText)
 {
@@ -266,6 +282,12 @@ bool waitFor(const std::function<bool()>& aDone, int aMilliseconds)
     return QTest::qWaitFor(aDone, aMilliseconds);
 }
 
+QStringList toolkitMessages()
+{
+    const QMutexLocker lock(&theMessagesLock);
+    return theMessages;
+}
+
 QStringList errorLog()
 {
     QFile file(errorLogPath());
@@ -280,6 +302,7 @@ int main(int argc, char** argv)
 {
     // As Tavrel's main(): any thread of any library may log from here on.
     errorLogLock();
+    WholeProgram::theDefaultHandler = qInstallMessageHandler(WholeProgram::recordMessage);
     // A fresh profile: home, settings, data, the temporary folder where instances meet, and the
     // working folder all inside one temporary folder of this run.
     QTemporaryDir root;

@@ -110,5 +110,8 @@ bool waitFor(const std::function<bool()>& aDone, int aMilliseconds = 20000);
 
 // The error log's lines (the profile is fresh: all of them are this run's).
 QStringList errorLog();
+// What the toolkit and the program printed through Qt's message handler since the start (warnings,
+// debug output), one entry per message.
+QStringList toolkitMessages();
 
 } // namespace WholeProgram
