@@ -621,12 +621,15 @@ void VnPhotoEditor::makeCleanState()
 void VnPhotoEditor::clearCanvasObjects()
 {
     VnImageFilterPipe* pipe = theKernelData->getImageFilterPipe();
-    // Removing one object may take others with it: every item is looked up again before use.
+    // Removing one object may take others with it (a path goes with the object it follows, and
+    // the object with its path): an item of the list is touched, even asked its type, only while
+    // the canvas still holds it.
     auto removeAll = [this](bool aPathsOnly) {
         const QList<QGraphicsItem*> items = theCanvas->items();
         for (QGraphicsItem* item : items) {
-            const bool wanted = aPathsOnly ? item->type() == VnKernelTypeIds::AnimationPath : item->type() > 1025;
-            if (!wanted || !theCanvas->items().contains(item))
+            if (!theCanvas->items().contains(item))
+                continue;
+            if (aPathsOnly ? item->type() != VnKernelTypeIds::AnimationPath : item->type() <= 1025)
                 continue;
             auto* object = dynamic_cast<VnScObject*>(item);
             if (VnScManipulator* owner = object ? object->getParentManipulator() : nullptr)

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -584,10 +585,16 @@ void VnScanHandler::restartCurrent()
 void VnScanHandler::askRepeat(const QString& aTitle, const QString& aText, int anOther,
                               const std::function<void()>& anOnOther)
 {
+    // Out of reach while the question is open: a report arriving meanwhile is ignored, so the
+    // answer still applies to the command it was asked about.
+    VnScanCommand* command = std::exchange(theCurrentCommand, nullptr);
     const auto answer = VnPrompt::get()->message(QMessageBox::Question, thePanel, aTitle, aText,
                                                  QMessageBox::Yes | QMessageBox::StandardButton(anOther));
-    if (!isRunning())
+    if (!isRunning()) {
+        delete command;
         return;
+    }
+    theCurrentCommand = command;
     if (answer == QMessageBox::Yes)
         restartCurrent();
     else
@@ -599,36 +606,32 @@ void VnScanHandler::slotTimeout()
     theTimeoutTimer->stop();
     if (!theCurrentCommand)
         return;
-    // Out of reach while the question is open: a completion arriving meanwhile is ignored.
-    VnScanCommand* command = theCurrentCommand;
-    theCurrentCommand = nullptr;
-    const QString text =
-        tr("Command: '") + command->theName + tr("' hasn't been completed in time.\nRepeat the command?");
-    const auto answer = VnPrompt::get()->message(QMessageBox::Question, thePanel, tr("Timeout"), text,
-                                                 QMessageBox::Yes | QMessageBox::Cancel);
-    if (!isRunning()) {
-        delete command;
-        return;
-    }
-    theCurrentCommand = command;
-    if (answer == QMessageBox::Yes)
-        restartCurrent();
-    else
-        stopScan();
+    askRepeat(tr("Timeout"),
+              tr("Command: '") + theCurrentCommand->theName +
+                  tr("' hasn't been completed in time.\nRepeat the command?"),
+              QMessageBox::Cancel, [this] { stopScan(); });
 }
+
+// A report of another kind than the running command's (the stage moved by hand during a picture, a
+// late picture during a move) is no completion of it: its time-out runs on untouched, so that a
+// completion that never comes is still asked about.
 
 void VnScanHandler::slotXYMoveFinished(double aX, double aY)
 {
+    auto* move = dynamic_cast<VnScanCommandMoveXY*>(theCurrentCommand);
+    if (!move)
+        return;
     theTimeoutTimer->stop();
-    if (auto* move = dynamic_cast<VnScanCommandMoveXY*>(theCurrentCommand))
-        checkMove(std::abs(move->theX - aX) < 1 && std::abs(move->theY - aY) < 1);
+    checkMove(std::abs(move->theX - aX) < 1 && std::abs(move->theY - aY) < 1);
 }
 
 void VnScanHandler::slotZMoveFinished(double aZ)
 {
+    auto* move = dynamic_cast<VnScanCommandMoveZ*>(theCurrentCommand);
+    if (!move)
+        return;
     theTimeoutTimer->stop();
-    if (auto* move = dynamic_cast<VnScanCommandMoveZ*>(theCurrentCommand))
-        checkMove(std::abs(move->theZ - aZ) < 1);
+    checkMove(std::abs(move->theZ - aZ) < 1);
 }
 
 void VnScanHandler::checkMove(bool anArrived)
@@ -653,10 +656,10 @@ void VnScanHandler::checkMove(bool anArrived)
 
 void VnScanHandler::slotExposureSetReady(double aTime)
 {
-    theTimeoutTimer->stop();
     auto* setExp = dynamic_cast<VnScanCommandSetExp*>(theCurrentCommand);
     if (!setExp)
         return;
+    theTimeoutTimer->stop();
     if (std::abs(setExp->theExposure - aTime) <= 0.5) {
         runNext();
         return;
@@ -667,10 +670,10 @@ void VnScanHandler::slotExposureSetReady(double aTime)
 
 void VnScanHandler::slotShutterMoveFinished(int, bool anOpen)
 {
-    theTimeoutTimer->stop();
     auto* shutter = dynamic_cast<VnScanCommandShutter*>(theCurrentCommand);
     if (!shutter)
         return;
+    theTimeoutTimer->stop();
     if (anOpen != shutter->theClose) {
         runNext();
         return;
@@ -681,13 +684,20 @@ void VnScanHandler::slotShutterMoveFinished(int, bool anOpen)
 
 void VnScanHandler::slotPictureTaken(VnImage* anImage, bool aFormatKnown)
 {
-    theTimeoutTimer->stop();
+    if (anImage && anImage->isNull()) {
+        // A picture without pixels is no picture.
+        delete anImage;
+        anImage = nullptr;
+    }
     auto* snapshot = dynamic_cast<VnScanCommandSnapshot*>(theCurrentCommand);
-    if (!snapshot) {
-        // A picture no snapshot waits for (a late one, or one taken by someone else).
+    // A picture that failed is asked about whatever runs; a good one that no snapshot waits for (a
+    // late one, or one taken by someone else) is dropped. While a question is open no command is
+    // current and nothing is asked on top of it.
+    if (!theCurrentCommand || (!snapshot && aFormatKnown && anImage)) {
         delete anImage;
         return;
     }
+    theTimeoutTimer->stop();
     // No at a picture question ends the scan, keeping the mosaic composed so far: the scan cannot
     // go on without this picture.
     if (!aFormatKnown) {
@@ -695,11 +705,6 @@ void VnScanHandler::slotPictureTaken(VnImage* anImage, bool aFormatKnown)
         askRepeat(tr("Decode failed"), tr("Image format unsupported. Cannot decode image. Repeat the command?"),
                   QMessageBox::No, [this] { stopScan(); });
         return;
-    }
-    if (anImage && anImage->isNull()) {
-        // A picture without pixels is no picture.
-        delete anImage;
-        anImage = nullptr;
     }
     if (!anImage) {
         askRepeat(tr("Take picture failed"), tr("Take picture failed. Cannot read image. Repeat the command?"),

@@ -221,9 +221,12 @@ void SfGuiHDRIDialog::slotHDRISaturationChanged()
 
 void SfGuiHDRIDialog::slotHDRIParamsChanged()
 {
-    // A pass in progress reads the settings at its tone mapping; the next request takes the rest.
-    if (theHDRIMaker->isProcessing())
+    // A pass in progress may have read the settings already: the preview is made again with these
+    // once it has ended.
+    if (theHDRIMaker->isProcessing()) {
+        theParamsPending = true;
         return;
+    }
     clearPreview();
     theReuseImages = true;
     requestHDRI(hdriPreviewSize.width(), hdriPreviewSize.height());
@@ -256,6 +259,14 @@ void SfGuiHDRIDialog::customEvent(QEvent* anEvent)
     if (anEvent->type() == SfHDRIMaker::BusyEvent) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ++theWaitCursors;
+        return;
+    }
+    if (anEvent->type() == SfHDRIMaker::PassEndedEvent) {
+        // Not during the full-size run, whose request a preview request would replace.
+        if (theParamsPending && !theProgressDialog) {
+            theParamsPending = false;
+            slotHDRIParamsChanged();
+        }
         return;
     }
     if (anEvent->type() == SfHDRIMaker::IdleEvent) {
@@ -307,6 +318,7 @@ void SfGuiHDRIDialog::waitForIdleThreads()
 
 void SfGuiHDRIDialog::emptyDialog()
 {
+    theParamsPending = false;
     theLvImages->clear();
     clearPreview();
     theHDRIMaker->clear();

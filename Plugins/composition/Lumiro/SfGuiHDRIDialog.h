@@ -86,6 +86,9 @@ private:
     QProgressDialog* theProgressDialog = nullptr; // owned; only during a full-size run
     QString theLastDirectory;
     bool theReuseImages = false;
+    // A setting changed while a preview pass ran, which may have read the earlier values: another
+    // pass follows when that one has ended.
+    bool theParamsPending = false;
     // Written here, read by the maker's thread.
     std::atomic<double> theGamma{2.2};
     std::atomic<double> theExposure{0.0};

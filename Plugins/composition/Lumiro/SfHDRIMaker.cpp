@@ -13,6 +13,7 @@
 
 const QEvent::Type SfHDRIMaker::BusyEvent = QEvent::Type(QEvent::registerEventType());
 const QEvent::Type SfHDRIMaker::IdleEvent = QEvent::Type(QEvent::registerEventType());
+const QEvent::Type SfHDRIMaker::PassEndedEvent = QEvent::Type(QEvent::registerEventType());
 
 SfHDRIMaker::SfHDRIMaker(QObject* aReceiver, const SfHDRIParameters* aParameters, QMutex* aShared,
                          SfPreviewMaker::Loader aLoader)
@@ -153,6 +154,8 @@ void SfHDRIMaker::run()
             resetProgress();
         }
         theProcessing = false;
+        // After the flag: a receiver that found the maker busy and waits for this finds it free.
+        post(new QEvent(PassEndedEvent));
     }
     VnThreadHandOff::handedOff(this);
 }

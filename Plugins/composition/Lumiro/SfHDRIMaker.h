@@ -30,12 +30,14 @@ public:
 // reuse without reading a file) or from the files at full size. Results go to the receiver as
 // FrameTransferEvent(FrameData(image, 0, 2)), progress as ProgressValueEvent and
 // ProgressSetRangeEvent, and the start and end of long work as busy and idle events, since only the
-// GUI thread may change the cursor.
+// GUI thread may change the cursor. The end of every pass is posted too, once isProcessing() is
+// false again.
 class SfHDRIMaker : public QThread
 {
 public:
     static const QEvent::Type BusyEvent;
     static const QEvent::Type IdleEvent;
+    static const QEvent::Type PassEndedEvent;
 
     SfHDRIMaker(QObject* aReceiver, const SfHDRIParameters* aParameters, QMutex* aShared,
                 SfPreviewMaker::Loader aLoader = {});

@@ -217,32 +217,65 @@ bool SfMosaicMaker::checkArea(VnImage* aFirstGray, int, VnImage* aSecondGray, in
     return true;
 }
 
-void SfMosaicMaker::checkSide(Side aSide, VnImage* aFirstGray, int aFirst, VnImage* aSecondGray, int aSecond)
+SfMosaicMaker::TileLink& SfMosaicMaker::linkOf(TileInfo& aTile, Side aSide)
+{
+    switch (aSide) {
+    case Side::Top:
+        return aTile.top;
+    case Side::Bottom:
+        return aTile.bottom;
+    case Side::Left:
+        return aTile.left;
+    case Side::Right:
+        break;
+    }
+    return aTile.right;
+}
+
+SfMosaicMaker::Side SfMosaicMaker::oppositeOf(Side aSide)
+{
+    switch (aSide) {
+    case Side::Top:
+        return Side::Bottom;
+    case Side::Bottom:
+        return Side::Top;
+    case Side::Left:
+        return Side::Right;
+    case Side::Right:
+        break;
+    }
+    return Side::Left;
+}
+
+void SfMosaicMaker::checkSide(Side aSide, VnImage* aFirstGray, int aFirst, VnImage* aSecondGray, int aSecond,
+                              bool aMayLink)
 {
     // The geometry is single precision, truncated toward zero where it becomes a pixel, so that a
-    // band lands on the same pixels as it always has for a given tile size.
+    // band lands on the same pixels for a given tile size.
     const float W = float(aFirstGray->getWidth()), H = float(aFirstGray->getHeight());
     const float W2 = float(aSecondGray->getWidth()), H2 = float(aSecondGray->getHeight());
-    const float D = theBandDepth.load(), O = kBandOffset, L = kBandLength, S = kSearchedPart;
+    const float D = theBandDepth.load(), L = kBandLength, S = kSearchedPart;
+    // A band reaches from the edge D into the tile, the overlap the user gave: it lies wholly in
+    // every overlap at least that deep. Starting it a little inside the edge would push it past an
+    // overlap of exactly D (the smallest one of a set, as the dialog asks for): part of the band
+    // would then lie outside the neighbour, with no clean match and a score free order refuses.
     QRect band, searched;
     switch (aSide) {
     case Side::Top:
-        band = QRect(int(W * (1.0f - L) / 2.0f), int(O * H), int(W * (1.0f + L) / 2.0f - W * (1.0f - L) / 2.0f),
-                     int(H * (D + O) - O * H));
+        band = QRect(int(W * (1.0f - L) / 2.0f), 0, int(W * (1.0f + L) / 2.0f - W * (1.0f - L) / 2.0f), int(H * D));
         searched = QRect(0, int((1.0f - S) * H2), int(W2), int(S * H2));
         break;
     case Side::Bottom:
-        band = QRect(int(W * (1.0f - L) / 2.0f), int((1.0f - D - O) * H),
-                     int(W * (1.0f + L) / 2.0f - W * (1.0f - L) / 2.0f), int((1.0f - O) * H - (1.0f - D - O) * H));
+        band = QRect(int(W * (1.0f - L) / 2.0f), int((1.0f - D) * H),
+                     int(W * (1.0f + L) / 2.0f - W * (1.0f - L) / 2.0f), int(H - (1.0f - D) * H));
         searched = QRect(0, 0, int(W2), int(S * H2));
         break;
     case Side::Left:
-        band = QRect(int(O * W), int(H * (1.0f - L) / 2.0f), int(W * (D + O) - O * W),
-                     int(H * (1.0f + L) / 2.0f - H * (1.0f - L) / 2.0f));
+        band = QRect(0, int(H * (1.0f - L) / 2.0f), int(W * D), int(H * (1.0f + L) / 2.0f - H * (1.0f - L) / 2.0f));
         searched = QRect(int((1.0f - S) * W2), 0, int(S * W2), int(H2));
         break;
     case Side::Right:
-        band = QRect(int((1.0f - D - O) * W), int(H * (1.0f - L) / 2.0f), int(W * (1.0f - O) - (1.0f - D - O) * W),
+        band = QRect(int((1.0f - D) * W), int(H * (1.0f - L) / 2.0f), int(W - (1.0f - D) * W),
                      int(H * (1.0f + L) / 2.0f - H * (1.0f - L) / 2.0f));
         searched = QRect(0, 0, int(S * W2), int(H2));
         break;
@@ -255,36 +288,25 @@ void SfMosaicMaker::checkSide(Side aSide, VnImage* aFirstGray, int aFirst, VnIma
     if (!checkArea(aFirstGray, aFirst, aSecondGray, aSecond, position, score))
         return;
 
-    TileInfo& first = theTiles[aFirst];
-    TileInfo& second = theTiles[aSecond];
-    TileLink& link = aSide == Side::Top      ? first.top
-                     : aSide == Side::Bottom ? first.bottom
-                     : aSide == Side::Left   ? first.left
-                                             : first.right;
-    TileLink& opposite = aSide == Side::Top      ? second.bottom
-                         : aSide == Side::Bottom ? second.top
-                         : aSide == Side::Left   ? second.right
-                                                 : second.left;
-    // A link already scored keeps its match.
-    if (!(link.score < -0.99f))
-        return;
-    if (!(score > kScoreThreshold) && !theUseImagesInOrder.load())
+    TileLink& link = linkOf(theTiles[aFirst], aSide);
+    TileLink& opposite = linkOf(theTiles[aSecond], oppositeOf(aSide));
+    const bool freeOrder = !theUseImagesInOrder.load();
+    if (!(score > kScoreThreshold) && freeOrder)
         return;
     if (aSide == Side::Top)
         position.setY(int(float(position.y()) + (1.0f - S) * H2));
     else if (aSide == Side::Left)
         position.setX(int(float(position.x()) + (1.0f - S) * W2));
+    if (freeOrder)
+        theCandidates.append(Candidate{aFirst, aSide, aSecond, position, band, score});
+    // A link already scored keeps its match.
+    if (!aMayLink || !(link.score < -0.99f))
+        return;
     const int previous = link.neighbour;
     link = TileLink{aSecond, position, band, score};
     opposite = TileLink{aFirst, position, QRect(), score};
-    if (previous != -1 && previous != aSecond && mosaicTileValid(theTiles, previous)) {
-        TileInfo& old = theTiles[previous];
-        TileLink& stale = aSide == Side::Top      ? old.bottom
-                          : aSide == Side::Bottom ? old.top
-                          : aSide == Side::Left   ? old.right
-                                                  : old.left;
-        stale = TileLink();
-    }
+    if (previous != -1 && previous != aSecond && mosaicTileValid(theTiles, previous))
+        linkOf(theTiles[previous], oppositeOf(aSide)) = TileLink();
 }
 
 void SfMosaicMaker::checkTopBottom(VnImage* aFirstGray, int aFirst, VnImage* aSecondGray, int aSecond)
@@ -345,14 +367,24 @@ bool SfMosaicMaker::checkPairImages(VnImage* aFirstGray, int aFirst, int aSecond
     if (!gray)
         return false;
     const TileInfo& second = theTiles[aSecond];
-    if ((aFlags & 1) && (second.bottom.neighbour == -1 || second.bottom.neighbour == aFirst))
-        checkTopBottom(aFirstGray, aFirst, gray.get(), aSecond);
-    if ((aFlags & 2) && (second.top.neighbour == -1 || second.top.neighbour == aFirst))
-        checkBottomTop(aFirstGray, aFirst, gray.get(), aSecond);
-    if ((aFlags & 4) && (second.right.neighbour == -1 || second.right.neighbour == aFirst))
-        checkLeftRight(aFirstGray, aFirst, gray.get(), aSecond);
-    if ((aFlags & 8) && (second.left.neighbour == -1 || second.left.neighbour == aFirst))
-        checkRightLeft(aFirstGray, aFirst, gray.get(), aSecond);
+    const struct
+    {
+        int flag;
+        Side side;
+        const TileLink& opposite;
+    } checks[] = {{1, Side::Top, second.bottom},
+                  {2, Side::Bottom, second.top},
+                  {4, Side::Left, second.right},
+                  {8, Side::Right, second.left}};
+    for (const auto& check : checks) {
+        if (!(aFlags & check.flag))
+            continue;
+        // A side of the second tile that another tile holds takes no link from this one. Free order
+        // searches it all the same: the match may be the true one that a false match came before.
+        const bool mayLink = check.opposite.neighbour == -1 || check.opposite.neighbour == aFirst;
+        if (mayLink || !theUseImagesInOrder.load())
+            checkSide(check.side, aFirstGray, aFirst, gray.get(), aSecond, mayLink);
+    }
     return true;
 }
 
@@ -424,6 +456,7 @@ void SfMosaicMaker::findUnpreparedSquareConnections()
     theGridCols = 0;
     theGridRows = 0;
     theStartTile = -1;
+    theCandidates.clear();
     const int n = theTiles.size();
     qint64 count = 0;
     for (int a = 0; a < n; ++a) {
@@ -453,6 +486,24 @@ void SfMosaicMaker::findUnpreparedSquareConnections()
         }
     }
 
+    analyseFreeLinks();
+    // The links above are first come, first served, as the matching always made them. A picture of
+    // smooth shading can match by chance above the threshold: such a false link may come before the
+    // true one and take its side, or contradict the true ones. When the links form no grid they are
+    // made again from every match found, the best first, each taken only where it agrees with the
+    // places that the better ones gave the tiles already.
+    if (theGridCols.load() <= 0 && relinkBestFirst()) {
+        theFailureCode = NoFailure;
+        analyseFreeLinks();
+    }
+}
+
+void SfMosaicMaker::analyseFreeLinks()
+{
+    theGridCols = 0;
+    theGridRows = 0;
+    theStartTile = -1;
+    const int n = theTiles.size();
     int ones = 0, twos = 0, fours = 0;
     for (TileInfo& tile : theTiles) {
         tile.linkCount = 0;
@@ -472,7 +523,16 @@ void SfMosaicMaker::findUnpreparedSquareConnections()
     const auto noBottom = [](const TileInfo& aTile) { return aTile.bottom.neighbour == -1; };
     const auto noLeft = [](const TileInfo& aTile) { return aTile.left.neighbour == -1; };
     const auto noRight = [](const TileInfo& aTile) { return aTile.right.neighbour == -1; };
-    if (twos == 4) {
+    // Tiles that lie all along one row, or all along one column.
+    int rowTiles = 0, columnTiles = 0;
+    for (const TileInfo& tile : std::as_const(theTiles)) {
+        rowTiles += noTop(tile) && noBottom(tile);
+        columnTiles += noLeft(tile) && noRight(tile);
+    }
+    // A line of N tiles has N - 2 tiles with two links, so a line of six looks like a grid's four
+    // corners by that count alone: a line is recognised before the grid is looked for.
+    const bool line = ones == 2 && (rowTiles == n || columnTiles == n);
+    if (twos == 4 && !line) {
         // A grid of at least 2 x 2: its four corners have two links each.
         int top = 0, bottom = 0, left = 0, right = 0, start = -1;
         for (int i = 0; i < n; ++i) {
@@ -493,11 +553,6 @@ void SfMosaicMaker::findUnpreparedSquareConnections()
         }
     } else if (ones == 2) {
         // A single row or column: its two ends have one link each.
-        int rowTiles = 0, columnTiles = 0;
-        for (const TileInfo& tile : std::as_const(theTiles)) {
-            rowTiles += noTop(tile) && noBottom(tile);
-            columnTiles += noLeft(tile) && noRight(tile);
-        }
         const auto firstWhere = [&](auto aTest) {
             for (int i = 0; i < n; ++i)
                 if (aTest(theTiles[i]))
@@ -527,6 +582,54 @@ void SfMosaicMaker::findUnpreparedSquareConnections()
     } else {
         theFailureCode = FreeNoGrid;
     }
+}
+
+bool SfMosaicMaker::relinkBestFirst()
+{
+    const int n = theTiles.size();
+    if (theCandidates.isEmpty() || n < 2)
+        return false;
+    std::stable_sort(theCandidates.begin(), theCandidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    for (TileInfo& tile : theTiles)
+        tile.top = tile.left = tile.right = tile.bottom = TileLink();
+    // Tiles joined so far: a group each, with places relative to their group.
+    QVector<int> group(n);
+    QVector<QPoint> place(n);
+    for (int i = 0; i < n; ++i)
+        group[i] = i;
+    for (const Candidate& match : std::as_const(theCandidates)) {
+        const TileInfo& first = theTiles[match.first];
+        TileLink& link = linkOf(theTiles[match.first], match.side);
+        TileLink& opposite = linkOf(theTiles[match.second], oppositeOf(match.side));
+        if (link.neighbour != -1 || opposite.neighbour != -1)
+            continue;
+        // Where the match puts the second tile's origin from the first's; it has to lie on the
+        // side the match is for.
+        const QPoint shift = match.band.topLeft() - match.point;
+        if ((match.side == Side::Top && shift.y() >= 0) || (match.side == Side::Bottom && shift.y() <= 0) ||
+            (match.side == Side::Left && shift.x() >= 0) || (match.side == Side::Right && shift.x() <= 0))
+            continue;
+        if (group[match.first] == group[match.second]) {
+            // Both placed already: the match has to agree with their places, to a few pixels.
+            const QPoint error = place[match.second] - place[match.first] - shift;
+            if (std::abs(error.x()) > std::max(4, first.width / 50) ||
+                std::abs(error.y()) > std::max(4, first.height / 50))
+                continue;
+        } else {
+            const int joined = group[match.second];
+            const QPoint move = place[match.first] + shift - place[match.second];
+            for (int i = 0; i < n; ++i) {
+                if (group[i] == joined) {
+                    group[i] = group[match.first];
+                    place[i] += move;
+                }
+            }
+        }
+        link = TileLink{match.second, match.point, match.band, match.score};
+        opposite = TileLink{match.first, match.point, QRect(), match.score};
+    }
+    return true;
 }
 
 // --- layout ---------------------------------------------------------------------------------------

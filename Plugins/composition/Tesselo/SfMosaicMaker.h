@@ -90,7 +90,8 @@ public:
     void setImagesCols(int aValue) { theCols = aValue; }
     void setZScan(bool aValue) { theZScan = aValue; }
     void setSScan(bool aValue) { theZScan = !aValue; }
-    // The depth of a band across the edge, in percent of the tile's width or height.
+    // The smallest overlap of neighbours, in percent of the tile's width or height: how far into
+    // a tile its bands reach.
     void setWidthPattertn(int aPercent) { theBandDepth = float(aPercent) / 100.0f; }
     void setUseImageCrop(bool aValue) { theUseCrop = aValue; }
     void setCropUpperLeftX(int aPercent) { theCropUpperLeftX = aPercent; }
@@ -176,13 +177,33 @@ private:
         Left,
         Right
     };
+    // A match free order found above the threshold, whether or not it became a link.
+    struct Candidate
+    {
+        int first;
+        Side side;
+        int second;
+        QPoint point; // in the second tile, where the first's band was found
+        QRect band;   // in the first tile
+        float score;
+    };
+    static TileLink& linkOf(TileInfo& aTile, Side aSide);
+    static Side oppositeOf(Side aSide);
     // Tile anIndex's file, or null when it does not load.
     std::unique_ptr<VnImage> loadTile(int anIndex);
     // Loads a tile as the first of its comparisons, records its size and makes its grey image.
     // False when the search is to end: broken off, or no grey image (then aFailureCode is set).
     bool openFirstTile(int anIndex, const char* aWhere, int aFailureCode, std::unique_ptr<VnImage>& aTile,
                        std::unique_ptr<VnImage>& aGray);
-    void checkSide(Side aSide, VnImage* aFirstGray, int aFirst, VnImage* aSecondGray, int aSecond);
+    // Searches aFirst's band of aSide in aSecond and records the match: as a link when the links
+    // take it (never when aMayLink is false), in free order also among the candidates.
+    void checkSide(Side aSide, VnImage* aFirstGray, int aFirst, VnImage* aSecondGray, int aSecond,
+                   bool aMayLink = true);
+    // Free order: the grid (or row, or column) that the links form, or the failure code.
+    void analyseFreeLinks();
+    // Free order: makes the links again from the candidates, the best first, each only where it
+    // agrees with the tiles' places that the links taken before give. False without candidates.
+    bool relinkBestFirst();
     // The grey image of a colour tile (null when the conversion failed), its region the whole.
     VnImage* grayOf(const VnImage* aTile, const char* aWhere) const;
     void post(VnImage* anImage, qint64 aFrame, int aTag);
@@ -194,6 +215,9 @@ private:
     // Replaces the mosaic (under theResultLock).
     void setMosaic(VnImage* aMosaic);
     bool isBroken() const { return theBreak.load(); }
+
+    // Every match of the running free-order search (the worker's).
+    QVector<Candidate> theCandidates;
 
     QMutex theMakerLock;
     QMutex* theLoadLock;
@@ -210,7 +234,6 @@ private:
 
     // Matching settings; the dialog sets them between passes.
     std::atomic<float> theBandDepth{0.1f};
-    static constexpr float kBandOffset = 0.01f;
     static constexpr float kBandLength = 0.8f;
     static constexpr float kSearchedPart = 0.95f;
     static constexpr float kScoreThreshold = 0.8f;

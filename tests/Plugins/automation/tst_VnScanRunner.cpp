@@ -213,22 +213,72 @@ TEST_F(ScanRunner, PictureTimeoutIgnoresALatePictureAndYesTakesItAgain)
     expectStopped(scan);
 }
 
-// A report of another command's kind stops the running command's time-out and is otherwise
-// ignored; a picture then is freed.
-TEST_F(ScanRunner, StraySignalsAreIgnored)
+// A report of another command's kind (the stage moved by hand during a picture, a late picture
+// during a move) is ignored and leaves the running command's time-out alone: when its own
+// completion never comes, the time-out still asks. A good picture then is freed.
+TEST_F(ScanRunner, StraySignalsLeaveTheRunningCommandsTimeOut)
 {
-    VnScanHandler& scan = startScan({"XY"});
-    ASSERT_EQ(runnerCurrent(scan), QStringLiteral("MoveXY 0 0"));
-    scan.slotPictureTaken(new VnImage(5, 3, 3), true);
-    scan.slotPictureTaken(nullptr, false);
-    scan.slotZMoveFinished(0.0);
-    scan.slotShutterMoveFinished(0, true);
-    scan.slotExposureSetReady(8.0);
-    EXPECT_EQ(runnerCurrent(scan), QStringLiteral("MoveXY 0 0"));
-    theClock->advance(20000);
-    EXPECT_TRUE(thePrompt.theAsked.isEmpty());
-    thePanel->thePbRun->click();
-    expectStopped(scan);
+    const QString noPicture =
+        QStringLiteral("Timeout|Command: 'Snapshot' hasn't been completed in time.\nRepeat the command?");
+    struct Case
+    {
+        const char* name;
+        QStringList groups;
+        std::function<void(VnScanHandler&)> stray;
+        const char* current;
+        int ms;
+        QString question;
+    };
+    const Case cases[] = {
+        {"a stage arrival during a picture",
+         {"XY"},
+         [](VnScanHandler& aScan) { aScan.slotXYMoveFinished(0.0, 0.0); },
+         "Snapshot 0 0 -1 -100",
+         3000,
+         noPicture},
+        {"a focus arrival during a picture",
+         {"Z"},
+         [](VnScanHandler& aScan) { aScan.slotZMoveFinished(0.0); },
+         "Snapshot 0 0 -1 -100",
+         3000,
+         noPicture},
+        {"a shutter and an exposure report during a picture",
+         {"XY"},
+         [](VnScanHandler& aScan) {
+             aScan.slotShutterMoveFinished(0, true);
+             aScan.slotExposureSetReady(8.0);
+         },
+         "Snapshot 0 0 -1 -100",
+         3000,
+         noPicture},
+        {"a late picture during a move",
+         {"XY"},
+         [](VnScanHandler& aScan) { aScan.slotPictureTaken(new VnImage(5, 3, 3), true); },
+         "MoveXY 0 0",
+         10000,
+         QStringLiteral("Timeout|Command: 'MoveXY' hasn't been completed in time.\nRepeat the command?")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VnScanHandler& scan = startScan(c.groups);
+        // The first command arrives; the case's command is then current with its time-out running.
+        if (runnerCurrent(scan) != QString::fromLatin1(c.current)) {
+            if (c.groups.contains(QStringLiteral("XY")))
+                scan.slotXYMoveFinished(0.0, 0.0);
+            else
+                scan.slotZMoveFinished(0.0);
+        }
+        ASSERT_EQ(runnerCurrent(scan), QString::fromLatin1(c.current));
+        theClock->advance(c.ms / 2);
+        c.stray(scan);
+        EXPECT_EQ(runnerCurrent(scan), QString::fromLatin1(c.current));
+        EXPECT_TRUE(thePrompt.theAsked.isEmpty());
+        thePrompt.theAnswers = {QMessageBox::Cancel};
+        theClock->advance(c.ms - c.ms / 2);
+        EXPECT_EQ(thePrompt.theAsked, QStringList{c.question});
+        expectStopped(scan);
+        thePanel.reset();
+    }
 }
 
 // A refused start asks "Error"; a refused repeat asks again; Cancel ends the scan.
@@ -243,8 +293,8 @@ TEST_F(ScanRunner, RefusedStartsAskUntilCancelled)
     DeviceFixtures::standPlugin()->setRefusesMoves(false);
 }
 
-// Yes at a picture question whose repeat the camera refuses asks "Error" instead of waiting for
-// nothing; No ends the scan.
+// A picture that failed is asked about whatever command runs, a snapshot or another; No ends the
+// scan.
 TEST_F(ScanRunner, PictureFailuresAskAndNoEndsTheScan)
 {
     const QString unread =
@@ -262,15 +312,36 @@ TEST_F(ScanRunner, PictureFailuresAskAndNoEndsTheScan)
         {"nothing read", [] { return nullptr; }, true, unread},
         {"a picture without pixels", [] { return new VnImage(); }, true, unread},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        VnScanHandler& scan = startScan({});
-        thePrompt.theAnswers = {QMessageBox::No};
-        scan.slotPictureTaken(c.picture(), c.formatKnown);
-        EXPECT_EQ(thePrompt.theAsked, QStringList{c.question});
-        expectStopped(scan);
-        thePanel.reset();
-    }
+    for (const Case& c : cases)
+        for (const bool duringMove : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (duringMove ? ", during a move" : ", during a snapshot"));
+            VnScanHandler& scan = startScan(duringMove ? QStringList{QStringLiteral("XY")} : QStringList());
+            thePrompt.theAnswers = {QMessageBox::No};
+            scan.slotPictureTaken(c.picture(), c.formatKnown);
+            EXPECT_EQ(thePrompt.theAsked, QStringList{c.question});
+            expectStopped(scan);
+            thePanel.reset();
+        }
+}
+
+// Yes at a picture question starts the running command again. A report arriving while the
+// question is open is ignored: the answer applies to the command it was asked about.
+TEST_F(ScanRunner, YesAtAPictureQuestionDuringAMoveRepeatsTheMove)
+{
+    VnScanHandler& scan = startScan({"XY"});
+    VnTestStandControl* stand = DeviceFixtures::standPlugin();
+    stand->takeMoves();
+    thePrompt.theWhileAsking = [&scan] { scan.slotXYMoveFinished(0.0, 0.0); };
+    thePrompt.theAnswers = {QMessageBox::Yes};
+    scan.slotPictureTaken(nullptr, true);
+    EXPECT_EQ(thePrompt.theAsked.size(), 1);
+    EXPECT_EQ(runnerCurrent(scan), QStringLiteral("MoveXY 0 0"));
+    EXPECT_EQ(stand->takeMoves().size(), 1);
+    // The repeated move's own arrival goes on with the picture.
+    scan.slotXYMoveFinished(0.0, 0.0);
+    EXPECT_EQ(runnerCurrent(scan), QStringLiteral("Snapshot 0 0 -1 -100"));
+    thePanel->thePbRun->click();
+    expectStopped(scan);
 }
 
 TEST_F(ScanRunner, WithoutACameraNothingRuns)

@@ -43,6 +43,28 @@ public:
     QList<QStringList> theFileLists;
 };
 
+// The dialog whose tone mappings can be held: the maker's pass reads the saturation first, and a
+// held pass has read it and waits, as a pass busy with its tone mapping would.
+class HoldingHDRIDialog : public SfGuiHDRIDialog
+{
+public:
+    using SfGuiHDRIDialog::SfGuiHDRIDialog;
+    double getSaturation() const override
+    {
+        const double value = SfGuiHDRIDialog::getSaturation();
+        theSaturationRead = value;
+        if (theHold) {
+            ++theHeld;
+            theRelease.acquire();
+        }
+        return value;
+    }
+    mutable std::atomic<double> theSaturationRead{-100.0};
+    std::atomic<bool> theHold{false};
+    mutable std::atomic<int> theHeld{0};
+    mutable QSemaphore theRelease;
+};
+
 const QString threeFileWarning = "Warning|Only 3 images should be on the list.\n-2 EV \\0 EV \\+2 EV are expected.\n"
                                  "Order on the list is meaningless.";
 const QStringList bracket = {"/x/a 640x480", "/x/k 640x480", "/x/t 640x480"};
@@ -61,14 +83,16 @@ protected:
     {
         KernelFixtures::resetKernel();
         VnAppSettings::theLastImageDirectory = "/start";
-        dialog = std::make_unique<SfGuiHDRIDialog>(nullptr,
-                                                   [this](const QString& aPath, VnAppError&) { return load(aPath); });
+        dialog = std::make_unique<HoldingHDRIDialog>(nullptr,
+                                                     [this](const QString& aPath, VnAppError&) { return load(aPath); });
         dialog->show();
     }
     void TearDown() override
     {
         gate = Open;
         held.release(100);
+        dialog->theHold = false;
+        dialog->theRelease.release(100);
         dialog.reset();
         VnAppSettings::theLastImageDirectory.clear();
     }
@@ -133,7 +157,7 @@ protected:
     std::atomic<int> gate{Open};
     std::atomic<int> holding{0};
     QSemaphore held;
-    std::unique_ptr<SfGuiHDRIDialog> dialog;
+    std::unique_ptr<HoldingHDRIDialog> dialog;
 };
 
 TEST_F(HDRIDialogFixture, AddedFilesGetTheirOwnThumbnailsAndOneToneMappedPreview)
@@ -187,6 +211,33 @@ TEST_F(HDRIDialogFixture, ASettingChangeToneMapsThePreparedCopiesAgainWithoutRea
         ASSERT_TRUE(waitFor([&] { return showsPicture() && preview() != before; }));
     }
     EXPECT_EQ(loads.load(), loadsBefore);
+}
+
+// A change that comes while a preview pass runs is not lost: when the pass ends, the preview is
+// made again with the latest values.
+TEST_F(HDRIDialogFixture, ASettingChangedDuringAPassIsPreviewedWhenThePassEnds)
+{
+    addBracket();
+    dialog->theHold = true;
+    dialog->theSlSaturation->setValue(10);
+    ASSERT_TRUE(waitFor([&] { return dialog->theHeld.load() == 1; }));
+    EXPECT_EQ(dialog->theSaturationRead.load(), 1.0);
+    dialog->theHold = false;
+    dialog->theSlSaturation->setValue(-20);
+    EXPECT_EQ(dialog->theLbSaturation->text(), "-2.0");
+    dialog->theRelease.release();
+    ASSERT_TRUE(waitFor(
+        [&] { return dialog->theSaturationRead.load() == -2.0 && !dialog->hdriMaker()->hasWork() && showsPicture(); }));
+    QCoreApplication::sendPostedEvents(dialog.get());
+    const QImage shown = preview();
+
+    // The same settings reached without a pass in the way give the same picture.
+    dialog->theSlSaturation->setValue(0);
+    ASSERT_TRUE(waitFor([&] { return showsPicture() && preview() != shown && !dialog->hdriMaker()->hasWork(); }));
+    dialog->theSlSaturation->setValue(-20);
+    ASSERT_TRUE(waitFor([&] { return showsPicture() && !dialog->hdriMaker()->hasWork(); }));
+    QCoreApplication::sendPostedEvents(dialog.get());
+    EXPECT_EQ(preview(), shown);
 }
 
 TEST_F(HDRIDialogFixture, AFourthFileIsWarnedAboutAndTheShownPreviewStays)

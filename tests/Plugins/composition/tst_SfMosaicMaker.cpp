@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -250,6 +251,124 @@ TEST(MosaicGroundTruth, TilesCutFromTheSpecimenArePlacedWhereTheyCameFrom)
     }
 }
 
+// Shading in long waves: smooth enough that bands also match where they were not cut, some above
+// the threshold (as large stained areas do at a low magnification).
+VnImage wavesPicture(int aWidth, int aHeight)
+{
+    VnImage picture(aWidth, aHeight, 3, nullptr, 4);
+    for (int y = 0; y < aHeight; ++y)
+        for (int x = 0; x < aWidth; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double v = 128 + 50 * std::sin(x / 23.0 + c) * std::cos(y / 31.0 - c) +
+                                 40 * std::sin((x + 2 * y) / 47.0 + 0.7 * c);
+                picture.getData()[y * picture.getStep() + x * 3 + c] = uchar(std::clamp(int(v), 0, 255));
+            }
+    return picture;
+}
+
+// A 2 x 2 set whose neighbours overlap by 22 % across and 29 % down: both orders find the tiles
+// where they were cut, with the overlap given as the smallest of them or less, as the dialog asks.
+// Also on smooth shading, where free order meets false matches above the threshold that come
+// before the true ones or contradict them.
+TEST(MosaicGroundTruth, ATwoByTwoSetStitchesInEitherOrder)
+{
+    const VnImage specimen = specimenPicture(340, 260), waves = wavesPicture(340, 260);
+    const QPoint cut[4] = {{10, 10}, {150, 10}, {10, 110}, {150, 110}}; // tiles of 180 x 140
+    const struct Case
+    {
+        const char* name;
+        const VnImage* picture;
+        int overlap;
+    } cases[] = {{"specimen, 10 %", &specimen, 10},
+                 {"specimen, 20 %", &specimen, 20},
+                 {"specimen, 22 %", &specimen, 22},
+                 {"waves, 10 %", &waves, 10},
+                 {"waves, 22 %", &waves, 22}};
+    for (const Case& c : cases) {
+        TileStore store;
+        QStringList files;
+        for (const QPoint& at : cut) {
+            files << QStringLiteral("tile %1").arg(files.size());
+            store.add(files.last(), cutTile(*c.picture, at.x(), at.y(), 180, 140, false, 0));
+        }
+        for (const bool inOrder : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (inOrder ? ", preordered" : ", free order"));
+            Receiver receiver;
+            QMutex load;
+            MakerProbe maker(&receiver, &load, store.loader());
+            setGrid(maker, inOrder, 2, 2);
+            maker.setWidthPattertn(c.overlap);
+            runPass(maker, receiver, files);
+            ASSERT_EQ(maker.getFailureCode(), 0);
+            EXPECT_EQ(maker.getGridColumns(), 2);
+            EXPECT_EQ(maker.getGridRows(), 2);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(QPoint(maker.theTiles[i].x, maker.theTiles[i].y), cut[i] - cut[0]) << i;
+            EXPECT_EQ(maker.getMosaicImageWidth(), 320);
+            EXPECT_EQ(maker.getMosaicImageHeight(), 240);
+        }
+    }
+}
+
+// A picture of grain everywhere (random levels, softened), where no band matches but its own place.
+VnImage grainPicture(int aWidth, int aHeight)
+{
+    VnImage picture(aWidth, aHeight, 3, nullptr, 4);
+    unsigned state = 7;
+    std::vector<int> levels(size_t(aWidth) * aHeight);
+    for (int& level : levels) {
+        state = state * 1664525u + 1013904223u;
+        level = int(state >> 24);
+    }
+    for (int y = 0; y < aHeight; ++y)
+        for (int x = 0; x < aWidth; ++x) {
+            const int right = std::min(x + 1, aWidth - 1), below = std::min(y + 1, aHeight - 1);
+            const int v = (levels[y * aWidth + x] + levels[y * aWidth + right] + levels[below * aWidth + x] +
+                           levels[below * aWidth + right]) /
+                          4;
+            for (int c = 0; c < 3; ++c)
+                picture.getData()[y * picture.getStep() + x * 3 + c] = uchar(v);
+        }
+    return picture;
+}
+
+// In free order a line is found whatever its length, also six tiles, whose four inner tiles have
+// two links each as a grid's four corners do.
+TEST(MosaicGroundTruth, FreeOrderStitchesLinesOfEveryLengthInRowsAndColumns)
+{
+    const VnImage specimen = grainPicture(800, 620);
+    for (const bool row : {true, false})
+        for (int n = 2; n <= 8; ++n) {
+            SCOPED_TRACE(std::string(row ? "row of " : "column of ") + std::to_string(n));
+            TileStore store;
+            QStringList files;
+            std::vector<QPoint> truth; // in list order, which runs backwards
+            for (int i = n - 1; i >= 0; --i) {
+                // A few pixels off the line, different for every tile.
+                const int across = (i * 5) % 7 - 3;
+                const QPoint at = row ? QPoint(10 + i * kStepX, 10 + across) : QPoint(10 + across, 10 + i * kStepY);
+                files << QStringLiteral("tile %1").arg(i);
+                store.add(files.last(), cutTile(specimen, at.x(), at.y(), kTileW, kTileH, false, unsigned(i)));
+                truth.push_back(at);
+            }
+            Receiver receiver;
+            QMutex load;
+            MakerProbe maker(&receiver, &load, store.loader());
+            setGrid(maker, false, 0, 0);
+            runPass(maker, receiver, files);
+
+            ASSERT_EQ(maker.getFailureCode(), 0);
+            EXPECT_EQ(maker.getGridColumns(), row ? n : 1);
+            EXPECT_EQ(maker.getGridRows(), row ? 1 : n);
+            const QPoint origin(
+                std::min_element(truth.begin(), truth.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); })->x(),
+                std::min_element(truth.begin(), truth.end(), [](QPoint a, QPoint b) { return a.y() < b.y(); })->y());
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(QPoint(maker.theTiles[i].x, maker.theTiles[i].y), truth[i] - origin) << i;
+            EXPECT_TRUE(maker.checkMosaicImage());
+        }
+}
+
 // Tiles "a" and "b" of 100 x 80, side by side: "b" 70 pixels right of "a" and 3 lower.
 void addRowOfTwo(TileStore& aStore, const VnImage& aSpecimen)
 {
@@ -362,8 +481,9 @@ TEST(MosaicLinks, ScoresDecideWhichMatchesAreTakenAndNoScoredLinkIsOverwritten)
         EXPECT_EQ(maker.theTiles[1].left.neighbour == 0, c.taken);
         if (c.taken) {
             EXPECT_EQ(maker.theTiles[0].right.score, c.found);
-            // Single precision, truncated: 40 (1 - 0.8) / 2 gives 3.9999998, so the band starts at row 3.
-            EXPECT_EQ(maker.theTiles[0].right.band, QRect(44, 3, 5, 32));
+            // The last tenth of the width, up to the edge. Single precision, truncated: 40 (1 - 0.8) / 2
+            // gives 3.9999998, so the band starts at row 3.
+            EXPECT_EQ(maker.theTiles[0].right.band, QRect(45, 3, 5, 32));
             EXPECT_TRUE(maker.theTiles[1].left.band.isNull());
             EXPECT_EQ(maker.theTiles[1].left.matchPoint, QPoint(7, 3));
         } else {

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsItem>
 #include <QImage>
 #include <QScopeGuard>
 #include <QWidget>
@@ -532,6 +533,53 @@ TEST_F(DocumentTest, CapturedPictureBecomesTheUnsavedDocumentImage)
     EXPECT_EQ(theStack.count(), commands);
     EXPECT_EQ(kd()->getImage(), captured);
     VnMainWidget::set(nullptr);
+}
+
+// A tool whose objects go in pairs: removing one takes its partner with it, as removing an
+// animation path takes the object it follows (and removing that object, its path).
+class PairedTool : public VnScManipulator
+{
+public:
+    void removeScObject(VnScObject* anObject) override
+    {
+        theRemoved << anObject->getName();
+        const int at = int(theItems.indexOf(static_cast<DocTest::RectItem*>(anObject)));
+        if (at < 0)
+            return;
+        // Pairs are neighbours in the list: 0 and 1, 2 and 3, ...
+        DocTest::RectItem* partner = theItems.at(at ^ 1);
+        theItems.removeOne(static_cast<DocTest::RectItem*>(anObject));
+        theItems.removeOne(partner);
+        delete anObject;
+        delete partner;
+    }
+    QList<DocTest::RectItem*> theItems;
+    QStringList theRemoved;
+};
+
+// The clean state removes every object through its tool while removals take others with them: an
+// item already gone is never touched again.
+TEST_F(DocumentTest, CleanStateTouchesNoObjectThatAnotherRemovalTookAlong)
+{
+    install(makeImage(6, 4, Qt::gray));
+    PairedTool tool;
+    // Each pair's follower lies under its leader: the canvas lists it after the leader, so it is
+    // still in the list the clearing walks when the leader's removal takes it away.
+    for (const QString& pair : {QStringLiteral("a"), QStringLiteral("b")}) {
+        for (const bool leader : {true, false}) {
+            auto* item = new DocTest::RectItem(&tool, QRect(0, 0, 2, 2), Qt::red, pair + (leader ? "1" : "2"));
+            item->setZ(leader ? 2.0 : 1.0);
+            item->show();
+            tool.theItems << item;
+        }
+    }
+    theDoc->setCapturedPhoto(makeImage(5, 5, Qt::white), 1.0, "Captured");
+    EXPECT_TRUE(tool.theItems.isEmpty());
+    QStringList removed = tool.theRemoved;
+    removed.sort();
+    EXPECT_EQ(removed, QStringList({"a1", "b1"}));
+    for (QGraphicsItem* item : theDoc->getCanvas()->items())
+        EXPECT_LE(item->type(), 1025);
 }
 
 TEST_F(DocumentTest, ExtensionQueriesAddToTheImagesEntry)
