@@ -2,6 +2,7 @@
 
 #include "VnAppError.h"
 #include "VnAppSettings.h"
+#include "VnXmlDepth.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QXmlStreamReader>
 
 namespace {
 const QString MODEL = QStringLiteral("Model");
@@ -22,23 +22,6 @@ QString domErrorLine(const QString& aPrefix, qint64 aLine, const QString& aMessa
     return aPrefix + QString::number(aLine) + QStringLiteral(" :") + aMessage;
 }
 
-// Nesting that no settings file needs would make writing the document back recurse without
-// bound; such a file is damaged. Returns the line of the first element too deep, 0 when none is.
-qint64 lineOfExcessDepth(const QString& aText, int aMaxDepth)
-{
-    QXmlStreamReader reader(aText);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (++depth > aMaxDepth)
-                return reader.lineNumber();
-        } else if (token == QXmlStreamReader::EndElement) {
-            --depth;
-        }
-    }
-    return 0; // a syntax error is left to the DOM parser, which reports it in its own words
-}
 } // namespace
 
 VnCameraSettingsFile::VnCameraSettingsFile(const QString& aPath, const QString& aVendor,
@@ -77,7 +60,7 @@ bool VnCameraSettingsFile::load(QDomDocument& aDocument, const QString& anOpenFa
         return false;
     }
     const QString text = QString::fromUtf8(bytes);
-    if (const qint64 line = lineOfExcessDepth(text, MaxDepth)) {
+    if (const qint64 line = VnXmlDepth::lineTooDeep(text, MaxDepth)) {
         VnAppError::logError(
             domErrorLine(theTexts.domError, line, QStringLiteral("elements nested deeper than %1").arg(MaxDepth)));
         return false;

@@ -6,6 +6,7 @@
 #include "VnKernelObjectData.h"
 #include "VnSFKernelCommands.h"
 #include "VnSFKernelData.h"
+#include "VnXmlDepth.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -14,7 +15,6 @@
 #include <QStringDecoder>
 #include <QUndoStack>
 #include <QVector>
-#include <QXmlStreamReader>
 
 #include <FreeImage.h>
 
@@ -134,19 +134,8 @@ QString VnImageMetadata::code()
 QDomDocument VnImageMetadata::parse(const QString& aText)
 {
     QDomDocument doc(DOC_TYPE);
-    if (aText.isEmpty())
+    if (aText.isEmpty() || !VnXmlDepth::isWithin(aText, MaxDepth))
         return doc;
-    // A packet nested many thousands deep takes the DOM parser seconds to minutes, on the GUI
-    // thread: the depth is measured first by a reader that costs nothing per level.
-    QXmlStreamReader scan(aText);
-    int depth = 0;
-    while (!scan.atEnd()) {
-        const QXmlStreamReader::TokenType token = scan.readNext();
-        if (token == QXmlStreamReader::StartElement && ++depth > MaxDepth)
-            return QDomDocument(DOC_TYPE);
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
-    }
     // Whatever the parser built of a damaged text is read as far as it goes.
     doc.setContent(aText);
     return doc;

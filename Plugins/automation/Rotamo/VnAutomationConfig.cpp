@@ -1,5 +1,7 @@
 #include "VnAutomationConfig.h"
 
+#include "VnXmlDepth.h"
+
 #include <QDomDocument>
 #include <QDomElement>
 #include <QStringDecoder>
@@ -117,7 +119,7 @@ bool VnAutomationConfig::fromXml(const QByteArray& aText, VnAutomationConfig& aC
     if (utf8.hasError())
         text = QString::fromLatin1(aText);
     QDomDocument doc;
-    if (!doc.setContent(text))
+    if (!VnXmlDepth::isWithin(text, kMaxDepth) || !doc.setContent(text))
         return false;
     const QDomElement root = doc.documentElement();
     const QDomElement devices = root.firstChildElement(QStringLiteral("Devices"));

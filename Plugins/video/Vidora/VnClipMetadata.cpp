@@ -4,13 +4,13 @@
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
 #include "VnScEditor.h"
+#include "VnXmlDepth.h"
 
 #include <QCoreApplication>
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -51,18 +51,7 @@ VnClipMetadata::ReadResult VnClipMetadata::readFile(const QString& aPath, QStrin
 bool VnClipMetadata::parse(const QString& aText, QDomDocument& aDocument)
 {
     aDocument.clear();
-    // The document tree is built and torn down recursively: deep nesting is refused before it is
-    // built.
-    QXmlStreamReader scan(aText);
-    int depth = 0;
-    while (!scan.atEnd()) {
-        const QXmlStreamReader::TokenType token = scan.readNext();
-        if (token == QXmlStreamReader::StartElement && ++depth > kMaxDepth)
-            return false;
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
-    }
-    if (scan.hasError())
+    if (!VnXmlDepth::isWithin(aText, kMaxDepth))
         return false;
     if (!aDocument.setContent(aText)) {
         aDocument.clear();

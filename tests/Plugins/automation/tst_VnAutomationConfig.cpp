@@ -143,16 +143,21 @@ TEST(AutomationConfigFile, CountsAreHeldToTheScanTabsRanges)
     }
 }
 
-TEST(AutomationConfigFile, TextWithoutDevicesIsRefusedAndChangesNothing)
+TEST(AutomationConfigFile, TextThatIsNoSetUpIsRefusedAndChangesNothing)
 {
     const QByteArray tooLarge =
         "<Automation_config><Devices/>" + QByteArray(VnAutomationConfig::kMaxFileSize, ' ') + "</Automation_config>";
+    // One level deeper than any file may nest, below the elements the reader looks at.
+    const int below = VnAutomationConfig::kMaxDepth;
+    const QByteArray tooDeep = "<Automation_config><Devices/>" + QByteArray("<x>").repeated(below) +
+                               QByteArray("</x>").repeated(below) + "</Automation_config>";
     const QByteArray cases[] = {"",
                                 "not xml at all",
                                 "<Automation_config><Scan/></Automation_config>",
                                 "<Automation_config><Devices>",
                                 "<Devices/>",
-                                tooLarge};
+                                tooLarge,
+                                tooDeep};
     for (const QByteArray& text : cases) {
         SCOPED_TRACE(text.left(60).toStdString());
         VnAutomationConfig read = configTestEveryValue();
