@@ -9,6 +9,14 @@ VnCalibData::VnCalibData(double aScale, const QString& aUnit, double aFrameWidth
 
 bool VnCalibData::isStorable(const QString& aName, const QString& aUnit, const QString& anOperation)
 {
+    if (aName.size() > kMaxTextLength || aUnit.size() > kMaxTextLength) {
+        // Built to be logged; the texts themselves are too long for a log line.
+        VnAppError(VnAppError::CatGeneral, 0, 0, nullptr, anOperation, QStringLiteral("VnCalibData"),
+                   QStringLiteral("Calibration \"%1...\" has a name or unit longer than %2 characters and is not kept.")
+                       .arg(aName.left(40))
+                       .arg(kMaxTextLength));
+        return false;
+    }
     auto separated = [](const QString& aText) {
         return aText.contains(QLatin1Char(';')) || aText.contains(QLatin1Char('/'));
     };

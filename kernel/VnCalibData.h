@@ -11,9 +11,14 @@ public:
 
     bool operator==(const VnCalibData& anOther) const = default;
 
+    // The longest name or unit a calibration may have: the list and every measurement's label show
+    // them whole.
+    static constexpr int kMaxTextLength = 128;
+
     // Whether a calibration of this name and unit can be kept: the stored calibration table
     // separates its fields by ";" and its entries by "/", so a name or unit holding either would
-    // come back as other calibrations at the next start. A refusal is logged for anOperation.
+    // come back as other calibrations at the next start; neither may be longer than
+    // kMaxTextLength. A refusal is logged for anOperation.
     static bool isStorable(const QString& aName, const QString& aUnit, const QString& anOperation);
 
     double theScale;

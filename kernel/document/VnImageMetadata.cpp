@@ -134,11 +134,20 @@ QString VnImageMetadata::code()
 QDomDocument VnImageMetadata::parse(const QString& aText)
 {
     QDomDocument doc(DOC_TYPE);
-    if (aText.isEmpty() || !VnXmlDepth::isWithin(aText, MaxDepth))
+    if (aText.isEmpty() || aText.size() > MaxBytes || !VnXmlDepth::isWithin(aText, MaxDepth))
         return doc;
     // Whatever the parser built of a damaged text is read as far as it goes.
     doc.setContent(aText);
+    if (!hasStorableNames(doc))
+        return QDomDocument(DOC_TYPE);
     return doc;
+}
+
+bool VnImageMetadata::hasStorableNames(const QDomDocument& aDocument)
+{
+    const QDomElement common = aDocument.documentElement().firstChildElement(COMMON);
+    return common.attribute(CALIBRATION).size() <= VnCalibData::kMaxTextLength &&
+           common.attribute(UNIT).size() <= VnCalibData::kMaxTextLength;
 }
 
 void VnImageMetadata::decode(const QString& aText, QUndoStack* aStack)
@@ -239,7 +248,8 @@ QString VnImageMetadata::find(FIBITMAP* aBitmap)
         FreeImage_GetTagType(tag) != FIDT_ASCII || FreeImage_GetTagCount(tag) == 0)
         return QString();
     const char* value = static_cast<const char*>(FreeImage_GetTagValue(tag));
-    if (!value)
+    // Refused before a copy is made: the file decides the tag's length.
+    if (!value || FreeImage_GetTagLength(tag) > DWORD(MaxBytes) + 1)
         return QString();
     return fromBytes(QByteArray(value, qsizetype(qstrnlen(value, FreeImage_GetTagLength(tag)))));
 }

@@ -43,8 +43,13 @@ VnClipMetadata::ReadResult VnClipMetadata::readFile(const QString& aPath, QStrin
     const QByteArray bytes = file.read(kMaxFileSize + 1);
     if (bytes.size() > kMaxFileSize)
         return TooLarge;
-    aText = VnImageMetadata::fromBytes(bytes);
-    parse(aText, aDocument);
+    const QString text = VnImageMetadata::fromBytes(bytes);
+    parse(text, aDocument);
+    if (!VnImageMetadata::hasStorableNames(aDocument)) {
+        aDocument.clear();
+        return NameTooLong;
+    }
+    aText = text;
     return Read;
 }
 

@@ -21,18 +21,23 @@ class QUndoStack;
 class VnClipMetadata
 {
 public:
-    static constexpr qint64 kMaxFileSize = qint64(64) << 20;
+    // Key frames of a few objects tracked through an hour of clip take a few megabytes; a larger
+    // file would keep the GUI thread building its document for minutes.
+    static constexpr qint64 kMaxFileSize = qint64(8) << 20;
     static constexpr int kMaxDepth = 64;
 
     enum ReadResult
     {
         Read,
         CannotOpen,
-        TooLarge
+        TooLarge,
+        // The calibration's name or unit is longer than a calibration's may be.
+        NameTooLong
     };
 
     // Reads a metadata file: its text (UTF-8, else Latin-1) in aText and the document parsed from it
-    // in aDocument (empty when the text is not well-formed XML or nests deeper than kMaxDepth).
+    // in aDocument (empty when the text is not well-formed XML or nests deeper than kMaxDepth). A
+    // refused file leaves both empty.
     static ReadResult readFile(const QString& aPath, QString& aText, QDomDocument& aDocument);
     // The parsing step of readFile; false (with an empty document) for a text it refuses.
     static bool parse(const QString& aText, QDomDocument& aDocument);

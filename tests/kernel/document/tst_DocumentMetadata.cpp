@@ -302,6 +302,46 @@ TEST_F(DocumentTest, OverDeepPacketIsIgnoredWhole)
     }
 }
 
+TEST_F(DocumentTest, PacketTooLargeOrNamingAnOverlongCalibrationIsIgnoredWhole)
+{
+    const QString filter = R"(<Objects><Family Type="2002"><Object index="4" anim="0"/></Family></Objects>)";
+    auto common = [](const QString& aName, const QString& aUnit) {
+        return QStringLiteral(R"(<Common Zoom="2" Calibration="%1" CalibFrW="3" Unit="%2"/>)").arg(aName, aUnit);
+    };
+    const QString longest(VnCalibData::kMaxTextLength, 'n');
+    const QString tooLong(VnCalibData::kMaxTextLength + 1, 'n');
+    const QString small = packet(common("Cal", "mm") + filter);
+    struct Case
+    {
+        const char* what;
+        QString text;
+        bool applied;
+    } cases[] = {
+        {"name and unit as long as allowed", packet(common(longest, longest) + filter), true},
+        {"name too long", packet(common(tooLong, "mm") + filter), false},
+        {"unit too long", packet(common("Cal", tooLong) + filter), false},
+        {"text longer than allowed", small + QString(VnImageMetadata::MaxBytes + 1 - small.size(), ' '), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KernelFixtures::resetKernel();
+        EXPECT_EQ(VnImageMetadata::hasFilters(c.text), c.applied);
+        VnImageMetadata::decode(c.text, &theStack);
+        EXPECT_EQ(kd()->getCurrentZoom(), c.applied ? 2.0 : 1.0);
+        EXPECT_EQ(kd()->getCalibrations().size(), c.applied ? 1 : 0);
+    }
+
+    // In a file, a packet too large is not even copied out of the bitmap; the image opens.
+    install(makeImage(6, 4, Qt::gray));
+    const QByteArray bytes = (small + QString(VnImageMetadata::MaxBytes + 1 - small.size(), ' ')).toUtf8();
+    const QString file = path("large-packet.tif");
+    ASSERT_TRUE(writeFile(file, 6, 4, packetGradient, &bytes));
+    ASSERT_TRUE(request(file));
+    EXPECT_EQ(kd()->getImage()->getWidth(), 6);
+    EXPECT_TRUE(chain().isEmpty());
+    EXPECT_TRUE(kd()->getCalibrations().isEmpty());
+}
+
 TEST_F(DocumentTest, FamiliesThatNameNoUsableTypeCreateNothing)
 {
     install(makeImage(6, 4, Qt::gray));

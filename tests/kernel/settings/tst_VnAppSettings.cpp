@@ -159,6 +159,11 @@ TEST(AppSettings, CalibrationText)
           {"4x", VnCalibData(2, "mm/s")},
           {"ok", VnCalibData(3, "mm")}},
          "ok;mm;3;0/"},
+        {"names and units longer than a calibration's are left out",
+         {{QString(VnCalibData::kMaxTextLength + 1, 'n'), VnCalibData(1, "mm")},
+          {"4x", VnCalibData(2, QString(VnCalibData::kMaxTextLength + 1, 'u'))},
+          {"ok", VnCalibData(3, "mm")}},
+         "ok;mm;3;0/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -520,6 +520,22 @@ TEST_F(MovieControlTest, MetadataThatCannotBeReadIsReported)
         {writeMetadata("deep.tdmx", QByteArray("<a>").repeated(200) + QByteArray("</a>").repeated(200)),
          "File not found",
          {"setMovieFile(,false)"}},
+        // Larger than any clip's key frames need, or naming a calibration no calibration can have:
+        // refused before a clip is opened.
+        {writeMetadata("large.tdmx", "<Tavrel_data><Common Media=\"x.avi\" Zoom=\"2\"/></Tavrel_data>" +
+                                         QByteArray(VnClipMetadata::kMaxFileSize, ' ')),
+         "File too large.",
+         {}},
+        {writeMetadata("name.tdmx", "<Tavrel_data><Common Media=\"x.avi\" Zoom=\"2\" Calibration=\"" +
+                                        QByteArray(VnCalibData::kMaxTextLength + 1, 'n') +
+                                        "\" Unit=\"um\" CalibFrW=\"645\"/></Tavrel_data>"),
+         "Calibration name or unit too long.",
+         {}},
+        {writeMetadata("unit.tdmx", "<Tavrel_data><Common Media=\"x.avi\" Calibration=\"10x\" Unit=\"" +
+                                        QByteArray(VnCalibData::kMaxTextLength + 1, 'u') +
+                                        "\" CalibFrW=\"645\"/></Tavrel_data>"),
+         "Calibration name or unit too long.",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.theFile.toStdString());
