@@ -2,6 +2,8 @@
 
 #include "VnAppError.h"
 
+#include <cmath>
+
 VnCalibData::VnCalibData(double aScale, const QString& aUnit, double aFrameWidth)
     : theScale(aScale), theUnit(aUnit), theFrameWidth(aFrameWidth)
 {
@@ -27,4 +29,9 @@ bool VnCalibData::isStorable(const QString& aName, const QString& aUnit, const Q
         VnAppError::CatGeneral, 0, 0, nullptr, anOperation, QStringLiteral("VnCalibData"),
         QStringLiteral("Calibration \"%1\" with unit \"%2\" holds \";\" or \"/\" and is not kept.").arg(aName, aUnit));
     return false;
+}
+
+double VnCalibData::checkedScale(double aScale)
+{
+    return std::isfinite(aScale) && aScale > 0.0 && aScale <= kMaxScale ? aScale : 0.0;
 }

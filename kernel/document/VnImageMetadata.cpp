@@ -6,6 +6,7 @@
 #include "VnKernelObjectData.h"
 #include "VnSFKernelCommands.h"
 #include "VnSFKernelData.h"
+#include "VnScEditor.h"
 #include "VnXmlDepth.h"
 
 #include <QCoreApplication>
@@ -38,14 +39,6 @@ const char* const TAG_KEY = "XMLPacket";
 QString tr(const char* aText)
 {
     return QCoreApplication::translate("VnPhotoEditor", aText);
-}
-
-// "nan" and "inf" read as numbers, but no zoom or scale can be one of them.
-double toDouble(const QString& aText, double aDefault)
-{
-    bool ok = false;
-    const double value = aText.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : aDefault;
 }
 
 // Same name, same unit, and the same value in whole thousandths (truncated): the written number
@@ -150,6 +143,20 @@ bool VnImageMetadata::hasStorableNames(const QDomDocument& aDocument)
            common.attribute(UNIT).size() <= VnCalibData::kMaxTextLength;
 }
 
+double VnImageMetadata::checkedZoom(const QString& aText)
+{
+    // "nan" and "inf" read as numbers too.
+    bool ok = false;
+    const double zoom = aText.toDouble(&ok);
+    return ok && std::isfinite(zoom) && zoom >= MinZoom && zoom <= VnScEditor::kMaxZoom ? zoom : 1.0;
+}
+
+double VnImageMetadata::checkedScale(const QString& aText)
+{
+    // Text that is no number reads as 0.0 already.
+    return VnCalibData::checkedScale(aText.toDouble());
+}
+
 void VnImageMetadata::decode(const QString& aText, QUndoStack* aStack)
 {
     decode(parse(aText), aStack);
@@ -164,10 +171,10 @@ void VnImageMetadata::decode(const QDomDocument& aPacket, QUndoStack* aStack)
 
     const QDomElement common = root.firstChildElement(COMMON);
     if (!common.isNull()) {
-        kd->setCurrentZoom(toDouble(common.attribute(ZOOM, QStringLiteral("1.0")), 1.0));
+        kd->setCurrentZoom(checkedZoom(common.attribute(ZOOM, QStringLiteral("1.0"))));
         const QString name = common.attribute(CALIBRATION, tr("None"));
         const QString unit = common.attribute(UNIT, QStringLiteral("pix"));
-        const double scale = toDouble(common.attribute(CALIB_SCALE, QStringLiteral("0.0")), 0.0);
+        const double scale = checkedScale(common.attribute(CALIB_SCALE, QStringLiteral("0.0")));
         selectCalibration(name, unit, scale, aStack);
     }
 

@@ -36,6 +36,9 @@ public:
     // is not read at all, nor is one whose calibration name or unit is longer than a calibration's
     // may be (VnCalibData::kMaxTextLength).
     static constexpr qsizetype MaxBytes = 4 * 1024 * 1024;
+    // The zooms a packet may set: a view of the largest image in a few pixels up to the view's
+    // largest zoom.
+    static constexpr double MinZoom = 1e-6;
 
     // The packet text of the kernel data store's current state.
     static QString code();
@@ -47,6 +50,11 @@ public:
     // Whether the calibration name and unit of a packet's or clip metadata file's "Common" fit a
     // calibration (true without "Common").
     static bool hasStorableNames(const QDomDocument& aDocument);
+    // A zoom and a calibration scale as read from a packet or clip metadata file: a zoom that is not
+    // a number from MinZoom to the view's largest zoom reads as 1.0, a scale that is no usable
+    // calibration scale (VnCalibData::checkedScale) as 0.0, the scale of no calibration.
+    static double checkedZoom(const QString& aText);
+    static double checkedScale(const QString& aText);
     // Applies a packet to the kernel: zoom, current calibration, then every object through the
     // tool or filter manipulator registered for its type. The calibration commands go onto aStack
     // (applied at once without one). An empty packet changes nothing.

@@ -62,6 +62,6 @@ struct VnAutomationConfig
     // Fills aConfig from a file's text. False when the text holds no "Devices" element (or is no
     // XML at all, is larger than kMaxFileSize or nests deeper than kMaxDepth); aConfig then keeps
     // what it held. Counts and the focus step are held to the ranges the Scan tab offers, the
-    // overlap to 1 % .. 50 %.
+    // overlap to 1 % .. 50 %; a calibration width that is no usable scale reads as 0.
     static bool fromXml(const QByteArray& aText, VnAutomationConfig& aConfig);
 };

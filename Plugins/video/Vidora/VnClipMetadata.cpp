@@ -3,7 +3,6 @@
 #include "VnImageMetadata.h"
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
-#include "VnScEditor.h"
 #include "VnXmlDepth.h"
 
 #include <QCoreApplication>
@@ -13,7 +12,6 @@
 #include <QProgressDialog>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 const QString COMMON = QStringLiteral("Common");
@@ -25,12 +23,6 @@ QString tr(const char* aText)
     return QCoreApplication::translate("SfGuiMovieControl", aText);
 }
 
-double toDouble(const QString& aText, double aDefault)
-{
-    bool ok = false;
-    const double value = aText.toDouble(&ok);
-    return ok ? value : aDefault;
-}
 } // namespace
 
 VnClipMetadata::ReadResult VnClipMetadata::readFile(const QString& aPath, QString& aText, QDomDocument& aDocument)
@@ -75,12 +67,6 @@ QString VnClipMetadata::findClipPath(const QDomDocument& aDocument, const QStrin
     return aFolder + QLatin1Char('/') + media.mid(cut + 1);
 }
 
-double VnClipMetadata::checkedZoom(const QString& aText)
-{
-    const double zoom = toDouble(aText, 1.0);
-    return std::isfinite(zoom) && zoom > 0.0 && zoom <= VnScEditor::kMaxZoom ? zoom : 1.0;
-}
-
 void VnClipMetadata::load(const QDomDocument& aDocument, QUndoStack* aStack, QProgressDialog* aProgress)
 {
     VnSFKernelData* kd = VnSFKernelData::getInstance();
@@ -92,10 +78,11 @@ void VnClipMetadata::load(const QDomDocument& aDocument, QUndoStack* aStack, QPr
     double scale = 0.0;
     const QDomElement common = root.firstChildElement(COMMON);
     if (!common.isNull()) {
-        kd->setCurrentZoom(checkedZoom(common.attribute(QStringLiteral("Zoom"), QStringLiteral("1.0"))));
+        kd->setCurrentZoom(
+            VnImageMetadata::checkedZoom(common.attribute(QStringLiteral("Zoom"), QStringLiteral("1.0"))));
         name = common.attribute(QStringLiteral("Calibration"), name);
         unit = common.attribute(QStringLiteral("Unit"), unit);
-        scale = toDouble(common.attribute(QStringLiteral("CalibFrW"), QStringLiteral("0.0")), 0.0);
+        scale = VnImageMetadata::checkedScale(common.attribute(QStringLiteral("CalibFrW"), QStringLiteral("0.0")));
     }
     VnImageMetadata::selectCalibration(name, unit, scale, aStack);
 

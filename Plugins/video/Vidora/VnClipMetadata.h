@@ -17,7 +17,7 @@ class QUndoStack;
 //   </Tavrel_data>
 //
 // The system only reads them. A file is outside input: its size and nesting are checked before it
-// is parsed, and values that would break the view are replaced.
+// is parsed, and values that would break the view or the measurements are replaced.
 class VnClipMetadata
 {
 public:
@@ -49,9 +49,6 @@ public:
     // Reads "Common" (zoom, then the calibration through commands on aStack) and creates the
     // objects of "Objects" in the kernel, labelling aProgress (may be null) object by object.
     static void load(const QDomDocument& aDocument, QUndoStack* aStack, QProgressDialog* aProgress);
-
-    // A zoom read from a file: finite values within the view's range, else 1.0.
-    static double checkedZoom(const QString& aText);
 
     VnClipMetadata() = delete;
 };

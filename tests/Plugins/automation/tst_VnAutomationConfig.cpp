@@ -166,6 +166,27 @@ TEST(AutomationConfigFile, TextThatIsNoSetUpIsRefusedAndChangesNothing)
     }
 }
 
+// A calibration width is the calibration's scale: one that would turn every measurement into NaN
+// reads as 0, as a missing one does; the angle (which the width's calibration keeps in its frame
+// width) may be negative.
+TEST(AutomationConfigFile, CalibrationWidthIsAScaleMeasurementsCanUse)
+{
+    const struct
+    {
+        const char* width;
+        double read;
+    } cases[] = {{"1.28", 1.28}, {"nan", 0.0}, {"-inf", 0.0}, {"-645", 0.0}, {"1e308", 0.0}, {"0", 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        VnAutomationConfig read;
+        ASSERT_TRUE(VnAutomationConfig::fromXml(QByteArray("<a><Devices/><Calibration Name=\"4x\" Width=\"") + c.width +
+                                                    "\" Angle=\"-0.5\" Unit=\"mm\"/></a>",
+                                                read));
+        EXPECT_EQ(read.theCalibWidth, c.read);
+        EXPECT_EQ(read.theCalibAngle, -0.5);
+    }
+}
+
 // --- the panel's configuration list ----------------------------------------------------------------
 
 using AutomationConfigs = ScanPanelTest;
