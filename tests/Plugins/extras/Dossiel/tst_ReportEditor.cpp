@@ -199,6 +199,37 @@ TEST_F(ReportEditorTest, EachFailureIsLoggedWithItsCodeAndLeavesTheAreaAlone)
     }
 }
 
+TEST_F(ReportEditorTest, AReportThatCannotBeMadeLeavesNothingBehind)
+{
+    setRedImage();
+    writeFile(templ("ok"), "<p>x</p>");
+    QDir().mkpath(reports + "/Folder/Folder.htm");
+    // A name the folder can take but the report's file and picture cannot: 255 bytes at most.
+    const QString longName(252, 'n');
+    const struct
+    {
+        const char* name;
+        QString source;
+        QString target;
+        bool writeOnly;
+        QString folder;     // of the report
+        bool folderExisted; // before
+    } cases[] = {
+        {"template missing", templ("none"), report("R"), false, reports + "/R", false},
+        {"report cannot be written into its folder", templ("ok"), reports + "/Folder/Folder.htm", true,
+         reports + "/Folder", true},
+        {"report cannot be written into a new folder", templ("ok"), report(longName), true, reports + '/' + longName,
+         false},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_FALSE(editor->Load(entry.source, entry.target, entry.writeOnly));
+        EXPECT_EQ(QFileInfo(entry.folder).isDir(), entry.folderExisted);
+        const QStringList left = QDir(entry.folder).entryList(QDir::Files);
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    }
+}
+
 TEST_F(ReportEditorTest, MarkersSurviveSavingAndLoadingTwiceSoTheTemplateStillGetsItsPicture)
 {
     setRedImage();
