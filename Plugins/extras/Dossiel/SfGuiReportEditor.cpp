@@ -2,6 +2,7 @@
 
 #include "SfDossielSettings.h"
 #include "SfReportMarkers.h"
+#include "SfReportNesting.h"
 #include "SfReportText.h"
 #include "VnComboText.h"
 #include "VnMediaInfo.h"
@@ -182,6 +183,10 @@ bool SfGuiReportEditor::Load(const QString& aSource, const QString& aTarget, boo
                 !SfReportText::fillTemplate(text, QString(), today, media, why))
                 return unreadable();
         }
+        // What the area is to show must be one it can show in reasonable time.
+        if (!aWriteOnly &&
+            (!SfReportNesting::isShowable(text, why) || (newReport && !SfReportNesting::isShowable(withPicture, why))))
+            return unreadable();
     }
 
     bool madeFolder = false;
