@@ -400,10 +400,9 @@ void SfGuiMainWindow::connectActions()
     connect(theShowAllAction, &QAction::triggered, this, &SfGuiMainWindow::slotShowAll);
     connect(theHideAllAction, &QAction::triggered, this, &SfGuiMainWindow::slotHideAll);
     connect(theDeleteAllAction, &QAction::triggered, this, &SfGuiMainWindow::slotDeleteAll);
-    // Saving, exporting and printing are not offered from the window.
-    theSavePhotoAction->setEnabled(false);
-    theExportPhotoAction->setEnabled(false);
+    // Tavrel does not print; the image is saved or exported instead.
     thePrintAction->setEnabled(false);
+    updateSaveActions();
     connect(VnSFSignalCenter::getInstance(), &VnSFSignalCenter::signalMediaLoaded, this,
             &SfGuiMainWindow::slotMediaLoadedInKernel);
 }
@@ -495,16 +494,6 @@ void SfGuiMainWindow::slotPurgeHistory()
         theHistoryView->setStack(nullptr);
 }
 
-void SfGuiMainWindow::slotSaveMedia()
-{
-    thePhotoEditor->isImageNull();
-}
-
-void SfGuiMainWindow::slotExportMedia()
-{
-    thePhotoEditor->isImageNull();
-}
-
 void SfGuiMainWindow::slotPrintMedia()
 {
     // Tavrel does not print (its action stays disabled); export the image and print that file.
@@ -512,6 +501,7 @@ void SfGuiMainWindow::slotPrintMedia()
 
 void SfGuiMainWindow::slotMediaLoadedInKernel()
 {
+    updateSaveActions();
 }
 
 void SfGuiMainWindow::slotAbout()

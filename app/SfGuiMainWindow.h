@@ -101,6 +101,12 @@ public:
     // The file dialog's filter for "Load Image" from the extension groups the components gave:
     // every extension under "All types", then each group in key order.
     static QString loadFilter(const QMap<QString, QStringList>& anExtensions);
+    // The file dialog's filter for "Save Image": the groups of the formats that keep the image's
+    // objects, calibration and filters (aSaveGroups), then the other formats of anExportGroups
+    // under "Other formats" ("Images" when there are no such groups, as for a clip). Each group
+    // lists its extensions as "Group (*.a *.b)".
+    static QString saveFilter(const QMap<QString, QStringList>& aSaveGroups,
+                              const QMap<QString, QStringList>& anExportGroups);
 
     // Loaders of the three plug-in folders (program folder + "Filters", "Manipulators",
     // "Plugins"); the constructor runs each once, in that order.
@@ -140,6 +146,12 @@ private:
     void connectActions();
     void applyBackground();
     void showBlankImage();
+    // "Save Image" (the image with its objects and filters) and "Export Image" (what the view
+    // shows): the file dialog, the overwrite question and the request to whichever component
+    // writes the file.
+    void saveMedia(bool anExport);
+    // Save and Export are offered whenever the document holds an image.
+    void updateSaveActions();
     // The view-tool walk shared by the "Manipulators" and "Plugins" folders.
     void loadViewToolPlugins(const QString& aFolder, const QString& aLoaderName);
     // The view buttons that only work with the tool of aRole.

@@ -76,8 +76,9 @@ SfStartup::Options SfStartup::readOptions(const QStringList& anArguments, const 
                 break;
             }
         } else if (option == QLatin1String("-savepal")) {
-            if (hasValue)
-                SfPaletteFile::write(paletteFile(anArguments.at(++i).toLower()), options.thePalette);
+            QString why;
+            if (hasValue && !SfPaletteFile::write(paletteFile(anArguments.at(++i).toLower()), options.thePalette, &why))
+                VnAppError::logError(QStringLiteral("The palette cannot be saved: ") + why);
         } else if (option == QLatin1String("-lang")) {
             if (hasValue)
                 options.theLang = anArguments.at(++i).toLower();
@@ -110,10 +111,11 @@ int SfStartup::run(QtwLocalPeer& aPeer, const QStringList& anArguments, const Ev
     }
     const QString programFolder = SfGuiMainWindow::programFolder();
     getAppSettings();
-    // The camera drivers keep their settings in this file but never create it.
-    VnCameraSettingsFile::installInitialFile(VnCameraSettingsFile::defaultPath());
     VnAppError::theLogCB = writeErrorLog;
     VnAppError::theLogLimit = VnAppError::CatClip;
+    // The camera drivers keep their settings in this file but never create it; a damaged one is
+    // replaced, which the log tells.
+    VnCameraSettingsFile::installInitialFile(VnCameraSettingsFile::defaultPath());
 
     const Options options = readOptions(anArguments, QApplication::palette(),
                                         VnAppSettings::theAppSettingsPath + QStringLiteral("/palettes"));

@@ -207,6 +207,15 @@ function(tavrel_add_plugin aName aFolder)
   set_target_properties(${aName} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${TAVREL_PLUGIN_ROOT}/${aFolder}
     PREFIX "lib")
+  # A plug-in exports its entry points and nothing else. The program exports its symbols for the
+  # plug-ins' calls into the main window, and it links some of the static libraries a plug-in links
+  # too (the driver base, our widgets): a plug-in's references to its own copies would otherwise
+  # bind to the program's, so the plug-in would run the program's build of that code, and the
+  # sanitizers rightly take two copies at one address for an ODR violation. Its own classes stay
+  # inside too, so no two plug-ins define the same symbol.
+  set_target_properties(${aName} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${aName} PRIVATE -Wl,--exclude-libs,ALL)
+  set_property(GLOBAL APPEND PROPERTY TAVREL_PLUGIN_TARGETS ${aName})
 endfunction()
 
 # A Google Test program, one ctest entry that runs all its cases in one process, headless with its

@@ -38,6 +38,10 @@ void takeAccessory(VnAutoDeviceDriverPluginInterface* aPlugin,
     QString error;
     if (!(aPlugin->*aCreate)(device, error) || !device)
         return;
+    // The automation holds and drives the accessories past the director's end; they go with the
+    // application object, after every window that could hold one.
+    if (!device->parent())
+        device->setParent(QCoreApplication::instance());
     Device* replaced = aDevices.value(accessoryName(device), nullptr);
     aDevices.insert(accessoryName(device), device);
     if (replaced != device)

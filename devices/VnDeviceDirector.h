@@ -33,7 +33,9 @@ class VnZDevice;
 // the first is deleted.
 //
 // Ownership: the director owns the drivers and camera facades. The accessory devices outlive it:
-// the automation holds and drives them, so the director's end deletes none of them.
+// the automation holds and drives them, so the director's end deletes none of them; they are
+// children of the application object (when their driver gave them no parent), so they go at the
+// end of the run.
 class VnDeviceDirector : public QObject
 {
     Q_OBJECT
@@ -42,7 +44,7 @@ public:
     // The director; the first call builds it, which loads every driver.
     static VnDeviceDirector* getInstance();
     // Deletes the director with its drivers and camera facades (not the accessory devices, which
-    // their holders keep); the next getInstance loads everything again.
+    // go with the application object); the next getInstance loads everything again.
     static void release();
     // The folder taken as the program folder by the next construction; empty (the default)
     // means QCoreApplication::applicationDirPath(). Tests point it at their own drivers.

@@ -1,6 +1,6 @@
 // An encoded picture as a camera hands it over, damaged or hostile: decoded from memory with its
 // length, as the camera facade decodes every transferred picture.
-#include "FuzzSupport.h"
+#include "FuzzImageLoading.h"
 #include "VnAppError.h"
 #include "VnImage.h"
 #include "VnPhotoEditor.h"
@@ -9,18 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-// Pictures that decode to more than this are legal up to the loader's own limit, but their run
-// goes into filling memory rather than into the decoders' logic; the loader refuses larger ones
-// from their header alone, which is what a hostile header meets.
-namespace {
-constexpr qint64 FUZZ_MEMORY_FOR_LOADING = qint64(16) << 20;
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzSupport::startApplication();
-    VnPhotoEditor::setAvailableMemoryForLoading(FUZZ_MEMORY_FOR_LOADING);
-    VnPhotoEditor::getInstance();
+    FuzzImageLoading::prepare();
     return 0;
 }
 

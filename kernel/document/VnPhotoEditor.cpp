@@ -5,6 +5,7 @@
 #include "VnCanvasImage.h"
 #include "VnFilterManipulator.h"
 #include "VnImage.h"
+#include "VnImageClaim.h"
 #include "VnImageFilter.h"
 #include "VnImageFilterPipe.h"
 #include "VnImageMetadata.h"
@@ -14,6 +15,7 @@
 #include "VnRastrel.h"
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
+#include "VnSafeFile.h"
 #include "VnScEditor.h"
 #include "VnScManipulator.h"
 #include "VnScObject.h"
@@ -24,9 +26,9 @@
 #include <QFileInfo>
 #include <QGraphicsItem>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QStyleOptionGraphicsItem>
+#include <QThread>
 #include <QUndoStack>
 #include <QWidget>
 
@@ -43,7 +45,9 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 const QString PLACE = QStringLiteral("VnPhotoEditor");
@@ -101,10 +105,32 @@ void quietImageLibraries()
     });
 }
 
+// A 16-bit grey bitmap (what most scientific cameras write) as three equal 8-bit channels, each its
+// sample's high byte: the same scaling FreeImage gives 16-bit colour, which it converts itself but
+// not grey.
+VnImage* greyToImage(FIBITMAP* aBitmap)
+{
+    const int width = int(FreeImage_GetWidth(aBitmap));
+    const int height = int(FreeImage_GetHeight(aBitmap));
+    auto image = std::make_unique<VnImage>(width, height, 3, nullptr, 4);
+    if (image->isNull())
+        return nullptr;
+    for (int y = 0; y < height; ++y) {
+        // FreeImage keeps its rows bottom-up.
+        const auto* source = reinterpret_cast<const quint16*>(FreeImage_GetScanLine(aBitmap, height - 1 - y));
+        uchar* target = image->getData() + qsizetype(y) * image->getStep();
+        for (int x = 0; x < width; ++x, target += 3)
+            target[0] = target[1] = target[2] = uchar(source[x] >> 8);
+    }
+    return image.release();
+}
+
 // Three 8-bit channels in FreeImage's 24-bit byte order (blue, green, red on this platform), rows
 // top-down. Null when FreeImage cannot convert the bitmap or memory runs out.
 VnImage* toImage(Bitmap aBitmap)
 {
+    if (FreeImage_GetImageType(aBitmap.get()) == FIT_UINT16)
+        return greyToImage(aBitmap.get());
     // A 24-bit bitmap is already what the document keeps; converting it would only copy it.
     Bitmap converted;
     FIBITMAP* source = aBitmap.get();
@@ -120,9 +146,24 @@ VnImage* toImage(Bitmap aBitmap)
     auto image = std::make_unique<VnImage>(width, height, 3, nullptr, 4);
     if (image->isNull())
         return nullptr;
-    // FreeImage writes the rows top-down straight into the image, each at the image's own step.
-    FreeImage_ConvertToRawBits(image->getData(), source, image->getStep(), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
-                               FI_RGBA_BLUE_MASK, TRUE);
+    // FreeImage's rows run bottom-up: each is copied to its place top-down. The image's buffer is
+    // new, and touching its pages for the first time costs more than the copy itself; for a large
+    // picture (a camera's 20 megapixels) several threads share the rows and so the faults.
+    const qsizetype rowBytes = qsizetype(width) * 3;
+    auto copyRows = [&](int aFirst, int anEnd) {
+        for (int y = aFirst; y < anEnd; ++y)
+            std::memcpy(image->getData() + qsizetype(y) * image->getStep(),
+                        FreeImage_GetScanLine(source, height - 1 - y), size_t(rowBytes));
+    };
+    constexpr qsizetype BYTES_PER_THREAD = qsizetype(8) << 20;
+    const int threads = int(
+        std::clamp<qsizetype>(rowBytes * height / BYTES_PER_THREAD, 1, std::max(1, QThread::idealThreadCount() / 2)));
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(copyRows, height * t / threads, height * (t + 1) / threads);
+    copyRows(0, height / threads);
+    for (std::thread& helper : helpers)
+        helper.join();
     return image.release();
 }
 
@@ -214,6 +255,37 @@ std::pair<QByteArray, qint64> fileStart(const QString& aPath)
     return {file.read(TARGA_HEADER_SIZE), file.size()};
 }
 
+// The file loaded in a format already found; null when FreeImage cannot read it.
+FIBITMAP* loadFile(FREE_IMAGE_FORMAT aFormat, const QString& aPath, int aFlags)
+{
+    if (aFormat == FIF_UNKNOWN)
+        return nullptr;
+    if (aFormat == FIF_TARGA) {
+        const auto [start, size] = fileStart(aPath);
+        if (targaNameBeyondEnd(start, size))
+            return nullptr;
+    }
+    // A format that cannot leave its pixels out would load them all: then nothing is loaded.
+    if ((aFlags & FIF_LOAD_NOPIXELS) && !FreeImage_FIFSupportsNoPixels(aFormat))
+        return nullptr;
+    return FreeImage_Load(aFormat, QFile::encodeName(aPath).constData(), aFlags);
+}
+
+// Whether the encoded image can hold the picture its header (a bitmap without pixels) declares;
+// when it cannot, the log says what it claimed.
+bool claimHolds(FREE_IMAGE_FORMAT aFormat, const VnImageClaim::Source& aSource, FIBITMAP* aHeader)
+{
+    const unsigned width = FreeImage_GetWidth(aHeader);
+    const unsigned height = FreeImage_GetHeight(aHeader);
+    if (VnImageClaim::canHold(aFormat, aSource, width, height, FreeImage_GetBPP(aHeader)))
+        return true;
+    VnAppError::logError(QStringLiteral("Image data cut short: %1 x %2 pixels declared in %3 bytes.")
+                             .arg(width)
+                             .arg(height)
+                             .arg(aSource.size()));
+    return false;
+}
+
 // Holds back the painting of the view's image area for the lifetime of the scope and asks for one
 // paint at its end. Installing an image would otherwise paint it at the previous image's zoom and
 // again at each pass of the fit, resampling a large image every time, before the one paint at the
@@ -257,7 +329,7 @@ VnPhotoEditor::VnPhotoEditor()
     theCanvas->setDoubleBuffering(true);
     VnSFSignalCenter* center = VnSFSignalCenter::getInstance();
     connect(center, &VnSFSignalCenter::signalGetLoadExtensions, this, &VnPhotoEditor::slotGetLoadExtensions);
-    connect(center, &VnSFSignalCenter::signalGetExportExtensions, this, &VnPhotoEditor::slotGetLoadExtensions);
+    connect(center, &VnSFSignalCenter::signalGetExportExtensions, this, &VnPhotoEditor::slotGetExportExtensions);
     connect(center, &VnSFSignalCenter::signalGetSaveExtensions, this, &VnPhotoEditor::slotGetSaveExtensions);
     connect(center, &VnSFSignalCenter::signalMediaLoadRequest, this, &VnPhotoEditor::slotMediaLoadRequest);
     connect(center, &VnSFSignalCenter::signalNewMediaReady, this, &VnPhotoEditor::slotNewMediaReadyInKernel);
@@ -331,18 +403,7 @@ FIBITMAP* VnPhotoEditor::genericLoader(const QString& aPath, int aFlags)
 {
     quietImageLibraries();
     const QByteArray path = QFile::encodeName(aPath);
-    const FREE_IMAGE_FORMAT format = fileFormat(path);
-    if (format == FIF_UNKNOWN)
-        return nullptr;
-    if (format == FIF_TARGA) {
-        const auto [start, size] = fileStart(aPath);
-        if (targaNameBeyondEnd(start, size))
-            return nullptr;
-    }
-    // A format that cannot leave its pixels out would load them all: then nothing is loaded.
-    if ((aFlags & FIF_LOAD_NOPIXELS) && !FreeImage_FIFSupportsNoPixels(format))
-        return nullptr;
-    return FreeImage_Load(format, path.constData(), aFlags);
+    return loadFile(fileFormat(path), aPath, aFlags);
 }
 
 VnImage* VnPhotoEditor::loadImageFile(const QString& aPath, QString& aMetadata, VnAppError& anErr)
@@ -355,12 +416,19 @@ VnImage* VnPhotoEditor::loadImageFile(const QString& aPath, QString& aMetadata, 
         return nullptr;
     };
 
-    // The size first, where the format can tell it without its pixels.
-    if (Bitmap header{genericLoader(aPath, FIF_LOAD_NOPIXELS)}) {
+    quietImageLibraries();
+    // The format is found once: for a file that no cheaper reader takes, asking FreeImage means
+    // starting its camera-raw reader.
+    const FREE_IMAGE_FORMAT format = fileFormat(QFile::encodeName(aPath));
+    // The size first, where the format can tell it without its pixels, then whether the file can
+    // hold that many.
+    if (Bitmap header{loadFile(format, aPath, FIF_LOAD_NOPIXELS)}) {
         if (const std::optional<QString> refusal = sizeRefusal(header.get(), false))
             return failure(*refusal, false);
+        if (!claimHolds(format, VnImageClaim::FileSource(aPath), header.get()))
+            return failure(tr("File read error"), false);
     }
-    Bitmap bitmap(genericLoader(aPath, 0));
+    Bitmap bitmap(loadFile(format, aPath, 0));
     if (!bitmap)
         return failure(tr("File read error"), true);
     if (FreeImage_GetWidth(bitmap.get()) < 4)
@@ -414,6 +482,8 @@ VnImage* VnPhotoEditor::loadImageBuffer(const void* aData, qint64 aSize, VnAppEr
             return failure(tr("File read error"), true);
         if (const std::optional<QString> refusal = sizeRefusal(header.get(), false))
             return failure(*refusal, false);
+        if (!claimHolds(format, VnImageClaim::MemorySource(aData, aSize), header.get()))
+            return failure(tr("File read error"), false);
     }
     FreeImage_SeekMemory(stream.get(), 0, SEEK_SET);
     Bitmap bitmap(FreeImage_LoadFromMemory(format, stream.get(), 0));
@@ -867,11 +937,13 @@ void VnPhotoEditor::slotPreviewSettingsChangedInKernel(PreviewStyle aStyle, QCol
 
 // --- saving and export ---------------------------------------------------------------------------
 
-bool VnPhotoEditor::savePhoto(const QString& aPath)
+bool VnPhotoEditor::savePhoto(const QString& aPath, VnAppError* aCause)
 {
-    const bool ok = saveImageFile(aPath, false);
+    const bool ok = saveImageFile(aPath, false, aCause);
     theKernelData->setSavedState(ok);
-    if (ok && theKernelData->getMediaInfo().isImage()) {
+    // A picture that came from no file (captured, composed, scanned) is the saved file from now on,
+    // as a loaded still image is; a clip stays the clip.
+    if (ok && !theKernelData->getMediaInfo().isMovie()) {
         VnMediaInfo info = theKernelData->getMediaInfo();
         info.setMediaFilePath(aPath);
         theKernelData->setMediaInfo(info);
@@ -879,12 +951,12 @@ bool VnPhotoEditor::savePhoto(const QString& aPath)
     return theKernelData->isSavedState();
 }
 
-bool VnPhotoEditor::exportPhoto(const QString& aPath)
+bool VnPhotoEditor::exportPhoto(const QString& aPath, VnAppError* aCause)
 {
-    return saveImageFile(aPath, true);
+    return saveImageFile(aPath, true, aCause);
 }
 
-bool VnPhotoEditor::saveImageFile(const QString& aPath, bool anExport)
+bool VnPhotoEditor::saveImageFile(const QString& aPath, bool anExport, VnAppError* aCause)
 {
     VnImage* image = theKernelData->getImage();
     if (anExport && theKernelData->getPreviewStyle() == PreviewSegmented)
@@ -922,32 +994,32 @@ bool VnPhotoEditor::saveImageFile(const QString& aPath, bool anExport)
         return false;
     if (!anExport)
         saveMetadata(bitmap.get(), codeMetadata());
-    return genericSaver(aPath, bitmap.get());
+    return genericSaver(aPath, bitmap.get(), aCause);
 }
 
-bool VnPhotoEditor::genericSaver(const QString& aPath, FIBITMAP* aBitmap)
+bool VnPhotoEditor::genericSaver(const QString& aPath, FIBITMAP* aBitmap, VnAppError* aCause)
 {
     const int format = VnImage::findImageFormat(aPath);
     if (format < 0 || !aBitmap)
         return false;
-    quietImageLibraries();
-    // Encoded in memory first and written through a temporary file in the target's folder that
-    // replaces the target only when complete: a failed save never destroys the user's file.
-    Memory stream(FreeImage_OpenMemory(nullptr, 0));
-    if (!stream || !FreeImage_SaveToMemory(FREE_IMAGE_FORMAT(format), aBitmap, stream.get(), 0))
+    const auto failed = [&](const QString& aWhy) {
+        if (aCause)
+            aCause->setError(VnAppError::CatGeneral, 0, -1, nullptr, QStringLiteral("genericSaver()"), PLACE, aWhy);
         return false;
+    };
+    quietImageLibraries();
+    // Encoded in memory first, so that the file is written whole or not at all.
+    Memory stream(FreeImage_OpenMemory(nullptr, 0));
     BYTE* data = nullptr;
     DWORD size = 0;
-    if (!FreeImage_AcquireMemory(stream.get(), &data, &size) || !data)
-        return false;
-    QSaveFile file(aPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    if (!stream || !FreeImage_SaveToMemory(FREE_IMAGE_FORMAT(format), aBitmap, stream.get(), 0) ||
+        !FreeImage_AcquireMemory(stream.get(), &data, &size) || !data)
+        return failed(tr("This image cannot be written as %1")
+                          .arg(QString::fromLatin1(FreeImage_GetFormatFromFIF(FREE_IMAGE_FORMAT(format)))));
+    QString why;
+    if (!VnSafeFile::write(aPath, QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)), why))
+        return failed(why);
+    return true;
 }
 
 void VnPhotoEditor::drawCalibObjectsOnPhoto(QImage& aPicture)
@@ -979,8 +1051,10 @@ void VnPhotoEditor::slotMediaSaveRequest(QString aFile, bool& isHandled, VnAppEr
 {
     if (theLoading || isHandled || VnImage::findImageFormat(aFile) < 0)
         return;
-    if (!savePhoto(aFile))
-        anErr.setError(VnAppError::CatGeneral, 0, 0, nullptr, QStringLiteral("slotMediaSaveRequest()"), PLACE,
+    VnAppError cause;
+    if (!savePhoto(aFile, &cause))
+        anErr.setError(VnAppError::CatGeneral, 0, 0, cause.isError() ? &cause : nullptr,
+                       QStringLiteral("slotMediaSaveRequest()"), PLACE,
                        tr("Image format not supported or file save error"));
     isHandled = true;
 }
@@ -990,16 +1064,32 @@ void VnPhotoEditor::slotMediaExportRequest(QString aFile, bool& isHandled, VnApp
     if (theLoading || isHandled || VnImage::findImageFormat(aFile) < 0)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!saveImageFile(aFile, true))
-        anErr.setError(VnAppError::CatGeneral, 0, 0, nullptr, QStringLiteral("slotMediaExportRequest()"), PLACE,
+    VnAppError cause;
+    if (!saveImageFile(aFile, true, &cause))
+        anErr.setError(VnAppError::CatGeneral, 0, 0, cause.isError() ? &cause : nullptr,
+                       QStringLiteral("slotMediaExportRequest()"), PLACE,
                        tr("Image format not supported or file save error"));
     QApplication::restoreOverrideCursor();
     isHandled = true;
 }
 
+void VnPhotoEditor::slotGetExportExtensions(QMap<QString, QStringList>& aMap)
+{
+    // Offering a format that cannot be written only leads to a failed export.
+    QStringList writable;
+    for (const QString& extension : std::as_const(theLoadExtensions)) {
+        const int format = VnImage::findImageFormat(QStringLiteral("a.") + extension);
+        if (format >= 0 && FreeImage_FIFSupportsWriting(FREE_IMAGE_FORMAT(format)) &&
+            FreeImage_FIFSupportsExportBPP(FREE_IMAGE_FORMAT(format), 24))
+            writable << extension;
+    }
+    aMap[tr("Images")] += writable;
+}
+
 void VnPhotoEditor::slotGetSaveExtensions(QMap<QString, QStringList>& aMap)
 {
-    if (!theKernelData->getMediaInfo().isImage())
+    // Every image but a clip's frame, including pictures that came from no file.
+    if (theKernelData->getMediaInfo().isMovie())
         return;
     aMap[tr("Images")] += QStringList{QStringLiteral("jpg"), QStringLiteral("tif"), QStringLiteral("png")};
 }

@@ -2,11 +2,11 @@
 
 #include "FFmpegText.h"
 #include "VnPushSource.h"
+#include "VnSafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -377,9 +377,9 @@ QString VnAviWriter::describe() const
 
 bool VnAviWriter::writeDescription(const QString& aPath) const
 {
-    QSaveFile file(aPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    file.write(describe().toUtf8());
-    return file.commit();
+    QString why;
+    if (VnSafeFile::write(aPath, describe().toUtf8(), why))
+        return true;
+    VnAppError::logError(why);
+    return false;
 }

@@ -1,22 +1,24 @@
 #include "VnScManipMeasure.h"
 
+#include "VnAppError.h"
 #include "VnAppSettings.h"
 #include "VnKernelObjectData.h"
 #include "VnMediaInfo.h"
 #include "VnPrompt.h"
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
+#include "VnSafeFile.h"
 #include "VnScEditor.h"
 #include "VnScObject.h"
 #include "VnSfMeasureWidget.h"
 
+#include <QBuffer>
 #include <QDockWidget>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QMenu>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QStringEncoder>
 #include <QTableWidget>
@@ -855,15 +857,15 @@ void VnScManipMeasure::slotExportData()
 
 bool VnScManipMeasure::writeTextFile(const QString& aPath)
 {
-    QSaveFile file(aPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // An unfinished file must not replace the one there.
-    if (!writeText(file)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QByteArray text;
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::WriteOnly);
+    QString why;
+    if (writeText(buffer) && VnSafeFile::write(aPath, text, why))
+        return true;
+    if (!why.isEmpty())
+        VnAppError::logError(why);
+    return false;
 }
 
 bool VnScManipMeasure::writeText(QIODevice& aDevice)

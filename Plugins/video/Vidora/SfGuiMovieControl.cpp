@@ -154,11 +154,13 @@ void SfGuiMovieControl::slotMediaLoadRequest(const QString& aMovieFile, bool anA
 {
     if (isHandled)
         return;
-    anErr.reset();
     const QString extension = QFileInfo(aMovieFile).suffix().toLower();
     const bool metadataFile = extension == METADATA_EXTENSION;
+    // A file that is not ours keeps the error record: the document may have filled it with why it
+    // could not load the image.
     if (!metadataFile && !CLIP_EXTENSIONS.contains(extension))
         return;
+    anErr.reset();
     QProgressDialog progress(tr("Loading file"), tr("Cancel"), 0, 100);
     progress.show();
     QCoreApplication::processEvents();

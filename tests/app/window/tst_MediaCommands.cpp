@@ -124,8 +124,8 @@ TEST_F(MediaCommands, eachOutcomeIsReportedAndTheLastFolderFollowsTheFileUsed)
         {"cancelled", QString(), QString(), "Tavrel", "/start", false},
         {"nobody opens it", file("notes.xyz", "text"), "Load failed|No module supports this format.", "Tavrel",
          theFolder, false},
-        {"the image reader fails", file("broken.png", "not a picture"), "Load failed|No module supports this format.",
-         "Tavrel", theFolder, false},
+        {"the image reader fails", file("broken.png", "not a picture"),
+         "Load failed|Cannot load media. Controler reported: \nFile read error", "Tavrel", theFolder, false},
         {"its component fails", file("clip.avi"),
          "Load failed|Cannot load media. Controler reported: \nFile open error.", "Tavrel", theFolder, false},
         {"loaded", image, QString(), "Tavrel [five by three.png]", theFolder, true},
@@ -153,8 +153,10 @@ TEST_F(MediaCommands, eachOutcomeIsReportedAndTheLastFolderFollowsTheFileUsed)
             EXPECT_TRUE(theWindow->close());
             EXPECT_TRUE(prompt.theAsked.isEmpty());
         }
-        for (const char* name : {"theSavePhotoAction", "theExportPhotoAction", "thePrintAction"})
-            EXPECT_FALSE(theWindow->findChild<QAction*>(QLatin1String(name))->isEnabled()) << name;
+        // Whatever the outcome the document holds an image, which can be saved and exported.
+        for (const char* name : {"theSavePhotoAction", "theExportPhotoAction"})
+            EXPECT_TRUE(theWindow->findChild<QAction*>(QLatin1String(name))->isEnabled()) << name;
+        EXPECT_FALSE(theWindow->findChild<QAction*>(QStringLiteral("thePrintAction"))->isEnabled());
     }
 }
 

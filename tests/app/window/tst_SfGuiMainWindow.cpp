@@ -68,11 +68,12 @@ TEST_F(MainWindow, actionsCarryTheirNamesTextsShortcutsAndStates)
         bool theIcon;
     } cases[] = {
         {"theLoadPhotoAction", "Load Image", {}, true, true},
-        {"theSavePhotoAction", "Save Image", {}, false, true},
+        // The blank image at start can be saved and exported.
+        {"theSavePhotoAction", "Save Image", {}, true, true},
         {"thePrintAction", "Print Image", {}, false, true},
         {"theUndoAction", "Undo", QKeySequence(QStringLiteral("Ctrl+Z")), false, true},
         {"theRedoAction", "Redo", QKeySequence(QStringLiteral("Ctrl+R")), false, true},
-        {"theExportPhotoAction", "Export Image", {}, false, false},
+        {"theExportPhotoAction", "Export Image", {}, true, false},
         {"theFileExitAction", "Exit", {}, true, false},
         {"theHelpHelpAction", "Help", QKeySequence(QStringLiteral("F1")), true, false},
         {"theHelpAboutAction", "Help About", {}, true, false},

@@ -10,7 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QWidget>
+
+#include <FreeImage.h>
+
+#include <functional>
+#include <initializer_list>
 
 using namespace DocTest;
 
@@ -49,6 +55,177 @@ QByteArray headerOnlyPng(quint32 aWidth, quint32 aHeight, quint8 aBitDepth, quin
     const QByteArray noPixels("\x78\x9c\x03\x00\x00\x00\x00\x01", 8); // zlib's stream of nothing
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", noPixels) +
            chunk("IEND", QByteArray());
+}
+
+// The sample a test image of several bit depths holds at (x, y, channel): 16-bit samples whose low
+// byte is never 0 or 255, so that only the high byte gives the expected 8-bit value.
+quint16 sample16(int aX, int aY, int aChannel)
+{
+    return quint16((aX * 0x2345 + aY * 0x1111 + aChannel * 0x4D00 + 0x7F) & 0xFFFF);
+}
+
+// An image written by FreeImage in the file's own bit depth: grey or colour, 8 or 16 bits a sample.
+// The 8-bit images hold the 16-bit samples' high bytes.
+bool writeDepthFile(const QString& aPath, int aWidth, int aHeight, bool aColour, bool aSixteen)
+{
+    const FREE_IMAGE_TYPE type = aSixteen ? (aColour ? FIT_RGB16 : FIT_UINT16) : FIT_BITMAP;
+    const int bpp = aSixteen ? (aColour ? 48 : 16) : (aColour ? 24 : 8);
+    FIBITMAP* bitmap = FreeImage_AllocateT(type, aWidth, aHeight, bpp);
+    if (!bitmap)
+        return false;
+    if (!aSixteen && !aColour) {
+        RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+        for (int i = 0; i < 256; ++i)
+            palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = BYTE(i);
+    }
+    for (int y = 0; y < aHeight; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, aHeight - 1 - y);
+        for (int x = 0; x < aWidth; ++x) {
+            if (aSixteen && aColour) {
+                auto* p = reinterpret_cast<FIRGB16*>(row) + x;
+                p->red = sample16(x, y, 0);
+                p->green = sample16(x, y, 1);
+                p->blue = sample16(x, y, 2);
+            } else if (aSixteen) {
+                reinterpret_cast<quint16*>(row)[x] = sample16(x, y, 0);
+            } else if (aColour) {
+                row[3 * x + FI_RGBA_RED] = BYTE(sample16(x, y, 0) >> 8);
+                row[3 * x + FI_RGBA_GREEN] = BYTE(sample16(x, y, 1) >> 8);
+                row[3 * x + FI_RGBA_BLUE] = BYTE(sample16(x, y, 2) >> 8);
+            } else {
+                row[x] = BYTE(sample16(x, y, 0) >> 8);
+            }
+        }
+    }
+    const QByteArray name = QFile::encodeName(aPath);
+    const bool saved = FreeImage_Save(FreeImage_GetFIFFromFilename(name.constData()), bitmap, name.constData(), 0);
+    FreeImage_Unload(bitmap);
+    return saved;
+}
+
+QByteArray bytes(std::initializer_list<int> aValues)
+{
+    QByteArray result;
+    for (const int value : aValues)
+        result += char(value);
+    return result;
+}
+
+QByteArray le16(int aValue)
+{
+    const char bytes[2] = {char(aValue), char(aValue >> 8)};
+    return QByteArray(bytes, 2);
+}
+
+QByteArray le32(qint64 aValue)
+{
+    return le16(int(aValue & 0xFFFF)) + le16(int((aValue >> 16) & 0xFFFF));
+}
+
+// The colour of pixel (x, y) in the hand-made files below (each channel distinct).
+QColor tint(int aX, int aY)
+{
+    return QColor(20 + 40 * aX, 30 + 50 * aY, 200 - 10 * aX - 20 * aY);
+}
+
+// A 24-bit bitmap whose header declares aWidth x aHeight and whose pixels are those of a picture
+// of aRealWidth x aRealHeight (rows bottom-up, padded to 4 bytes).
+QByteArray bitmap24(int aWidth, int aHeight, int aRealWidth, int aRealHeight)
+{
+    QByteArray pixels;
+    for (int y = aRealHeight - 1; y >= 0; --y) {
+        QByteArray row;
+        for (int x = 0; x < aRealWidth; ++x)
+            row += bytes({char(tint(x, y).blue()), char(tint(x, y).green()), char(tint(x, y).red())});
+        pixels += row + QByteArray((4 - row.size() % 4) % 4, '\0');
+    }
+    const QByteArray info = le32(40) + le32(aWidth) + le32(aHeight) + le16(1) + le16(24) + le32(0) +
+                            le32(pixels.size()) + le32(2835) + le32(2835) + le32(0) + le32(0);
+    return "BM" + le32(54 + pixels.size()) + le32(0) + le32(54) + info + pixels;
+}
+
+// An 8-bit run-length bitmap declaring aWidth x aHeight whose stream codes aRows rows of aRealWidth
+// pixels, each one run of its row's palette entry (grey, 60 apart), the rows ended by end-of-line
+// codes and the last by the end of the bitmap.
+QByteArray bitmapRuns(int aWidth, int aHeight, int aRealWidth, int aRows)
+{
+    QByteArray palette;
+    for (int i = 0; i < 4; ++i)
+        palette += bytes({char(60 * i), char(60 * i), char(60 * i), '\0'});
+    QByteArray stream;
+    for (int y = 0; y < aRows; ++y)
+        stream += bytes({char(aRealWidth), char(y % 4), '\0', char(y == aRows - 1 ? 1 : 0)});
+    const int offset = 54 + int(palette.size());
+    const QByteArray info = le32(40) + le32(aWidth) + le32(aHeight) + le16(1) + le16(8) + le32(1) +
+                            le32(stream.size()) + le32(2835) + le32(2835) + le32(4) + le32(0);
+    return "BM" + le32(offset + stream.size()) + le32(0) + le32(offset) + info + palette + stream;
+}
+
+// A 24-bit Targa, rows top-down, declaring aWidth x aHeight with the pixels of aRealWidth x
+// aRealHeight; run-length coded as one repeated packet a row (each row one colour) or plain.
+QByteArray targa(int aWidth, int aHeight, int aRealWidth, int aRealHeight, bool aRuns)
+{
+    QByteArray pixels;
+    for (int y = 0; y < aRealHeight; ++y) {
+        if (aRuns) {
+            pixels += char(0x80 | (aRealWidth - 1));
+            pixels += bytes({char(tint(0, y).blue()), char(tint(0, y).green()), char(tint(0, y).red())});
+            continue;
+        }
+        for (int x = 0; x < aRealWidth; ++x)
+            pixels += bytes({char(tint(x, y).blue()), char(tint(x, y).green()), char(tint(x, y).red())});
+    }
+    return bytes({'\0', '\0', char(aRuns ? 10 : 2)}) + QByteArray(9, '\0') + le16(aWidth) + le16(aHeight) +
+           bytes({char(24), char(0x20)}) + pixels;
+}
+
+// A grey 8-bit TIFF of one strip declaring aWidth x aHeight, the strip at anOffset (0: right after
+// the directory) with aCount bytes, compressed by aCompression; aData follows the directory.
+QByteArray tiff(int aWidth, int aHeight, int aCompression, qint64 anOffset, qint64 aCount, const QByteArray& aData)
+{
+    constexpr int entries = 9;
+    constexpr int dataStart = 8 + 2 + entries * 12 + 4;
+    auto entry = [](int aTag, int aType, qint64 aValue) {
+        return le16(aTag) + le16(aType) + le32(1) + (aType == 3 ? le16(int(aValue)) + le16(0) : le32(aValue));
+    };
+    return "II*" + QByteArray(1, '\0') + le32(8) + le16(entries) + entry(256, 4, aWidth) + entry(257, 4, aHeight) +
+           entry(258, 3, 8) + entry(259, 3, aCompression) + entry(262, 3, 1) +
+           entry(273, 4, anOffset ? anOffset : dataStart) + entry(277, 3, 1) + entry(278, 4, aHeight) +
+           entry(279, 4, aCount) + le32(0) + aData;
+}
+
+// The grey value of pixel (x, y) in the TIFFs above.
+int greyAt(int aX, int aY)
+{
+    return 10 + 16 * aX + 50 * aY;
+}
+
+QByteArray greyPixels(int aWidth, int aHeight)
+{
+    QByteArray pixels;
+    for (int y = 0; y < aHeight; ++y)
+        for (int x = 0; x < aWidth; ++x)
+            pixels += char(greyAt(x, y));
+    return pixels;
+}
+
+bool writeBytes(const QString& aPath, const QByteArray& aBytes)
+{
+    QFile out(aPath);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(aBytes) == aBytes.size();
+}
+
+QByteArray readAll(const QString& aPath)
+{
+    QFile in(aPath);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+// What the error log receives while a test runs.
+QStringList theLog;
+void collectLog(const QString& aText)
+{
+    theLog << aText;
 }
 
 // Loads aFile through the signal centre as "Load Image" does.
@@ -369,18 +546,25 @@ TEST_F(DocumentTest, ExtensionQueriesAddToTheImagesEntry)
     EXPECT_EQ(load.value("Images"), QStringList{"webp"} + loadExtensions);
     EXPECT_EQ(load.value("Video"), QStringList{"avi"});
 
+    // Export offers only the formats that can be written.
     QMap<QString, QStringList> exported;
     center()->emitSignalGetExportExtensions(exported);
-    EXPECT_EQ(exported.value("Images"), loadExtensions);
+    EXPECT_EQ(exported.value("Images"),
+              QStringList({"jpg", "jp2", "tif", "tga", "png", "bmp", "pbm", "ppm", "psd", "jpeg", "tiff", "targa"}));
 
     struct Case
     {
         const char* file;
         QStringList offered;
-    } cases[] = {{"still.png", {"bmp", "jpg", "tif", "png"}}, {"clip.avi", {"bmp"}}};
+    } cases[] = {
+        {"still.png", {"bmp", "jpg", "tif", "png"}}, {"clip.avi", {"bmp"}}, {"", {"bmp", "jpg", "tif", "png"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        ASSERT_NO_FATAL_FAILURE(setMediaFile(c.file, QSize(4, 4)));
+        // Empty: a picture from no file, such as a captured one.
+        if (*c.file)
+            ASSERT_NO_FATAL_FAILURE(setMediaFile(c.file, QSize(4, 4)));
+        else
+            kd()->setMediaInfo(VnMediaInfo(QSize(4, 4), 1, 25.0, 24, QString(), VnMediaInfo::PF_RGB2));
         QMap<QString, QStringList> save{{"Images", {"bmp"}}};
         center()->emitSignalGetSaveExtensions(save);
         EXPECT_EQ(save.value("Images"), c.offered);
@@ -411,4 +595,183 @@ TEST_F(DocumentTest, LoadersDecodeRedAsRedInDocumentOrder)
     std::unique_ptr<VnImage> truncated(theDoc->loadPhoto(encoded.constData(), 20, error));
     EXPECT_EQ(truncated, nullptr);
     EXPECT_TRUE(error.isError());
+}
+
+TEST_F(DocumentTest, EveryBitDepthLoadsScaledToEightBitsFromFileAndMemory)
+{
+    struct Case
+    {
+        const char* file;
+        bool colour;
+        bool sixteen;
+        int width;
+        int height;
+    } cases[] = {
+        {"grey16.png", false, true, 5, 3},   {"grey16.tif", false, true, 7, 2},  {"grey16-4.png", false, true, 4, 1},
+        {"grey8.png", false, false, 5, 3},   {"grey8.tif", false, false, 9, 4},  {"colour16.png", true, true, 5, 3},
+        {"colour16.tif", true, true, 11, 2}, {"colour8.png", true, false, 5, 3}, {"colour8.tif", true, false, 13, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = path(QString::fromLatin1(c.file));
+        ASSERT_TRUE(writeDepthFile(file, c.width, c.height, c.colour, c.sixteen));
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray encoded = in.readAll();
+
+        VnAppError fileError;
+        VnAppError memoryError;
+        std::unique_ptr<VnImage> fromFile(theDoc->loadPhoto(file, fileError));
+        std::unique_ptr<VnImage> fromMemory(theDoc->loadPhoto(encoded.constData(), encoded.size(), memoryError));
+        EXPECT_FALSE(fileError.isError()) << fileError.getMessage().toStdString();
+        EXPECT_FALSE(memoryError.isError()) << memoryError.getMessage().toStdString();
+        for (VnImage* image : {fromFile.get(), fromMemory.get()}) {
+            ASSERT_NE(image, nullptr);
+            ASSERT_EQ(QSize(image->getWidth(), image->getHeight()), QSize(c.width, c.height));
+            ASSERT_EQ(image->getChannelNum(), 3);
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    const int grey = sample16(x, y, 0) >> 8;
+                    const QColor expected =
+                        c.colour ? QColor(sample16(x, y, 0) >> 8, sample16(x, y, 1) >> 8, sample16(x, y, 2) >> 8)
+                                 : QColor(grey, grey, grey);
+                    ASSERT_EQ(pixelOf(*image, x, y), expected) << "at " << x << ", " << y;
+                }
+            }
+        }
+    }
+
+    // The narrow-image rule holds at every depth: a 1 x 1 16-bit grey image is refused as narrow,
+    // not as an image that cannot be converted.
+    const QString dot = path("dot16.png");
+    ASSERT_TRUE(writeDepthFile(dot, 1, 1, false, true));
+    VnAppError error;
+    EXPECT_FALSE(request(dot, error));
+    EXPECT_EQ(error.getMessage(), "Image too narrow (less than 4 pixels)");
+}
+
+TEST_F(DocumentTest, FilesThatCannotHoldTheirPictureAreRefusedFromTheirHeader)
+{
+    // A load needs no more than this here: a claim that the header check missed would meet
+    // FreeImage's allocation and come back as an image or as another error.
+    VnPhotoEditor::setAvailableMemoryForLoading(qint64(64) << 20);
+    const auto budget = qScopeGuard([] { VnPhotoEditor::setAvailableMemoryForLoading(0); });
+    const auto log = qScopeGuard([] { VnAppError::theLogCB = nullptr; });
+    VnAppError::theLogCB = collectLog;
+
+    // A JPEG whose frame header is made to declare 3000 x 2000.
+    ASSERT_TRUE(writeFile(path("real.jpg"), 5, 3, gradient));
+    QByteArray jpegClaim = readAll(path("real.jpg"));
+    const qsizetype frame = jpegClaim.indexOf("\xff\xc0");
+    ASSERT_GT(frame, 0);
+    jpegClaim.replace(frame + 5, 4, QByteArray("\x07\xd0\x0b\xb8", 4));
+    const QByteArray wholeTiff = tiff(5, 3, 1, 0, 15, greyPixels(5, 3));
+
+    const struct Case
+    {
+        const char* name;
+        QByteArray file;
+    } refused[] = {
+        // Cut short: the pixels end before the picture does.
+        {"cut.bmp", bitmap24(5, 3, 5, 3).chopped(4)},
+        {"cut-runs.bmp", bitmapRuns(5, 3, 5, 3).chopped(6)},
+        {"cut.tga", targa(5, 3, 5, 3, false).chopped(4)},
+        {"cut-runs.tga", targa(5, 3, 5, 3, true).chopped(2)},
+        {"cut.tif", wholeTiff.chopped(5)},
+        {"strip-past-end.tif", tiff(5, 3, 1, 4000, 15, greyPixels(5, 3))},
+        {"deflated-strip-past-end.tif", tiff(5, 3, 8, 4000, 15, greyPixels(5, 3))},
+        // A picture of 3000 x 2000 claimed by a few bytes.
+        {"claim.bmp", bitmap24(3000, 2000, 5, 3)},
+        {"claim-runs.bmp", bitmapRuns(3000, 2000, 5, 3).chopped(2)},
+        {"claim.tga", targa(3000, 2000, 5, 3, false)},
+        {"claim-runs.tga", targa(3000, 2000, 5, 3, true)},
+        {"claim.tif", tiff(3000, 2000, 1, 0, 6000000, greyPixels(5, 3))},
+        {"claim-deflated.tif", tiff(3000, 2000, 8, 0, 15, greyPixels(5, 3))},
+        {"claim-packbits.tif", tiff(3000, 2000, 32773, 0, 15, greyPixels(5, 3))},
+        {"claim.png", headerOnlyPng(3000, 2000, 8, 2)},
+        {"claim.jpg", jpegClaim},
+    };
+    install(makeImage(6, 4, Qt::darkCyan));
+    VnImage* image = kd()->getImage();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name));
+        ASSERT_TRUE(writeBytes(file, c.file));
+
+        theLog.clear();
+        VnAppError error;
+        EXPECT_FALSE(request(file, error));
+        EXPECT_EQ(error.getMessage(), "File read error");
+        EXPECT_EQ(kd()->getImage(), image);
+        VnAppError fromMemory;
+        EXPECT_EQ(theDoc->loadPhoto(c.file.constData(), c.file.size(), fromMemory), nullptr);
+        EXPECT_EQ(fromMemory.getMessage(), "File read error");
+        // Refused from the header and the length, before FreeImage saw the pixels.
+        EXPECT_EQ(theLog.filter("Image data cut short").size(), 2) << theLog.join('\n').toStdString();
+    }
+
+    // The same files whole load with their pixels.
+    const struct Whole
+    {
+        const char* name;
+        QByteArray file;
+        std::function<QColor(int, int)> pixel;
+    } whole[] = {
+        {"whole.bmp", bitmap24(5, 3, 5, 3), tint},
+        // The stream's first row is the picture's bottom row.
+        {"whole-runs.bmp", bitmapRuns(5, 3, 5, 3),
+         [](int, int y) { return QColor(60 * (2 - y), 60 * (2 - y), 60 * (2 - y)); }},
+        {"whole.tga", targa(5, 3, 5, 3, false), tint},
+        {"whole-runs.tga", targa(5, 3, 5, 3, true), [](int, int y) { return tint(0, y); }},
+        {"whole.tif", wholeTiff, [](int x, int y) { return QColor(greyAt(x, y), greyAt(x, y), greyAt(x, y)); }},
+    };
+    for (const Whole& c : whole) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name));
+        ASSERT_TRUE(writeBytes(file, c.file));
+        VnAppError error;
+        std::unique_ptr<VnImage> fromFile(theDoc->loadPhoto(file, error));
+        std::unique_ptr<VnImage> fromMemory(theDoc->loadPhoto(c.file.constData(), c.file.size(), error));
+        EXPECT_FALSE(error.isError()) << error.getMessage().toStdString();
+        for (VnImage* loaded : {fromFile.get(), fromMemory.get()}) {
+            ASSERT_NE(loaded, nullptr);
+            ASSERT_EQ(QSize(loaded->getWidth(), loaded->getHeight()), QSize(5, 3));
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 5; ++x)
+                    EXPECT_EQ(pixelOf(*loaded, x, y), c.pixel(x, y)) << "at " << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(DocumentTest, PicturesAtTheirCodingsBestRatioStillLoad)
+{
+    // A blank picture compresses as far as its coding goes; the header check must let it through.
+    const int width = 1500;
+    const int height = 1000;
+    FIBITMAP* blank = FreeImage_Allocate(width, height, 24); // black
+    ASSERT_NE(blank, nullptr);
+    const auto unload = qScopeGuard([blank] { FreeImage_Unload(blank); });
+    FIBITMAP* grey = FreeImage_ConvertToGreyscale(blank);
+    const auto unloadGrey = qScopeGuard([grey] { FreeImage_Unload(grey); });
+    const struct Case
+    {
+        const char* name;
+        FIBITMAP* bitmap;
+        int flags;
+    } cases[] = {
+        {"blank.png", blank, PNG_Z_BEST_COMPRESSION}, {"blank-grey.png", grey, PNG_Z_BEST_COMPRESSION},
+        {"deflated.tif", blank, TIFF_DEFLATE},        {"lzw.tif", blank, TIFF_LZW},
+        {"packbits.tif", blank, TIFF_PACKBITS},       {"lzw-grey.tif", grey, TIFF_LZW},
+        {"blank.jpg", grey, JPEG_QUALITYBAD},         {"runs.tga", blank, TARGA_SAVE_RLE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = QFile::encodeName(path(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(
+            FreeImage_Save(FreeImage_GetFIFFromFilename(file.constData()), c.bitmap, file.constData(), c.flags));
+        VnAppError error;
+        std::unique_ptr<VnImage> loaded(theDoc->loadPhoto(QFile::decodeName(file), error));
+        ASSERT_NE(loaded, nullptr) << error.getMessage().toStdString() << ", " << QFileInfo(file).size() << " bytes";
+        EXPECT_EQ(QSize(loaded->getWidth(), loaded->getHeight()), QSize(width, height));
+    }
 }

@@ -1,5 +1,6 @@
 // The statistics of each object type and the objects table saved as tab-separated text.
 #include "NotavoTestSupport.h"
+#include "TestSupport.h"
 #include "VnAppSettings.h"
 #include "VnSFKernelData.h"
 
@@ -207,6 +208,19 @@ TEST_F(MeasureExport, AFileThatCannotBeWrittenIsReportedAndTheOldOneStays)
         EXPECT_EQ(prompt.theAsked.last(), "Save error|The file cannot be opened for writing.");
         EXPECT_EQ(VnAppSettings::theLastExcelFile, c.chosen) << "the name is kept all the same";
     }
+
+    // A disk that fills up: the old file of that name stays as it was.
+    write(path("kept.txt"), "keep");
+    prompt.theAsked.clear();
+    prompt.theFileAnswers = QStringList{path("kept.txt")};
+    prompt.theAnswers = {QMessageBox::Yes};
+    {
+        const TestSupport::FileSizeLimit limit(8);
+        measure->slotExportData();
+    }
+    EXPECT_EQ(prompt.theAsked,
+              QStringList({"Save|File exists. Overwrite?", "Save error|The file cannot be opened for writing."}));
+    EXPECT_EQ(contents(path("kept.txt")), "keep");
 
     // A device that takes no bytes: the failure shows, not a success.
     QFile full("/dev/full");

@@ -167,8 +167,9 @@ TEST_F(MovieControlTest, AnswersRequestsForClipsOnly)
         center()->emitSignalMediaLoadRequest(file(c.theFile), c.theActivate, handled, error);
         EXPECT_EQ(handled, c.theHandled);
         EXPECT_EQ(theMovie.takeCalls(), c.theCalls);
-        // A request that another component took leaves its error record alone.
-        EXPECT_EQ(error.isError(), c.theAlreadyHandled);
+        // A request that another component took, or that is not for a clip, leaves its error record
+        // alone (the document's reason for refusing an image).
+        EXPECT_EQ(error.isError(), !c.theHandled || c.theAlreadyHandled);
         const QStringList emitted = recorder.takeBareNames();
         const bool announced = emitted.contains("signalNewMediaReady") || emitted.contains("signalMediaLoaded");
         EXPECT_EQ(announced, c.theHandled && !c.theAlreadyHandled && c.theActivate);
