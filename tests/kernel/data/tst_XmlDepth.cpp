@@ -30,8 +30,7 @@ TEST(XmlDepth, TheFirstElementTooDeepIsFoundWhereverTheTextWouldParse)
         {"undeclared prefixes", "<x:r>\n" + xmlDepthNested(4, QStringLiteral("y:a")) + "</x:r>", 5},
         // Entities declared in the document are expanded into elements by the parser.
         {"elements inside an entity",
-         "<!DOCTYPE d [<!ENTITY e \"" + QString("<a>").repeated(4) + QString("</a>").repeated(4) +
-             "\">]>\n<d>&e;</d>",
+         "<!DOCTYPE d [<!ENTITY e \"" + QString("<a>").repeated(4) + QString("</a>").repeated(4) + "\">]>\n<d>&e;</d>",
          2},
         // The parser stops at the first error too: what follows it never becomes a document.
         {"deep only after a syntax error", "<r></x>\n" + xmlDepthNested(10), 0},
