@@ -5,6 +5,7 @@
 #include "VnImageFilterPipe.h"
 #include "VnImageMetadata.h"
 #include "VnSFKernelData.h"
+#include "VnXmlDepth.h"
 
 #include <QDomNodeList>
 
@@ -60,8 +61,11 @@ bool SfFilterPreset::read(const QByteArray& aBytes, QDomDocument& aDocument, QLi
     if (aBytes.size() > kMaxBytes)
         return false;
     aDocument = QDomDocument(DOCTYPE);
+    const QString text = VnImageMetadata::fromBytes(aBytes);
+    if (!VnXmlDepth::isWithin(text, kMaxDepth))
+        return false;
     // A parse failure needs no answer of its own: a document that did not parse has no "Filters".
-    aDocument.setContent(VnImageMetadata::fromBytes(aBytes));
+    aDocument.setContent(text);
     const QDomNode filters = aDocument.documentElement().namedItem(FILTERS);
     if (filters.isNull() || !filters.isElement())
         return false;

@@ -26,6 +26,9 @@ public:
     // program building a chain nobody made.
     static constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
     static constexpr int kMaxFilters = 256;
+    // A preset nests six levels (preset, "Filters", "Filter", parameter, key frame, point); a
+    // deeper one is not parsed at all.
+    static constexpr int kMaxDepth = 32;
 
     static const QString theExtension; // "fset"
 
@@ -46,7 +49,7 @@ public:
 
     // Reads a preset's bytes into aDocument (which owns the entries' elements) and lists the
     // filters in document order; children of "Filters" without a decimal "Type" are skipped.
-    // False when the bytes are no preset: too many bytes, not XML, no "Filters" element, or too
-    // many filters.
+    // False when the bytes are no preset: too many bytes, nested too deep, not XML, no "Filters"
+    // element, or too many filters.
     static bool read(const QByteArray& aBytes, QDomDocument& aDocument, QList<Entry>& aFilters);
 };

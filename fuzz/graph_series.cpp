@@ -4,8 +4,13 @@
 // never allocate without limit.
 //
 // Input: the first key frame's frame (8 bytes), a flags byte (bit 0: velocity; bits 1-2: the time
-// factor 1, 0.04, 40 or 0), then up to 4096 key frames of 10 bytes each: the frame's distance from
-// the key frame before it (int16; -32768 makes a key frame without a value) and its value (double).
+// factor 1, 0.04, 40 or 0), then up to 4096 key frames of 9 bytes each: the frame's distance from
+// the key frame before it (int8; -128 makes a key frame without a value, 127 jumps twice the
+// spectrum's frame limit at once) and its value (double). A spectrum costs as many frames as it
+// spans: small steps keep inputs cheap, while the jump still reaches spans beyond the limit and
+// frames that wrap around the 64-bit range. Spans just below the limit, which take the spectrum of
+// a million frames, are no other code than smaller ones; the jump's size keeps them out of reach of
+// a few small steps back.
 #include "VnParamKeyframe.h"
 #include "VnPlotSeries.h"
 
@@ -19,8 +24,10 @@
 namespace {
 
 constexpr size_t kHeader = 9;
-constexpr size_t kRecord = 10;
+constexpr size_t kRecord = 9;
 constexpr size_t kMaxKeyframes = 4096;
+constexpr int8_t kNoValue = INT8_MIN;
+constexpr int8_t kJump = INT8_MAX;
 
 } // namespace
 
@@ -38,13 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     QList<VnParamKeyframe> keyframes;
     quint64 frame = quint64(base);
     for (size_t at = kHeader; at + kRecord <= aSize && size_t(keyframes.size()) < kMaxKeyframes; at += kRecord) {
-        int16_t delta = 0;
+        const int8_t delta = int8_t(aData[at]);
         double value = 0.0;
-        std::memcpy(&delta, aData + at, sizeof(delta));
-        std::memcpy(&value, aData + at + 2, sizeof(value));
-        if (!keyframes.isEmpty())
-            frame += quint64(qint64(delta)); // wraps around as the file's numbers may
-        if (delta == INT16_MIN)
+        std::memcpy(&value, aData + at + 1, sizeof(value));
+        if (!keyframes.isEmpty()) // wraps around as the file's numbers may
+            frame += delta == kJump ? quint64(2 * VnPlotSeries::kMaxSpectrumFrames) : quint64(qint64(delta));
+        if (delta == kNoValue)
             keyframes << VnParamKeyframe(qint64(frame), QVariant());
         else
             keyframes << VnParamKeyframe(qint64(frame), value);

@@ -3,8 +3,15 @@
 //
 // Input: byte 0 flags (bit 0 closed, 1 active, 2 nodes shown, 3 control points enabled, 4-5 zoom
 // 0.25 / 0.5 / 1 / 4, 6 Shift and 7 Alt held at the press); bytes 1-4 "pos" as a stored point; bytes
-// 5-6 the length of "nst" (little-endian); then "nst"; the rest is "pts", four bytes a point (x in the
-// low half, y in the high half, each a signed 16-bit number).
+// 5-6 the length of "nst" (little-endian); then "nst"; the rest is "pts", a point in two bytes: its
+// step from the point before (the first one's from 0, 0), x and y each a signed byte. The step
+// -128, -128 instead takes the next four bytes as a stored point (x in the low half, y in the high
+// half, each a signed 16-bit number), anywhere; the first such step does.
+//
+// Reading, smoothing and recognising an outline costs as much as the outline is long, and the shape
+// recognition the square of that: points in steps keep inputs about as cheap as drawn strokes are,
+// while a stored point still puts a node anywhere, however far from the others (steps wrap around
+// the 16-bit range as stored points do).
 #include "SplineOptymize.h"
 #include "VnScRegion.h"
 
@@ -21,14 +28,37 @@
 
 namespace {
 
-// The pencil draws a few hundred points; more only makes the fitting slow, not different.
-constexpr int kRegionFuzzMaxPoints = 3 * 150;
+// Sixteen nodes make every case of the fitting and the recognition; more only make them slow.
+constexpr int kRegionFuzzMaxPoints = 3 * 16;
+constexpr int8_t kRegionFuzzStored = INT8_MIN;
+constexpr int kRegionFuzzMaxStored = 1;
 
 QPoint regionFuzzUnpack(const uint8_t* aData)
 {
     const quint32 packed =
         quint32(aData[0]) | quint32(aData[1]) << 8 | quint32(aData[2]) << 16 | quint32(aData[3]) << 24;
     return QPoint(qint16(quint16(packed & 0xFFFF)), qint16(quint16(packed >> 16)));
+}
+
+// The points of "pts" from their steps; like stored points, each coordinate a 16-bit number.
+QPolygon regionFuzzPoints(const uint8_t* aData, size_t aSize)
+{
+    QPolygon points;
+    QPoint point;
+    int stored = 0;
+    for (size_t at = 0; at + 2 <= aSize && points.size() < kRegionFuzzMaxPoints;) {
+        const int8_t dx = int8_t(aData[at]), dy = int8_t(aData[at + 1]);
+        at += 2;
+        if (dx == kRegionFuzzStored && dy == kRegionFuzzStored && stored < kRegionFuzzMaxStored && at + 4 <= aSize) {
+            point = regionFuzzUnpack(aData + at);
+            at += 4;
+            ++stored;
+        } else {
+            point = QPoint(qint16(point.x() + dx), qint16(point.y() + dy));
+        }
+        points << point;
+    }
+    return points;
 }
 
 void regionFuzzMouse(VnScRegion& aRegion, QEvent::Type aType, const QPoint& aPoint, Qt::KeyboardModifiers aModifiers)
@@ -81,9 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     nstSize = std::min(nstSize, aSize - at);
     const QByteArray nst(reinterpret_cast<const char*>(aData + at), qsizetype(nstSize));
     at += nstSize;
-    QPolygon pts;
-    for (; at + 4 <= aSize && pts.size() < kRegionFuzzMaxPoints; at += 4)
-        pts << regionFuzzUnpack(aData + at);
+    const QPolygon pts = regionFuzzPoints(aData + at, aSize - at);
 
     VnScRegion region(nullptr, nullptr, "1", nullptr);
     region.setPoints(pos, pts, VnScNodeRules::decodeNodeStates(nst));

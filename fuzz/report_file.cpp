@@ -42,7 +42,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzSupport::startApplication();
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    theFolder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/tavrel-report-fuzz-XXXXXX"));
+    // Every input is written to a file and read back; a memory file system keeps that cheap. The
+    // folder goes when the run ends.
+    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    static QTemporaryDir folder(base + QStringLiteral("/tavrel-report-fuzz-XXXXXX"));
+    theFolder = &folder;
     VnAppSettings::theAppSettingsPath = theFolder->path();
     // No document: reports are made without a picture.
     theEditor = new SfGuiReportEditor(nullptr);

@@ -199,8 +199,13 @@ QMap<QString, VnCalibData> VnAppSettings::getCalibrations()
         entries.removeLast();
     for (const QString& entry : std::as_const(entries)) {
         const QStringList fields = entry.split(QLatin1Char(';'));
-        table.insert(fields.value(0),
-                     VnCalibData(fields.value(2).toDouble(), fields.value(1), fields.value(3).toDouble()));
+        if (!VnCalibData::isStorable(fields.value(0), fields.value(1), QStringLiteral("getCalibrations()")))
+            continue;
+        // The settings file is outside input: a scale that would turn measurements into NaN reads
+        // as no scale, a frame width (which may be an angle) that is no number as 0.
+        const double frameWidth = fields.value(3).toDouble();
+        table.insert(fields.value(0), VnCalibData(VnCalibData::checkedScale(fields.value(2).toDouble()),
+                                                  fields.value(1), std::isfinite(frameWidth) ? frameWidth : 0.0));
     }
     return table;
 }

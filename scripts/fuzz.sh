@@ -21,6 +21,8 @@ findings="$dir/fuzz/findings"
 mkdir -p "$work" "$findings"
 options=(-max_total_time="$seconds" -timeout=60 -print_final_stats=1 -artifact_prefix="$findings/$target-")
 [ -f "$top/fuzz/$target.dict" ] && options+=(-dict="$top/fuzz/$target.dict")
+# The target's own options, one a line; those given here come later and win.
+[ -f "$top/fuzz/$target.options" ] && mapfile -t -O "${#options[@]}" options < <(grep '^-' "$top/fuzz/$target.options")
 [ -d "$seeds" ] || seeds=""
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -3,13 +3,13 @@
 #include "VnAppError.h"
 #include "VnAppSettings.h"
 #include "VnSafeFile.h"
+#include "VnXmlDepth.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
-#include <QXmlStreamReader>
 
 namespace {
 const QString MODEL = QStringLiteral("Model");
@@ -17,24 +17,6 @@ const QString NAME = QStringLiteral("Name");
 const QString DATA = QStringLiteral("Data");
 
 const QByteArray INITIAL_CONTENT = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ScCameras/>\n";
-
-// Nesting that no settings file needs would make writing the document back recurse without
-// bound; such a file is damaged. Returns the line of the first element too deep, 0 when none is.
-qint64 lineOfExcessDepth(const QString& aText, int aMaxDepth)
-{
-    QXmlStreamReader reader(aText);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (++depth > aMaxDepth)
-                return reader.lineNumber();
-        } else if (token == QXmlStreamReader::EndElement) {
-            --depth;
-        }
-    }
-    return 0; // a syntax error is left to the DOM parser, which reports it in its own words
-}
 } // namespace
 
 VnCameraSettingsFile::VnCameraSettingsFile(const QString& aPath, const QString& aVendor,
@@ -90,7 +72,7 @@ VnCameraSettingsFile::Parse VnCameraSettingsFile::parse(const QString& aPath, QD
     if (file.error() != QFileDevice::NoError)
         return damaged(0, file.errorString());
     const QString text = QString::fromUtf8(bytes);
-    if (const qint64 line = lineOfExcessDepth(text, MaxDepth))
+    if (const qint64 line = VnXmlDepth::lineTooDeep(text, MaxDepth))
         return damaged(line, QStringLiteral("elements nested deeper than %1").arg(MaxDepth));
     QString message;
     int line = 0;

@@ -343,6 +343,8 @@ void VnScManipCalibr::slotRenameCalibration()
     list->setCompleter(nullptr);
     theCurrentName = currentEntry();
     QLineEdit* edit = list->lineEdit();
+    // The kernel keeps no longer name.
+    edit->setMaxLength(VnCalibData::kMaxTextLength);
     edit->setText(theCurrentName);
     disconnect(theRenameConnection);
     theRenameConnection = connect(edit, &QLineEdit::returnPressed, this, &VnScManipCalibr::slotCalibrationItemRenamed);

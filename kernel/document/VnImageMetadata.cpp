@@ -6,6 +6,8 @@
 #include "VnKernelObjectData.h"
 #include "VnSFKernelCommands.h"
 #include "VnSFKernelData.h"
+#include "VnScEditor.h"
+#include "VnXmlDepth.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -14,7 +16,6 @@
 #include <QStringDecoder>
 #include <QUndoStack>
 #include <QVector>
-#include <QXmlStreamReader>
 
 #include <FreeImage.h>
 
@@ -38,14 +39,6 @@ const char* const TAG_KEY = "XMLPacket";
 QString tr(const char* aText)
 {
     return QCoreApplication::translate("VnPhotoEditor", aText);
-}
-
-// "nan" and "inf" read as numbers, but no zoom or scale can be one of them.
-double toDouble(const QString& aText, double aDefault)
-{
-    bool ok = false;
-    const double value = aText.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : aDefault;
 }
 
 // Same name, same unit, and the same value in whole thousandths (truncated): the written number
@@ -134,22 +127,34 @@ QString VnImageMetadata::code()
 QDomDocument VnImageMetadata::parse(const QString& aText)
 {
     QDomDocument doc(DOC_TYPE);
-    if (aText.isEmpty())
+    if (aText.isEmpty() || aText.size() > MaxBytes || !VnXmlDepth::isWithin(aText, MaxDepth))
         return doc;
-    // A packet nested many thousands deep takes the DOM parser seconds to minutes, on the GUI
-    // thread: the depth is measured first by a reader that costs nothing per level.
-    QXmlStreamReader scan(aText);
-    int depth = 0;
-    while (!scan.atEnd()) {
-        const QXmlStreamReader::TokenType token = scan.readNext();
-        if (token == QXmlStreamReader::StartElement && ++depth > MaxDepth)
-            return QDomDocument(DOC_TYPE);
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
-    }
     // Whatever the parser built of a damaged text is read as far as it goes.
     doc.setContent(aText);
+    if (!hasStorableNames(doc))
+        return QDomDocument(DOC_TYPE);
     return doc;
+}
+
+bool VnImageMetadata::hasStorableNames(const QDomDocument& aDocument)
+{
+    const QDomElement common = aDocument.documentElement().firstChildElement(COMMON);
+    return common.attribute(CALIBRATION).size() <= VnCalibData::kMaxTextLength &&
+           common.attribute(UNIT).size() <= VnCalibData::kMaxTextLength;
+}
+
+double VnImageMetadata::checkedZoom(const QString& aText)
+{
+    // "nan" and "inf" read as numbers too.
+    bool ok = false;
+    const double zoom = aText.toDouble(&ok);
+    return ok && std::isfinite(zoom) && zoom >= MinZoom && zoom <= VnScEditor::kMaxZoom ? zoom : 1.0;
+}
+
+double VnImageMetadata::checkedScale(const QString& aText)
+{
+    // Text that is no number reads as 0.0 already.
+    return VnCalibData::checkedScale(aText.toDouble());
 }
 
 void VnImageMetadata::decode(const QString& aText, QUndoStack* aStack)
@@ -166,10 +171,10 @@ void VnImageMetadata::decode(const QDomDocument& aPacket, QUndoStack* aStack)
 
     const QDomElement common = root.firstChildElement(COMMON);
     if (!common.isNull()) {
-        kd->setCurrentZoom(toDouble(common.attribute(ZOOM, QStringLiteral("1.0")), 1.0));
+        kd->setCurrentZoom(checkedZoom(common.attribute(ZOOM, QStringLiteral("1.0"))));
         const QString name = common.attribute(CALIBRATION, tr("None"));
         const QString unit = common.attribute(UNIT, QStringLiteral("pix"));
-        const double scale = toDouble(common.attribute(CALIB_SCALE, QStringLiteral("0.0")), 0.0);
+        const double scale = checkedScale(common.attribute(CALIB_SCALE, QStringLiteral("0.0")));
         selectCalibration(name, unit, scale, aStack);
     }
 
@@ -250,7 +255,8 @@ QString VnImageMetadata::find(FIBITMAP* aBitmap)
         FreeImage_GetTagType(tag) != FIDT_ASCII || FreeImage_GetTagCount(tag) == 0)
         return QString();
     const char* value = static_cast<const char*>(FreeImage_GetTagValue(tag));
-    if (!value)
+    // Refused before a copy is made: the file decides the tag's length.
+    if (!value || FreeImage_GetTagLength(tag) > DWORD(MaxBytes) + 1)
         return QString();
     return fromBytes(QByteArray(value, qsizetype(qstrnlen(value, FreeImage_GetTagLength(tag)))));
 }

@@ -31,13 +31,30 @@ public:
     // Elements nest this deep at most in a packet the system writes (root, Objects, Family, Object,
     // parameter, key frame, point) with room to spare; a deeper packet is not read at all.
     static constexpr int MaxDepth = 32;
+    // The packets the system writes take kilobytes; a few megabytes hold thousands of outlined
+    // objects. A larger packet, which would keep the GUI thread building its document for minutes,
+    // is not read at all, nor is one whose calibration name or unit is longer than a calibration's
+    // may be (VnCalibData::kMaxTextLength).
+    static constexpr qsizetype MaxBytes = 4 * 1024 * 1024;
+    // The zooms a packet may set: a view of the largest image in a few pixels up to the view's
+    // largest zoom.
+    static constexpr double MinZoom = 1e-6;
 
     // The packet text of the kernel data store's current state.
     static QString code();
-    // Parses a packet once, for hasFilters and decode. A text nested deeper than MaxDepth gives
-    // an empty document: the packet is ignored whole, as if the file had none. A text the parser
-    // cannot read completely is used as far as it was read.
+    // Parses a packet once, for hasFilters and decode. A text longer than MaxBytes, nested deeper
+    // than MaxDepth, or naming a calibration longer than a calibration's name may be gives an empty
+    // document: the packet is ignored whole, as if the file had none. A text the parser cannot read
+    // completely is used as far as it was read.
     static QDomDocument parse(const QString& aText);
+    // Whether the calibration name and unit of a packet's or clip metadata file's "Common" fit a
+    // calibration (true without "Common").
+    static bool hasStorableNames(const QDomDocument& aDocument);
+    // A zoom and a calibration scale as read from a packet or clip metadata file: a zoom that is not
+    // a number from MinZoom to the view's largest zoom reads as 1.0, a scale that is no usable
+    // calibration scale (VnCalibData::checkedScale) as 0.0, the scale of no calibration.
+    static double checkedZoom(const QString& aText);
+    static double checkedScale(const QString& aText);
     // Applies a packet to the kernel: zoom, current calibration, then every object through the
     // tool or filter manipulator registered for its type. The calibration commands go onto aStack
     // (applied at once without one). An empty packet changes nothing.
@@ -60,7 +77,7 @@ public:
 
     // Attaches the text to a bitmap; true when FreeImage took it.
     static bool attach(FIBITMAP* aBitmap, const QString& aText);
-    // The packet of a loaded bitmap; a null string when it has none.
+    // The packet of a loaded bitmap; a null string when it has none or one longer than MaxBytes.
     static QString find(FIBITMAP* aBitmap);
 
     // The packet's bytes as stored, without the terminating zero, and back.

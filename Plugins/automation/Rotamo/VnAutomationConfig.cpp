@@ -1,5 +1,8 @@
 #include "VnAutomationConfig.h"
 
+#include "VnCalibData.h"
+#include "VnXmlDepth.h"
+
 #include <QDomDocument>
 #include <QDomElement>
 #include <QStringDecoder>
@@ -117,7 +120,7 @@ bool VnAutomationConfig::fromXml(const QByteArray& aText, VnAutomationConfig& aC
     if (utf8.hasError())
         text = QString::fromLatin1(aText);
     QDomDocument doc;
-    if (!doc.setContent(text))
+    if (!VnXmlDepth::isWithin(text, kMaxDepth) || !doc.setContent(text))
         return false;
     const QDomElement root = doc.documentElement();
     const QDomElement devices = root.firstChildElement(QStringLiteral("Devices"));
@@ -141,7 +144,9 @@ bool VnAutomationConfig::fromXml(const QByteArray& aText, VnAutomationConfig& aC
     // Values without a name belong to no calibration: nothing reads them.
     if (!config.theCalibName.isEmpty()) {
         config.theCalibAngle = automationConfigReadReal(calibration, QStringLiteral("Angle"), 0.0);
-        config.theCalibWidth = automationConfigReadReal(calibration, QStringLiteral("Width"), 0.0);
+        // A scale that would turn every measurement into NaN is no calibration's.
+        config.theCalibWidth =
+            VnCalibData::checkedScale(automationConfigReadReal(calibration, QStringLiteral("Width"), 0.0));
         config.theCalibUnit = automationConfigText(calibration, QStringLiteral("Unit"), QStringLiteral("pix"));
     }
 

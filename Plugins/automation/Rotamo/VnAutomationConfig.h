@@ -52,13 +52,16 @@ struct VnAutomationConfig
     static constexpr int kMaxZStep = 5000;
     // A set-up takes a few hundred bytes; anything far larger is not one.
     static constexpr qint64 kMaxFileSize = 1 << 20;
+    // Its elements nest three levels; a deeper file is not parsed at all.
+    static constexpr int kMaxDepth = 16;
 
     bool operator==(const VnAutomationConfig&) const = default;
 
     // The file's text: UTF-8 XML, reals written so that they read back exactly.
     QByteArray toXml() const;
     // Fills aConfig from a file's text. False when the text holds no "Devices" element (or is no
-    // XML at all, or is larger than kMaxFileSize); aConfig then keeps what it held. Counts and
-    // the focus step are held to the ranges the Scan tab offers, the overlap to 1 % .. 50 %.
+    // XML at all, is larger than kMaxFileSize or nests deeper than kMaxDepth); aConfig then keeps
+    // what it held. Counts and the focus step are held to the ranges the Scan tab offers, the
+    // overlap to 1 % .. 50 %; a calibration width that is no usable scale reads as 0.
     static bool fromXml(const QByteArray& aText, VnAutomationConfig& aConfig);
 };

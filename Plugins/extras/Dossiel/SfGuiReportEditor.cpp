@@ -2,6 +2,7 @@
 
 #include "SfDossielSettings.h"
 #include "SfReportMarkers.h"
+#include "SfReportNesting.h"
 #include "SfReportText.h"
 #include "VnComboText.h"
 #include "VnMediaInfo.h"
@@ -14,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLocale>
@@ -156,43 +158,65 @@ bool SfGuiReportEditor::Load(const QString& aSource, const QString& aTarget, boo
 
     const bool newReport = !theIsTemplate && aSource != aTarget;
     const QString folder = target.path();
-    bool exported = false;
+    const QString picture = folder + QLatin1Char('/') + SfReportText::pictureName(aTarget) + QStringLiteral(".jpg");
+
+    // The text is read and made, with and without the report's picture, before anything is written:
+    // a report that cannot be made leaves nothing behind.
+    QString text;
+    QString withPicture;
+    if (!aSource.isEmpty()) {
+        QString why;
+        const auto unreadable = [&] {
+            return loadFailed(-3, QStringLiteral("Cannot open input file: ") + aSource +
+                                      (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')));
+        };
+        if (!SfReportText::readFile(aSource, text, why))
+            return unreadable();
+        if (!Qt::mightBeRichText(text))
+            text = Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+        if (newReport) {
+            const QString today = todayText();
+            const QString media = mediaPath();
+            withPicture = text;
+            if (!SfReportText::fillTemplate(withPicture, SfReportText::sourceReference(QFileInfo(picture).fileName()),
+                                            today, media, why) ||
+                !SfReportText::fillTemplate(text, QString(), today, media, why))
+                return unreadable();
+        }
+        // What the area is to show must be one it can show in reasonable time.
+        if (!aWriteOnly &&
+            (!SfReportNesting::isShowable(text, why) || (newReport && !SfReportNesting::isShowable(withPicture, why))))
+            return unreadable();
+    }
+
+    bool madeFolder = false;
+    bool madePicture = false;
     if (newReport) {
         if (!QFileInfo(folder).isDir()) {
             if (!QDir().mkdir(folder))
                 return loadFailed(-2, QStringLiteral("Cannot create output folder: ") + folder);
+            madeFolder = true;
             theModified = true;
         }
         // Without a picture the report is still made; its slots stay empty.
-        exported =
-            thePhotoEditor && thePhotoEditor->exportPhoto(folder + QLatin1Char('/') +
-                                                          SfReportText::pictureName(aTarget) + QStringLiteral(".jpg"));
+        madePicture = !QFileInfo::exists(picture);
+        if (thePhotoEditor && thePhotoEditor->exportPhoto(picture)) {
+            if (!aSource.isEmpty())
+                text = withPicture;
+        } else {
+            madePicture = false;
+        }
     }
 
-    QString text;
-    if (!aSource.isEmpty()) {
-        QString why;
-        if (!SfReportText::readFile(aSource, text, why))
-            return loadFailed(-3, QStringLiteral("Cannot open input file: ") + aSource +
-                                      (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')));
-        if (!Qt::mightBeRichText(text))
-            text = Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
-        if (newReport) {
-            const QString picture =
-                exported ? SfReportText::sourceReference(SfReportText::pictureName(aTarget) + QStringLiteral(".jpg"))
-                         : QString();
-            if (!SfReportText::fillTemplate(text, picture, todayText(), mediaPath(), why))
-                return loadFailed(-3, QStringLiteral("Cannot open input file: ") + aSource + QStringLiteral(" (") +
-                                          why + QLatin1Char(')'));
-        }
-    } else if (!aWriteOnly) {
+    if (aSource.isEmpty() && !aWriteOnly) {
         // A new report without a template: its folder and picture exist, the area keeps its text,
         // which is not in the report's file yet.
         setWindowTitle(target.baseName());
         if (newReport)
             setModifiedState(true);
         return true;
-    } else {
+    }
+    if (aSource.isEmpty()) {
         // Written as an empty report, so that an outside editor opens a file that exists.
         text = QTextDocument().toHtml();
     }
@@ -210,8 +234,13 @@ bool SfGuiReportEditor::Load(const QString& aSource, const QString& aTarget, boo
     if (!QFileInfo(folder).isDir())
         QDir().mkdir(folder);
     QString why;
-    if (!writeFile(text, why))
+    if (!writeFile(text, why)) {
+        if (madePicture)
+            QFile::remove(picture);
+        if (madeFolder)
+            QDir().rmdir(folder);
         return loadFailed(-4, QStringLiteral("Cannot open output file: ") + theFilePath);
+    }
     return true;
 }
 

@@ -165,12 +165,14 @@ void SfNd2Reader::applyCalibration(unsigned aWidth, const LimMetadataDesc& aMeta
 {
     if (!theUndoStack)
         return;
-    if (aMetadata.theCalibration == 0.0) {
+    // The scale is the real width of the whole picture; a pixel size so large that the width
+    // overflows into no usable scale is no calibration either.
+    const double scale = VnCalibData::checkedScale(double(aWidth) * aMetadata.theCalibration);
+    if (scale == 0.0) {
         theUndoStack->push(new CmdCurrentCalibration(QString()));
         return;
     }
-    // The scale is the real width of the whole picture.
-    const VnCalibData calibration(double(aWidth) * aMetadata.theCalibration, tr("µm"), 0.0);
+    const VnCalibData calibration(scale, tr("µm"), 0.0);
     QString name = QString::fromStdU16String(aMetadata.theObjectiveName);
     if (name.isEmpty())
         name = tr("No name");

@@ -174,8 +174,9 @@ void SfGuiMovieControl::slotMediaLoadRequest(const QString& aMovieFile, bool anA
         if (read != VnClipMetadata::Read) {
             anErr.setError(VnAppError::CatGeneral, 0, -1, nullptr, QStringLiteral("slotMediaLoadRequest()"),
                            QStringLiteral("SfGuiMoveControl"),
-                           read == VnClipMetadata::TooLarge ? QStringLiteral("File too large.")
-                                                            : QStringLiteral("File open error."));
+                           read == VnClipMetadata::TooLarge      ? QStringLiteral("File too large.")
+                           : read == VnClipMetadata::NameTooLong ? QStringLiteral("Calibration name or unit too long.")
+                                                                 : QStringLiteral("File open error."));
             return;
         }
         clipPath = findClipPath(document, QFileInfo(aMovieFile).path());

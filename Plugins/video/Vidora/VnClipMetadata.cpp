@@ -3,17 +3,15 @@
 #include "VnImageMetadata.h"
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
-#include "VnScEditor.h"
+#include "VnXmlDepth.h"
 
 #include <QCoreApplication>
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QXmlStreamReader>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 const QString COMMON = QStringLiteral("Common");
@@ -25,12 +23,6 @@ QString tr(const char* aText)
     return QCoreApplication::translate("SfGuiMovieControl", aText);
 }
 
-double toDouble(const QString& aText, double aDefault)
-{
-    bool ok = false;
-    const double value = aText.toDouble(&ok);
-    return ok ? value : aDefault;
-}
 } // namespace
 
 VnClipMetadata::ReadResult VnClipMetadata::readFile(const QString& aPath, QString& aText, QDomDocument& aDocument)
@@ -43,26 +35,20 @@ VnClipMetadata::ReadResult VnClipMetadata::readFile(const QString& aPath, QStrin
     const QByteArray bytes = file.read(kMaxFileSize + 1);
     if (bytes.size() > kMaxFileSize)
         return TooLarge;
-    aText = VnImageMetadata::fromBytes(bytes);
-    parse(aText, aDocument);
+    const QString text = VnImageMetadata::fromBytes(bytes);
+    parse(text, aDocument);
+    if (!VnImageMetadata::hasStorableNames(aDocument)) {
+        aDocument.clear();
+        return NameTooLong;
+    }
+    aText = text;
     return Read;
 }
 
 bool VnClipMetadata::parse(const QString& aText, QDomDocument& aDocument)
 {
     aDocument.clear();
-    // The document tree is built and torn down recursively: deep nesting is refused before it is
-    // built.
-    QXmlStreamReader scan(aText);
-    int depth = 0;
-    while (!scan.atEnd()) {
-        const QXmlStreamReader::TokenType token = scan.readNext();
-        if (token == QXmlStreamReader::StartElement && ++depth > kMaxDepth)
-            return false;
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
-    }
-    if (scan.hasError())
+    if (!VnXmlDepth::isWithin(aText, kMaxDepth))
         return false;
     if (!aDocument.setContent(aText)) {
         aDocument.clear();
@@ -81,12 +67,6 @@ QString VnClipMetadata::findClipPath(const QDomDocument& aDocument, const QStrin
     return aFolder + QLatin1Char('/') + media.mid(cut + 1);
 }
 
-double VnClipMetadata::checkedZoom(const QString& aText)
-{
-    const double zoom = toDouble(aText, 1.0);
-    return std::isfinite(zoom) && zoom > 0.0 && zoom <= VnScEditor::kMaxZoom ? zoom : 1.0;
-}
-
 void VnClipMetadata::load(const QDomDocument& aDocument, QUndoStack* aStack, QProgressDialog* aProgress)
 {
     VnSFKernelData* kd = VnSFKernelData::getInstance();
@@ -98,10 +78,11 @@ void VnClipMetadata::load(const QDomDocument& aDocument, QUndoStack* aStack, QPr
     double scale = 0.0;
     const QDomElement common = root.firstChildElement(COMMON);
     if (!common.isNull()) {
-        kd->setCurrentZoom(checkedZoom(common.attribute(QStringLiteral("Zoom"), QStringLiteral("1.0"))));
+        kd->setCurrentZoom(
+            VnImageMetadata::checkedZoom(common.attribute(QStringLiteral("Zoom"), QStringLiteral("1.0"))));
         name = common.attribute(QStringLiteral("Calibration"), name);
         unit = common.attribute(QStringLiteral("Unit"), unit);
-        scale = toDouble(common.attribute(QStringLiteral("CalibFrW"), QStringLiteral("0.0")), 0.0);
+        scale = VnImageMetadata::checkedScale(common.attribute(QStringLiteral("CalibFrW"), QStringLiteral("0.0")));
     }
     VnImageMetadata::selectCalibration(name, unit, scale, aStack);
 

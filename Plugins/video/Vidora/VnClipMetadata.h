@@ -17,22 +17,27 @@ class QUndoStack;
 //   </Tavrel_data>
 //
 // The system only reads them. A file is outside input: its size and nesting are checked before it
-// is parsed, and values that would break the view are replaced.
+// is parsed, and values that would break the view or the measurements are replaced.
 class VnClipMetadata
 {
 public:
-    static constexpr qint64 kMaxFileSize = qint64(64) << 20;
+    // Key frames of a few objects tracked through an hour of clip take a few megabytes; a larger
+    // file would keep the GUI thread building its document for minutes.
+    static constexpr qint64 kMaxFileSize = qint64(8) << 20;
     static constexpr int kMaxDepth = 64;
 
     enum ReadResult
     {
         Read,
         CannotOpen,
-        TooLarge
+        TooLarge,
+        // The calibration's name or unit is longer than a calibration's may be.
+        NameTooLong
     };
 
     // Reads a metadata file: its text (UTF-8, else Latin-1) in aText and the document parsed from it
-    // in aDocument (empty when the text is not well-formed XML or nests deeper than kMaxDepth).
+    // in aDocument (empty when the text is not well-formed XML or nests deeper than kMaxDepth). A
+    // refused file leaves both empty.
     static ReadResult readFile(const QString& aPath, QString& aText, QDomDocument& aDocument);
     // The parsing step of readFile; false (with an empty document) for a text it refuses.
     static bool parse(const QString& aText, QDomDocument& aDocument);
@@ -44,9 +49,6 @@ public:
     // Reads "Common" (zoom, then the calibration through commands on aStack) and creates the
     // objects of "Objects" in the kernel, labelling aProgress (may be null) object by object.
     static void load(const QDomDocument& aDocument, QUndoStack* aStack, QProgressDialog* aProgress);
-
-    // A zoom read from a file: finite values within the view's range, else 1.0.
-    static double checkedZoom(const QString& aText);
 
     VnClipMetadata() = delete;
 };

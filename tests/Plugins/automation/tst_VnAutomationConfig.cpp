@@ -144,21 +144,47 @@ TEST(AutomationConfigFile, CountsAreHeldToTheScanTabsRanges)
     }
 }
 
-TEST(AutomationConfigFile, TextWithoutDevicesIsRefusedAndChangesNothing)
+TEST(AutomationConfigFile, TextThatIsNoSetUpIsRefusedAndChangesNothing)
 {
     const QByteArray tooLarge =
         "<Automation_config><Devices/>" + QByteArray(VnAutomationConfig::kMaxFileSize, ' ') + "</Automation_config>";
+    // One level deeper than any file may nest, below the elements the reader looks at.
+    const int below = VnAutomationConfig::kMaxDepth;
+    const QByteArray tooDeep = "<Automation_config><Devices/>" + QByteArray("<x>").repeated(below) +
+                               QByteArray("</x>").repeated(below) + "</Automation_config>";
     const QByteArray cases[] = {"",
                                 "not xml at all",
                                 "<Automation_config><Scan/></Automation_config>",
                                 "<Automation_config><Devices>",
                                 "<Devices/>",
-                                tooLarge};
+                                tooLarge,
+                                tooDeep};
     for (const QByteArray& text : cases) {
         SCOPED_TRACE(text.left(60).toStdString());
         VnAutomationConfig read = configTestEveryValue();
         EXPECT_FALSE(VnAutomationConfig::fromXml(text, read));
         EXPECT_EQ(read, configTestEveryValue());
+    }
+}
+
+// A calibration width is the calibration's scale: one that would turn every measurement into NaN
+// reads as 0, as a missing one does; the angle (which the width's calibration keeps in its frame
+// width) may be negative.
+TEST(AutomationConfigFile, CalibrationWidthIsAScaleMeasurementsCanUse)
+{
+    const struct
+    {
+        const char* width;
+        double read;
+    } cases[] = {{"1.28", 1.28}, {"nan", 0.0}, {"-inf", 0.0}, {"-645", 0.0}, {"1e308", 0.0}, {"0", 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        VnAutomationConfig read;
+        ASSERT_TRUE(VnAutomationConfig::fromXml(QByteArray("<a><Devices/><Calibration Name=\"4x\" Width=\"") + c.width +
+                                                    "\" Angle=\"-0.5\" Unit=\"mm\"/></a>",
+                                                read));
+        EXPECT_EQ(read.theCalibWidth, c.read);
+        EXPECT_EQ(read.theCalibAngle, -0.5);
     }
 }
 

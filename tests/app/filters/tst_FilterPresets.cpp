@@ -166,6 +166,11 @@ TEST_F(FilterPresets, aFileThatIsNoPresetIsDroppedFromTheListAndTheChainStays)
     for (int i = 0; i <= SfFilterPreset::kMaxFilters; ++i)
         tooMany += "<Filter Type=\"2101\" index=\"" + QByteArray::number(i + 1) + "\"/>";
     tooMany += "</Filters></Filter_preset>";
+    // A filter of a known type whose content nests one level deeper than any preset may.
+    const int below = SfFilterPreset::kMaxDepth - 2;
+    const QByteArray tooDeep = "<Filter_preset><Filters><Filter Type=\"2101\" index=\"1\">" +
+                               QByteArray("<x>").repeated(below) + QByteArray("</x>").repeated(below) +
+                               "</Filter></Filters></Filter_preset>";
     const struct
     {
         const char* theName;
@@ -177,6 +182,7 @@ TEST_F(FilterPresets, aFileThatIsNoPresetIsDroppedFromTheListAndTheChainStays)
         {"no Filters element", "<Filter_preset><Filter Type=\"2101\"/></Filter_preset>", "Invalid file", false},
         {"Filters only as text", "<Filter_preset>Filters</Filter_preset>", "Invalid file", false},
         {"too many filters", tooMany, "Invalid file", false},
+        {"nested too deep", tooDeep, "Invalid file", false},
         {"too large", QByteArray(SfFilterPreset::kMaxBytes + 1, ' '), "Invalid file", false},
         {"gone before it was read", QByteArray(), "File open error", true},
     };

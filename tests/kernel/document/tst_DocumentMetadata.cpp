@@ -252,6 +252,16 @@ TEST_F(DocumentTest, MissingOrDamagedValuesFallBack)
         {"zoom not finite", R"(<Common Zoom="inf"/>)", true, 1.0, {}, ""},
         {"value not finite", R"(<Common Calibration="X" CalibFrW="nan" Unit="mm"/>)", true, 1.0, {}, ""},
         {"value infinite", R"(<Common Calibration="X" CalibFrW="-inf" Unit="mm"/>)", true, 1.0, {}, ""},
+        {"value negative", R"(<Common Calibration="X" CalibFrW="-645" Unit="mm"/>)", true, 1.0, {}, ""},
+        {"value too large to measure with",
+         R"(<Common Calibration="X" CalibFrW="1e308" Unit="mm"/>)",
+         true,
+         1.0,
+         {},
+         ""},
+        {"zoom negative", R"(<Common Zoom="-3"/>)", true, 1.0, {}, ""},
+        {"zoom beyond the view's", R"(<Common Zoom="1e9"/>)", true, 1.0, {}, ""},
+        {"zoom too small to show anything", R"(<Common Zoom="1e-300"/>)", true, 1.0, {}, ""},
         {"root of another name is read all the same",
          "<!DOCTYPE Other><Other_data><Common Zoom=\"2\" Calibration=\"Y\" CalibFrW=\"4\" Unit=\"mm\"/></Other_data>",
          false,
@@ -300,6 +310,46 @@ TEST_F(DocumentTest, OverDeepPacketIsIgnoredWhole)
         EXPECT_EQ(kd()->getCurrentZoom(), c.applied ? 2.0 : 1.0);
         EXPECT_EQ(kd()->getCalibrations().contains("Deep"), c.applied);
     }
+}
+
+TEST_F(DocumentTest, PacketTooLargeOrNamingAnOverlongCalibrationIsIgnoredWhole)
+{
+    const QString filter = R"(<Objects><Family Type="2002"><Object index="4" anim="0"/></Family></Objects>)";
+    auto common = [](const QString& aName, const QString& aUnit) {
+        return QStringLiteral(R"(<Common Zoom="2" Calibration="%1" CalibFrW="3" Unit="%2"/>)").arg(aName, aUnit);
+    };
+    const QString longest(VnCalibData::kMaxTextLength, 'n');
+    const QString tooLong(VnCalibData::kMaxTextLength + 1, 'n');
+    const QString small = packet(common("Cal", "mm") + filter);
+    struct Case
+    {
+        const char* what;
+        QString text;
+        bool applied;
+    } cases[] = {
+        {"name and unit as long as allowed", packet(common(longest, longest) + filter), true},
+        {"name too long", packet(common(tooLong, "mm") + filter), false},
+        {"unit too long", packet(common("Cal", tooLong) + filter), false},
+        {"text longer than allowed", small + QString(VnImageMetadata::MaxBytes + 1 - small.size(), ' '), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KernelFixtures::resetKernel();
+        EXPECT_EQ(VnImageMetadata::hasFilters(c.text), c.applied);
+        VnImageMetadata::decode(c.text, &theStack);
+        EXPECT_EQ(kd()->getCurrentZoom(), c.applied ? 2.0 : 1.0);
+        EXPECT_EQ(kd()->getCalibrations().size(), c.applied ? 1 : 0);
+    }
+
+    // In a file, a packet too large is not even copied out of the bitmap; the image opens.
+    install(makeImage(6, 4, Qt::gray));
+    const QByteArray bytes = (small + QString(VnImageMetadata::MaxBytes + 1 - small.size(), ' ')).toUtf8();
+    const QString file = path("large-packet.tif");
+    ASSERT_TRUE(writeFile(file, 6, 4, packetGradient, &bytes));
+    ASSERT_TRUE(request(file));
+    EXPECT_EQ(kd()->getImage()->getWidth(), 6);
+    EXPECT_TRUE(chain().isEmpty());
+    EXPECT_TRUE(kd()->getCalibrations().isEmpty());
 }
 
 TEST_F(DocumentTest, FamiliesThatNameNoUsableTypeCreateNothing)

@@ -267,6 +267,11 @@ TEST(AppSettings, CalibrationText)
           {"4x", VnCalibData(2, "mm/s")},
           {"ok", VnCalibData(3, "mm")}},
          "ok;mm;3;0/"},
+        {"names and units longer than a calibration's are left out",
+         {{QString(VnCalibData::kMaxTextLength + 1, 'n'), VnCalibData(1, "mm")},
+          {"4x", VnCalibData(2, QString(VnCalibData::kMaxTextLength + 1, 'u'))},
+          {"ok", VnCalibData(3, "mm")}},
+         "ok;mm;3;0/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,6 +305,27 @@ TEST(AppSettings, MalformedCalibrationEntries)
     EXPECT_EQ(table["c"], VnCalibData(0.0, "um", 5.0));
     // A later entry of the same name replaces the earlier one.
     EXPECT_EQ(table["a"], VnCalibData(2.0, "mm", 3.0));
+}
+
+// A scale that is no number, not above 0 or too large for any measurement would turn every
+// measurement made with the calibration into NaN: it reads as no scale.
+TEST(AppSettings, CalibrationValuesThatNoMeasurementCanUseReadAsNone)
+{
+    clearStore();
+    const QString longName(VnCalibData::kMaxTextLength + 1, 'n');
+    {
+        QSettings store = rawStore();
+        store.setValue("Calibrations", "nan;mm;nan;0/inf;mm;-inf;inf/neg;mm;-645;0/big;mm;1e308;nan/ok;mm;2.5;-0.3/" +
+                                           longName + ";mm;1;0/");
+    }
+    getAppSettings()->readSettings();
+    const QMap<QString, VnCalibData> table = VnAppSettings::getCalibrations();
+    const QMap<QString, VnCalibData> expected = {{"nan", VnCalibData(0.0, "mm", 0.0)},
+                                                 {"inf", VnCalibData(0.0, "mm", 0.0)},
+                                                 {"neg", VnCalibData(0.0, "mm", 0.0)},
+                                                 {"big", VnCalibData(0.0, "mm", 0.0)},
+                                                 {"ok", VnCalibData(2.5, "mm", -0.3)}};
+    EXPECT_EQ(table, expected);
 }
 
 TEST(AppSettings, SettingsFolder)

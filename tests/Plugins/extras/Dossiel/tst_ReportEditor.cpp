@@ -2,6 +2,7 @@
 // saving, closing, the colour swatch and printing.
 #include "DossielTestSupport.h"
 #include "SfGuiReportEditor.h"
+#include "SfReportNesting.h"
 #include "SfReportText.h"
 #include "TestSupport.h"
 #include "VnAppError.h"
@@ -166,6 +167,7 @@ TEST_F(ReportEditorTest, EachFailureIsLoggedWithItsCodeAndLeavesTheAreaAlone)
     QDir().mkpath(reports + "/Folder/Folder.htm");
     writeFile(templ("ok"), "<p>x</p>");
     writeFile(templ("huge"), QByteArray(SfReportText::MaxFileBytes + 1, 'a'));
+    writeFile(templ("deep"), QByteArray("<div>").repeated(SfReportNesting::MaxDepth + 1));
     const struct
     {
         const char* name;
@@ -180,6 +182,8 @@ TEST_F(ReportEditorTest, EachFailureIsLoggedWithItsCodeAndLeavesTheAreaAlone)
          "Cannot create output folder: " + theSettings + "/a file/R"},
         {"missing source", templ("none"), report("R"), false, -3, "Cannot open input file: " + templ("none")},
         {"source too large", templ("huge"), report("R"), false, -3, "Cannot open input file: " + templ("huge")},
+        {"source nested too deep to show", templ("deep"), templ("copy"), false, -3,
+         "Cannot open input file: " + templ("deep") + " (elements nested deeper than"},
         {"output cannot be written", templ("ok"), reports + "/Folder/Folder.htm", true, -4,
          "Cannot open output file: " + reports + "/Folder/Folder.htm"},
     };
@@ -197,6 +201,39 @@ TEST_F(ReportEditorTest, EachFailureIsLoggedWithItsCodeAndLeavesTheAreaAlone)
             loggedLines().first().contains(QStringLiteral("SfGuiReportEditor::Load(), code 200/%1").arg(entry.code)));
         EXPECT_EQ(editor->theEditor->toPlainText(), "kept");
         EXPECT_TRUE(prompt.theAsked.isEmpty()) << "nothing is shown";
+    }
+}
+
+TEST_F(ReportEditorTest, AReportThatCannotBeMadeLeavesNothingBehind)
+{
+    setRedImage();
+    writeFile(templ("ok"), "<p>x</p>");
+    writeFile(templ("deep"), QByteArray("<table><tr><td>").repeated(12));
+    QDir().mkpath(reports + "/Folder/Folder.htm");
+    // A name the folder can take but the report's file and picture cannot: 255 bytes at most.
+    const QString longName(252, 'n');
+    const struct
+    {
+        const char* name;
+        QString source;
+        QString target;
+        bool writeOnly;
+        QString folder;     // of the report
+        bool folderExisted; // before
+    } cases[] = {
+        {"template missing", templ("none"), report("R"), false, reports + "/R", false},
+        {"template nested too deep to show", templ("deep"), report("R"), false, reports + "/R", false},
+        {"report cannot be written into its folder", templ("ok"), reports + "/Folder/Folder.htm", true,
+         reports + "/Folder", true},
+        {"report cannot be written into a new folder", templ("ok"), report(longName), true, reports + '/' + longName,
+         false},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_FALSE(editor->Load(entry.source, entry.target, entry.writeOnly));
+        EXPECT_EQ(QFileInfo(entry.folder).isDir(), entry.folderExisted);
+        const QStringList left = QDir(entry.folder).entryList(QDir::Files);
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 // Reading templates and reports from disk, filling templates, and the names and references that go
 // into reports.
 #include "DossielTestSupport.h"
+#include "SfReportNesting.h"
 #include "SfReportText.h"
 
 #include <QDir>
@@ -110,6 +111,79 @@ TEST_F(ReportTextTest, PictureNamesAndReferences)
     }
     EXPECT_EQ(SfReportText::sourceReference(QStringLiteral("/p/a#b?c%23 d.jpg")),
               QStringLiteral("/p/a%23b%3Fc%2523 d.jpg"));
+}
+
+// Tables one inside the other, aLevels deep, each row with aCells cells holding the next level.
+QString reportTextTables(int aLevels, int aCells = 1)
+{
+    if (aLevels == 0)
+        return QStringLiteral("x");
+    return QStringLiteral("<table><tr>") +
+           (QStringLiteral("<td>") + reportTextTables(aLevels - 1, aCells) + QStringLiteral("</td>")).repeated(aCells) +
+           QStringLiteral("</tr></table>");
+}
+
+// Nesting as the rich-text engine builds it: the limits must count what the engine will nest, and
+// must not refuse the unclosed paragraphs, items and cells of ordinary HTML.
+TEST_F(ReportTextTest, NestingIsMeasuredAsTheEngineNestsElements)
+{
+    const struct
+    {
+        const char* name;
+        QString html;
+        int elements;
+        qint64 tableWeight;
+    } cases[] = {
+        {"closed elements", "<div><span><b>x</b></span></div><p>y</p>", 3, 0},
+        {"unclosed paragraphs end each other", QString("<p>a").repeated(300), 1, 0},
+        {"a paragraph ends the one around its text elements", QString("<p><span><b>a").repeated(300), 3, 0},
+        // A style could make the text elements blocks, which a paragraph does not end.
+        {"unless a style may make them blocks", "<p style=\"\"><span><b>a" + QString("<p><span><b>a").repeated(49), 150,
+         0},
+        {"list items end each other", "<ul>" + QString("<li>a").repeated(300), 2, 0},
+        {"but not from inside a text element", "<ul>" + QString("<li><b>a").repeated(50), 101, 0},
+        {"cells and rows go into the nearest row and table", "<table>" + QString("<tr><td><b>a").repeated(300), 4, 1},
+        {"a cell without a row gets a table and a row", "<table><td>a", 4, 1 + 2},
+        {"empty elements hold nothing", QString("<img src=x><br><hr><meta><span/><b />").repeated(100), 0, 0},
+        {"input fields hold what follows", QString("<input>").repeated(10), 10, 0},
+        {"an end tag closes what is open inside", QString("<div><span><b></div>").repeated(100), 3, 0},
+        {"end tags of nothing open are ignored", "</div></td></table><div>", 1, 0},
+        {"comments and declarations hold no elements", "<!-- <div><div> --><!DOCTYPE html><div>", 1, 0},
+        {"a quoted > ends no tag", "<a title=\"x><div>\"><b>", 2, 0},
+        {"character references spell names out", QString("<t&#97;ble><t&#x72;><td>").repeated(3), 9, 1 + 2 + 4},
+        {"only the marked fragment is read", "<div><div><!--StartFragment--><span>x<!--EndFragment--></div>", 1, 0},
+        {"tables in cells", reportTextTables(3, 2), 9, 1 + 2 * 2 + 4 * 4},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const SfReportNesting::Depth depth = SfReportNesting::measure(entry.html);
+        EXPECT_EQ(depth.elements, entry.elements);
+        EXPECT_EQ(depth.tableWeight, entry.tableWeight);
+    }
+}
+
+TEST_F(ReportTextTest, TextsNestedBeyondTheLimitsCannotBeShown)
+{
+    const int levels = SfReportNesting::MaxDepth;
+    const struct
+    {
+        const char* name;
+        QString html;
+        const char* why; // empty: showable
+    } cases[] = {
+        {"elements as deep as allowed", QString("<div>").repeated(levels), ""},
+        {"one level deeper", QString("<div>").repeated(levels + 1), "elements nested deeper than 100"},
+        {"ten tables one in the other", reportTextTables(10), ""},
+        {"eleven", reportTextTables(11), "tables nested too deeply"},
+        {"six levels of two cells", reportTextTables(6, 2), "tables nested too deeply"},
+        {"many tables side by side", reportTextTables(1).repeated(1000), ""},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        QString why;
+        EXPECT_EQ(SfReportNesting::isShowable(entry.html, why), QLatin1String(entry.why).isEmpty());
+        EXPECT_EQ(why, QLatin1String(entry.why));
+    }
 }
 
 TEST_F(ReportTextTest, OnlyPlainNamesCanNameNewReportsAndTemplates)

@@ -291,6 +291,8 @@ TEST_F(Nd2ReaderTest, CalibrationFollowsTheObjectiveWithFreeNamesForOtherValues)
         QMap<QString, VnCalibData> theCalibrations; // afterwards
     } steps[] = {
         {"uncalibrated", 0.0, u"Plan 10x", {select}, "", {}},
+        // A pixel size so large that the picture's width overflows: no calibration either.
+        {"width beyond any scale", 1e307, u"Plan 10x", {select}, "", {}},
         {"objective", 0.5, u"Plan 10x", {create, select}, "Plan 10x", {{"Plan 10x", {50.0, um}}}},
         {"same again, current", 0.5, u"Plan 10x", {create, select}, "Plan 10x", {{"Plan 10x", {50.0, um}}}},
         {"no name", 0.25, u"", {create, select}, "No name", {{"Plan 10x", {50.0, um}}, {"No name", {25.0, um}}}},

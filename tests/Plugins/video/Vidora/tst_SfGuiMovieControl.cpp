@@ -521,6 +521,22 @@ TEST_F(MovieControlTest, MetadataThatCannotBeReadIsReported)
         {writeMetadata("deep.tdmx", QByteArray("<a>").repeated(200) + QByteArray("</a>").repeated(200)),
          "File not found",
          {"setMovieFile(,false)"}},
+        // Larger than any clip's key frames need, or naming a calibration no calibration can have:
+        // refused before a clip is opened.
+        {writeMetadata("large.tdmx", "<Tavrel_data><Common Media=\"x.avi\" Zoom=\"2\"/></Tavrel_data>" +
+                                         QByteArray(VnClipMetadata::kMaxFileSize, ' ')),
+         "File too large.",
+         {}},
+        {writeMetadata("name.tdmx", "<Tavrel_data><Common Media=\"x.avi\" Zoom=\"2\" Calibration=\"" +
+                                        QByteArray(VnCalibData::kMaxTextLength + 1, 'n') +
+                                        "\" Unit=\"um\" CalibFrW=\"645\"/></Tavrel_data>"),
+         "Calibration name or unit too long.",
+         {}},
+        {writeMetadata("unit.tdmx", "<Tavrel_data><Common Media=\"x.avi\" Calibration=\"10x\" Unit=\"" +
+                                        QByteArray(VnCalibData::kMaxTextLength + 1, 'u') +
+                                        "\" CalibFrW=\"645\"/></Tavrel_data>"),
+         "Calibration name or unit too long.",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.theFile.toStdString());
@@ -572,6 +588,11 @@ TEST_F(MovieControlTest, MetadataChoosesTheCalibration)
          3,
          {"Create calibration", "Select calibration"}},
         {"scale 0", "<Common Calibration=\"40x\" Unit=\"um\" CalibFrW=\"0\"/>", "", 0.0, 2, {}},
+        // Scales that would make every measurement NaN are no scale.
+        {"scale not a number", "<Common Calibration=\"40x\" Unit=\"um\" CalibFrW=\"nan\"/>", "", 0.0, 2, {}},
+        {"scale infinite", "<Common Calibration=\"40x\" Unit=\"um\" CalibFrW=\"-inf\"/>", "", 0.0, 2, {}},
+        {"scale negative", "<Common Calibration=\"40x\" Unit=\"um\" CalibFrW=\"-645\"/>", "", 0.0, 2, {}},
+        {"scale too large", "<Common Calibration=\"40x\" Unit=\"um\" CalibFrW=\"1e308\"/>", "", 0.0, 2, {}},
         {"empty unit", "<Common Calibration=\"40x\" Unit=\"\" CalibFrW=\"160\"/>", "", 0.0, 2, {}},
         {"no Common", "", "", 0.0, 2, {}},
     };
@@ -605,11 +626,11 @@ TEST_F(MovieControlTest, MetadataZoomIsChecked)
         const char* theText;
         double theZoom;
     };
-    const Case cases[] = {{"2.5", 2.5}, {"32", 32.0}, {"0.05", 0.05}, {"0", 1.0},   {"-2", 1.0},
-                          {"inf", 1.0}, {"nan", 1.0}, {"1e9", 1.0},   {"abc", 1.0}, {"", 1.0}};
+    const Case cases[] = {{"2.5", 2.5}, {"32", 32.0}, {"0.05", 0.05}, {"0", 1.0}, {"-2", 1.0},    {"inf", 1.0},
+                          {"nan", 1.0}, {"1e9", 1.0}, {"abc", 1.0},   {"", 1.0},  {"1e-300", 1.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.theText);
-        EXPECT_DOUBLE_EQ(VnClipMetadata::checkedZoom(QLatin1String(c.theText)), c.theZoom);
+        EXPECT_DOUBLE_EQ(VnImageMetadata::checkedZoom(QLatin1String(c.theText)), c.theZoom);
     }
     // Through a load.
     file("clip.avi");
