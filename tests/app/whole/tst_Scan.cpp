@@ -7,6 +7,7 @@
 #include "SfGuiMainWindow.h"
 #include "VnCalibData.h"
 #include "VnImage.h"
+#include "VnMediaInfo.h"
 #include "VnSFKernelData.h"
 
 #include <QComboBox>
@@ -23,6 +24,10 @@
 namespace {
 
 using namespace WholeProgram;
+
+// The kinds of object the annotation plug-ins draw: Notavo's distance, region and counter, Markel's
+// ellipse.
+constexpr int kObjectTypes[] = {1102, 1103, 1104, 1107};
 
 VnSFKernelData* kernel()
 {
@@ -71,6 +76,8 @@ TEST(WholeProgramScan, ObjectsAndACalibrationOnTheCurrentImage)
         clickOnImage(corner);
     clickOnImage({60, 150});
     annotationTool(QStringLiteral("Object manipulation tool"))->click();
+    for (const int type : kObjectTypes)
+        EXPECT_FALSE(kernel()->getObjectsOfType(type).isEmpty()) << type;
     EXPECT_EQ(prompt().errorBoxes(), QStringList());
 }
 
@@ -95,6 +102,9 @@ TEST(WholeProgramScan, ATwoByTwoScanGrowsAMosaic)
     ASSERT_TRUE(waitFor([run] { return run->text() == QLatin1String("Run"); }, 120000))
         << prompt().asked().join("\n").toStdString();
     EXPECT_EQ(prompt().errorBoxes(), QStringList());
+    EXPECT_EQ(kernel()->getMediaInfo().getMediaName(), QStringLiteral("Scanned mosaic"));
+    for (const int type : kObjectTypes)
+        EXPECT_TRUE(kernel()->getObjectsOfType(type).isEmpty()) << type;
 
     // Four pictures a fifth overlapping: the mosaic is 1.8 pictures wide and high.
     const auto across = [](int aSide) { return int((aSide - aSide * 0.2) * 2 + aSide * 0.2); };
