@@ -6,10 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+
+#include <sys/resource.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -40,6 +44,68 @@ uchar* redTopLeftFrame(int aWidth, int aHeight, int aRedWidth, int aRedHeight)
 QString filePath(const QString& aName)
 {
     return QDir(TestSupport::home()).filePath(aName);
+}
+
+// A disk that fills up: a process-wide limit on the size of any file written, past which writes
+// fail with EFBIG (SIGXFSZ, which would end the program, is ignored meanwhile). Needs no rights;
+// both are restored at the end of the scope.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t aBytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &theOld);
+        theOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = theOld;
+        limit.rlim_cur = aBytes;
+        theSet = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &theOld);
+        std::signal(SIGXFSZ, theOldHandler);
+    }
+    bool isSet() const { return theSet; }
+
+private:
+    rlimit theOld{};
+    void (*theOldHandler)(int) = nullptr;
+    bool theSet = false;
+};
+
+// Records aCount frames of aWidth x aHeight into aPath; the error of whichever step failed.
+bool record(const QString& aPath, int aWidth, int aHeight, int aCount, const VnVideoCompressor& aCompressor,
+            VnAppError& anError)
+{
+    VnPushSource source;
+    if (source.setFormat(aWidth, aHeight, 25.0, 24, 10) != 0)
+        return false;
+    VnAviWriter writer;
+    if (!writer.build(aPath, &source, aCompressor, anError) || !writer.run(anError))
+        return false;
+    for (int i = 0; i < aCount; ++i) {
+        if (!source.waitForRoom(10000))
+            break;
+        uchar* frame = redTopLeftFrame(aWidth, aHeight, aWidth / 2, aHeight / 2);
+        if (source.pushFrame(frame, source.frameSize()) != VnPushSource::Accepted)
+            VnPushSource::freeBuffer(frame);
+    }
+    return writer.stop(anError);
+}
+
+QByteArray contentsOf(const QString& aPath)
+{
+    QFile file(aPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The files in aFolder besides the named ones.
+QStringList filesBeside(const QString& aFolder, const QStringList& aKnown)
+{
+    QStringList others = QDir(aFolder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& known : aKnown)
+        others.removeAll(known);
+    return others;
 }
 } // namespace
 
@@ -125,6 +191,8 @@ TEST(AviWriter, UnknownSizeBuildsButDoesNotRun)
     ASSERT_TRUE(writer.build(path, &source, VnVideoCompressor(), error));
     ASSERT_TRUE(writer.run(error));
     EXPECT_EQ(source.setFormat(8, 2, 25.0, 24, 10), -1) << "no format change under a running writer";
+    ASSERT_TRUE(source.waitForRoom(10000));
+    EXPECT_EQ(source.pushFrame(redTopLeftFrame(4, 2, 2, 1), source.frameSize()), VnPushSource::Accepted);
     EXPECT_TRUE(writer.stop(error));
 
     // Nothing is built where no file can be made, nor with a compressor this system lacks.
@@ -183,4 +251,139 @@ TEST(PushSource, RefusalsReturnAtOnceAndLeaveTheBufferToTheCaller)
     source.start();
     EXPECT_EQ(source.pushFrame(frame(), 48), VnPushSource::Accepted);
     source.close();
+}
+
+// A disk that fills up during a recording, wherever the writing stops (the first frames, the middle,
+// the index and the final flush at the end), fails the recording with its reason; the clip that
+// was there before stays as it was, and no part of the new one is left behind.
+TEST(AviWriter, AFullDiskFailsTheRecordingAndKeepsTheOldClip)
+{
+    const QString folder = QDir(TestSupport::home()).filePath(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = QDir(folder).filePath(QStringLiteral("clip.avi"));
+    const QString complete = QDir(TestSupport::home()).filePath(QStringLiteral("complete.avi"));
+    VnAppError error;
+    ASSERT_TRUE(record(complete, 64, 48, 5, VnVideoCompressor(), error));
+    const qint64 full = QFileInfo(complete).size();
+    const qint64 frame = VnPushSource::rowSize(64, 24) * 48;
+    ASSERT_GT(full, 5 * frame);
+
+    const struct Case
+    {
+        const char* where;
+        qint64 limit;
+    } cases[] = {
+        {"the first frame", 1024},
+        {"the middle", full - 3 * frame},
+        {"the index at the end", full - 16},
+    };
+    const QByteArray old("an older clip that must survive");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(old), old.size());
+        }
+        bool recorded = true;
+        error.reset();
+        {
+            FileSizeLimit limit(rlim_t(c.limit));
+            ASSERT_TRUE(limit.isSet());
+            recorded = record(target, 64, 48, 5, VnVideoCompressor(), error);
+        }
+        EXPECT_FALSE(recorded);
+        EXPECT_TRUE(error.isError());
+        EXPECT_TRUE(error.getMessage().contains(target)) << error.getMessage().toStdString();
+        EXPECT_EQ(contentsOf(target), old) << "the old clip is untouched";
+        EXPECT_EQ(filesBeside(folder, {QStringLiteral("clip.avi")}), QStringList()) << "nothing of the new one stays";
+    }
+}
+
+// The clip that was there stays until the new one is complete: while recording it is untouched, a
+// recording without a usable frame leaves it as it was, and a complete one replaces it with the
+// old one's access rights. Nothing else stays in the folder.
+TEST(AviWriter, ARecordingTakesTheClipsPlaceOnlyWhenComplete)
+{
+    const QString folder = QDir(TestSupport::home()).filePath(QStringLiteral("replace"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = QDir(folder).filePath(QStringLiteral("clip.avi"));
+    const QByteArray old("the clip recorded before");
+    const struct Case
+    {
+        const char* what;
+        int frames;
+        int pushedSize;     // 0: the source's frame size
+        const char* reason; // empty: the recording replaces the clip
+    } cases[] = {
+        {"three frames", 3, 0, ""},
+        {"no frame", 0, 0, "No frame was recorded"},
+        {"frames of another size", 3, 12, "not of the recording's size (8 x 6)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(old), old.size());
+        }
+        ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+        VnPushSource source;
+        ASSERT_EQ(source.setFormat(8, 6, 25.0, 24, 10), 0);
+        VnAviWriter writer;
+        VnAppError error;
+        ASSERT_TRUE(writer.build(target, &source, VnVideoCompressor(), error));
+        ASSERT_TRUE(writer.run(error));
+        for (int i = 0; i < c.frames; ++i) {
+            ASSERT_TRUE(source.waitForRoom(10000));
+            uchar* frame = redTopLeftFrame(8, 6, 4, 3);
+            if (source.pushFrame(frame, c.pushedSize ? c.pushedSize : source.frameSize()) != VnPushSource::Accepted)
+                VnPushSource::freeBuffer(frame);
+        }
+        EXPECT_EQ(writer.hasFailed(), c.pushedSize != 0) << "frames that do not fit end the recording early";
+        EXPECT_EQ(contentsOf(target), old) << "untouched while recording";
+
+        const bool recorded = writer.stop(error);
+        EXPECT_EQ(filesBeside(folder, {QStringLiteral("clip.avi")}), QStringList());
+        if (!*c.reason) {
+            EXPECT_TRUE(recorded) << error.getMessage().toStdString();
+            const ReadBack clip = readBack(target);
+            EXPECT_EQ(clip.frames, 3);
+            EXPECT_EQ(QFile::permissions(target) & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup),
+                      QFile::Permissions())
+                << "the old clip's access rights";
+        } else {
+            EXPECT_FALSE(recorded);
+            EXPECT_TRUE(error.getMessage().contains(QLatin1String(c.reason))) << error.getMessage().toStdString();
+            EXPECT_EQ(contentsOf(target), old);
+        }
+    }
+}
+
+// A recording that never ended (the program killed while it wrote, or while its file took the
+// target's place) leaves a file of its own beside the target; the next recording to that target
+// removes it, and nothing else: files of other targets, or that merely look alike, stay.
+TEST(AviWriter, TheNextRecordingRemovesWhatAnUnendedOneLeft)
+{
+    const QString folder = QDir(TestSupport::home()).filePath(QStringLiteral("stale"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = QDir(folder).filePath(QStringLiteral("clip.avi"));
+    const QStringList stale = {QStringLiteral("clip.avi.tavrel-recording-Ab12Cd"),
+                               QStringLiteral("clip.avi.tavrel-recording-000000")};
+    const QStringList others = {
+        QStringLiteral("clip.avi.tavrel-recording-notes.txt"), QStringLiteral("clip.avi.tavrel-recording-Ab12C"),
+        QStringLiteral("clip.avi.tavrel-recording-Ab-2Cd"), QStringLiteral("other.avi.tavrel-recording-Ab12Cd"),
+        QStringLiteral("xclip.avi.tavrel-recording-Ab12Cd")};
+    for (const QString& name : stale + others) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+    }
+    VnAppError error;
+    ASSERT_TRUE(record(target, 8, 6, 2, VnVideoCompressor(), error)) << error.getMessage().toStdString();
+    QStringList left = filesBeside(folder, {QStringLiteral("clip.avi")});
+    left.sort();
+    QStringList expected = others;
+    expected.sort();
+    EXPECT_EQ(left, expected);
 }
