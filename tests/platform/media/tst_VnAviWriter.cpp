@@ -387,3 +387,52 @@ TEST(AviWriter, TheNextRecordingRemovesWhatAnUnendedOneLeft)
     expected.sort();
     EXPECT_EQ(left, expected);
 }
+
+// Offered compressors are the ones that open here for the camera's frame size: encoders made for
+// other sizes refuse it, and the refusal names the size and the encoder's reason.
+TEST(VideoCompressor, OnlyCompressorsThatOpenForTheFrameSizeCanRecord)
+{
+    const struct Case
+    {
+        const char* encoder;
+        QSize size;
+        bool records;
+    } cases[] = {
+        {"mjpeg", QSize(640, 480), true}, {"mpeg4", QSize(640, 480), true},    {"h263", QSize(640, 480), false},
+        {"h263", QSize(352, 288), true},  {"dvvideo", QSize(640, 480), false}, {"dvvideo", QSize(720, 576), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.encoder) + " " + std::to_string(c.size.width()));
+        const VnVideoCompressor compressor(QStringLiteral("test"), QString::fromLatin1(c.encoder));
+        EXPECT_EQ(compressor.canRecord(c.size), c.records);
+        EXPECT_EQ(compressor.canRecord(c.size), c.records) << "asked again";
+        const QString refusal = VnAviWriter::encoderRefusal(compressor, c.size.width(), c.size.height(), 25.0, 24);
+        if (c.records)
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        else
+            EXPECT_TRUE(refusal.startsWith(QStringLiteral("The video compressor 'test' refused %1 x %2: ")
+                                               .arg(c.size.width())
+                                               .arg(c.size.height())))
+                << refusal.toStdString();
+    }
+    EXPECT_TRUE(VnVideoCompressor().canRecord(QSize(5, 3))) << "uncompressed frames of any size";
+    EXPECT_FALSE(VnVideoCompressor(QStringLiteral("x"), QStringLiteral("no-such")).canRecord(QSize(640, 480)));
+
+    // The writer checks the same when it is built for a known frame size.
+    VnPushSource source;
+    ASSERT_EQ(source.setFormat(640, 480, 25.0, 24, 10), 0);
+    VnAviWriter writer;
+    VnAppError error;
+    EXPECT_FALSE(writer.build(filePath(QStringLiteral("h263.avi")), &source,
+                              VnVideoCompressor(QStringLiteral("H.263"), QStringLiteral("h263")), error));
+    EXPECT_TRUE(error.getMessage().startsWith(QStringLiteral("The video compressor 'H.263' refused 640 x 480")))
+        << error.getMessage().toStdString();
+}
+
+// The list holds no encoder that would hang a recording: the SVT-AV1 encoder of this system never
+// returns from being closed without a frame.
+TEST(VideoCompressor, TheListLeavesOutEncodersThatHangWithoutFrames)
+{
+    for (const VnVideoCompressor& compressor : VnVideoCompressor::listAviCompressors())
+        EXPECT_NE(compressor.getEncoderName(), QStringLiteral("libsvtav1"));
+}
