@@ -94,10 +94,17 @@ VnDs3Device::VnDs3Device() : theClock(VnViewClock::createSystem())
     rules.armingSurvivesLiveView = false;
     rules.format = [this] {
         // The size of the frames seen while the recording was prepared, at the interval's rate
-        // or the slower live rate.
+        // or the slower live rate. Before live view has shown its first frame it is the size
+        // of the camera's format, which every live frame has: a recording started at once
+        // would otherwise not know its size and not start.
         VnRecordingFormat format;
         format.width = theLiveThread->getFrameWidth();
         format.height = theLiveThread->getFrameHeight();
+        if (format.width <= 0 || format.height <= 0) {
+            const QSize size = getImageSize(theActiveCamera);
+            format.width = std::max(0, size.width());
+            format.height = std::max(0, size.height());
+        }
         format.framesPerSecond = theLiveThread->getRecordingFrameRate(theSettings.recordingInterval);
         format.queueLength = VnRecordingGraph::queueLengthForWidth(format.width);
         return format;

@@ -89,6 +89,22 @@ TEST_F(Ds3Recording, DebugMessagesDescribeTheRecording)
     theDriver->setDebugMessages(false);
 }
 
+// Live view just switched on has shown no frame yet: a recording started now takes the size of the
+// camera's format, which every live frame has, instead of not starting for want of a size.
+TEST_F(Ds3Recording, StartedBeforeTheFirstLiveFrame)
+{
+    ASSERT_TRUE(theDriver->setRenderFile(file("early.avi"), VnVideoCompressor()));
+    startLive();
+    ASSERT_TRUE(theDriver->startVideoRecording(theCamera));
+    ASSERT_EQ(world().pump(4), 4);
+    ASSERT_TRUE(theDriver->setLiveVideo(theCamera, false, nullptr, nullptr));
+
+    const ReadBack clip = readBack(file("early.avi"));
+    EXPECT_EQ(clip.width, 640);
+    EXPECT_EQ(clip.height, 480);
+    EXPECT_NEAR(clip.frames, 4, 1);
+}
+
 TEST(RecordingGraph, QueueLengthByFrameWidth)
 {
     const std::pair<int, int> cases[] = {{1000, 10}, {1001, 6}, {2000, 6}, {2001, 4}, {2500, 4}, {2501, 2}};
