@@ -528,6 +528,11 @@ bool VnDs3Device::startVideoRecording(int)
     return false;
 }
 
+QString VnDs3Device::getRecordingError(int)
+{
+    return theRecordingGraph->getFailure();
+}
+
 // --- The library's callbacks ----------------------------------------------------------------------------
 
 int VnDs3Device::ds3ImageCallback(qintptr, const SniCamImageDescription* aDescription, SniCamImageId anImage)

@@ -1,4 +1,5 @@
 #include "AviReadBack.h"
+#include "FileSizeLimit.h"
 #include "VnAviWriter.h"
 #include "VnPushSource.h"
 
@@ -10,10 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
-
-#include <sys/resource.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -45,33 +43,6 @@ QString filePath(const QString& aName)
 {
     return QDir(TestSupport::home()).filePath(aName);
 }
-
-// A disk that fills up: a process-wide limit on the size of any file written, past which writes
-// fail with EFBIG (SIGXFSZ, which would end the program, is ignored meanwhile). Needs no rights;
-// both are restored at the end of the scope.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t aBytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &theOld);
-        theOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = theOld;
-        limit.rlim_cur = aBytes;
-        theSet = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &theOld);
-        std::signal(SIGXFSZ, theOldHandler);
-    }
-    bool isSet() const { return theSet; }
-
-private:
-    rlimit theOld{};
-    void (*theOldHandler)(int) = nullptr;
-    bool theSet = false;
-};
 
 // Records aCount frames of aWidth x aHeight into aPath; the error of whichever step failed.
 bool record(const QString& aPath, int aWidth, int aHeight, int aCount, const VnVideoCompressor& aCompressor,
