@@ -130,6 +130,9 @@ private:
     void updatePreviewCanvas();
     // The capture file and compressor controls inside "AVI capture".
     void enableCaptureFileControls();
+    // Fills the compressor list with the compressors that open for the current device's frame
+    // size, keeping the choice when it is still there.
+    void offerCompressors();
     template <typename Checkable> static void setCheckedQuietly(Checkable* aControl, bool on)
     {
         const bool blocked = aControl->blockSignals(true);

@@ -355,11 +355,53 @@ TEST_F(CameraCapture, AChosenCompressorGoesToTheDevice)
         GTEST_SKIP() << "this system has no video compressor";
     select(kVideo);
     panel.theLeCapFile->setText(QDir(AppTest::testFolder()).filePath("c.avi"));
+    ASSERT_GT(panel.theCbCapComp->count(), 1) << "no compressor takes 5 x 3 frames";
     panel.theCbCapComp->setCurrentIndex(1);
     camera()->takeCalls();
     panel.theGbCapSettings->setChecked(true);
-    EXPECT_EQ(camera()->takeCalls(),
-              QStringList{"setRenderFile " + panel.theLeCapFile->text() + " " + compressors.first().getEncoderName()});
+    EXPECT_EQ(camera()->takeCalls(), QStringList{"setRenderFile " + panel.theLeCapFile->text() + " " +
+                                                 compressors.value(panel.theCbCapComp->itemText(1)).getEncoderName()});
+}
+
+// The list offers only compressors that open for the frame size the camera records: encoders made
+// for other sizes (H.263 takes 352 x 288, not 640 x 480) or for hardware this machine lacks are
+// not offered. It follows the camera's resolution and keeps the choice while it stays offered.
+TEST_F(CameraCapture, TheCompressorsOfferedOpenForTheCamerasFrameSize)
+{
+    const QMap<QString, VnVideoCompressor> compressors = VnDeviceDirector::getInstance()->getVideoCompressorList();
+    auto nameOf = [&compressors](const QString& anEncoder) {
+        for (auto it = compressors.cbegin(); it != compressors.cend(); ++it)
+            if (it->getEncoderName() == anEncoder)
+                return it.key();
+        return QString();
+    };
+    const QString mjpeg = nameOf("mjpeg");
+    const QString h263 = nameOf("h263");
+    if (mjpeg.isEmpty() || h263.isEmpty())
+        GTEST_SKIP() << "this system lacks the MJPEG or the H.263 encoder";
+    setup(kVideoIndex, [](VnTestCameraSetup& s) {
+        s.resolution.entries = {{"640 x 480", 0}, {"352 x 288", 1}};
+        s.sizeByResolution = {{0, QSize(640, 480)}, {1, QSize(352, 288)}};
+    });
+    makePanel();
+    SfGuiDeviceControler& panel = *thePanel;
+    EXPECT_TRUE(itemsOf(panel.theCbCapComp).contains(h263)) << "no camera chosen: every one is listed";
+
+    select(kVideo);
+    QStringList offered = itemsOf(panel.theCbCapComp);
+    EXPECT_EQ(offered.first(), "No Compression");
+    EXPECT_TRUE(offered.contains(mjpeg));
+    EXPECT_FALSE(offered.contains(h263));
+    for (const QString& name : offered.mid(1)) {
+        EXPECT_TRUE(compressors.value(name).canRecord(QSize(640, 480))) << name.toStdString();
+        EXPECT_FALSE(compressors.value(name).getEncoderName().endsWith("_qsv")) << name.toStdString();
+    }
+
+    choose(panel.theCbCapComp, mjpeg);
+    choose(panel.theCbVideoRes, "352 x 288");
+    offered = itemsOf(panel.theCbCapComp);
+    EXPECT_TRUE(offered.contains(h263));
+    EXPECT_EQ(panel.theCbCapComp->currentText(), mjpeg) << "the choice stays";
 }
 
 TEST_F(CameraCapture, ARecordingEndsByOpeningTheClip)
