@@ -152,7 +152,11 @@ private:
 
     // Pictures and recording (SfDeviceControlerCapture.cpp).
     void resetAviCapture();
-    void openRecordedClip();
+    // The end of a recording: the clip is opened, or the user hears why there is none.
+    void finishRecording();
+    // A running recording that the device says can no longer succeed is ended as the record
+    // button ends it (once the frame being handled is through).
+    void endFailedRecording();
     void finishPicture();
 
     // Settings (SfDeviceControlerSettings.cpp).
