@@ -3,6 +3,7 @@
 #include "TransferCompleteEvent.h"
 #include "VnAppError.h"
 #include "VnCameraSettingsFile.h"
+#include "VnDeviceWorld.h"
 #include "VnFrameConversion.h"
 #include "VnImage.h"
 #include "VnLiveViewThread.h"
@@ -14,7 +15,6 @@
 #include "VnViewClock.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QScopedValueRollback>
 
@@ -85,9 +85,9 @@ VnDs3Device* VnDs3Device::getInstance()
 VnDs3Device::VnDs3Device() : theClock(VnViewClock::createSystem())
 {
     driverName = QStringLiteral("U3");
-    QElapsedTimer started;
-    started.start();
-    theFrameClock = [started] { return started.elapsed(); };
+    // Live frames are timed by the clock of the camera's world: real time when it runs freely,
+    // the world's own steps when a test steps it, so that recordings keep the frames it gives.
+    theFrameClock = [] { return VnDeviceWorld::instance().clock().nowUs() / 1000; };
 
     VnRecordingRules rules;
     rules.graphFileName = QStringLiteral("Ds3Capture.grf");
