@@ -76,10 +76,13 @@ const AVCodec* findEncoder(const VnVideoCompressor& aCompressor)
     return avcodec_find_encoder_by_name(aCompressor.getEncoderName().toUtf8().constData());
 }
 
-// Rates such as 12.5 frames per second are kept exactly as a fraction.
-AVRational timeBaseFor(double aFramesPerSecond)
+// Rates such as 12.5 frames per second are kept exactly as a fraction. Compressors such as MPEG-4
+// part 2 hold the time base's denominator in 16 bits, and refuse a measured rate (7.326007...
+// frames a second) written with a larger one: for them the fraction stays within 16 bits, which
+// keeps every rate of a camera well within a thousandth.
+AVRational timeBaseFor(double aFramesPerSecond, bool aCompressed)
 {
-    return av_inv_q(av_d2q(aFramesPerSecond, 100000));
+    return av_inv_q(av_d2q(aFramesPerSecond, aCompressed ? 65535 : 100000));
 }
 
 // An encoder opened as a recording of pushed frames uses it.
@@ -129,12 +132,14 @@ OpenedEncoder openEncoder(const AVCodec* aCodec, int aWidth, int aHeight, AVRati
     return opened;
 }
 
-QString refusedText(const VnVideoCompressor& aCompressor, int aWidth, int aHeight, int aStatus)
+// Encoders refuse a frame size (H.263) or a rate (MPEG-1 takes only the television rates).
+QString refusedText(const VnVideoCompressor& aCompressor, int aWidth, int aHeight, AVRational aTimeBase, int aStatus)
 {
-    return QStringLiteral("The video compressor '%1' refused %2 x %3: %4")
+    return QStringLiteral("The video compressor '%1' refused %2 x %3 at %4 frames per second: %5")
         .arg(aCompressor.getFriendlyName())
         .arg(aWidth)
         .arg(aHeight)
+        .arg(av_q2d(av_inv_q(aTimeBase)), 0, 'g', 5)
         .arg(avErrorText(aStatus));
 }
 
@@ -272,10 +277,10 @@ QString VnAviWriter::encoderRefusal(const VnVideoCompressor& aCompressor, int aW
     const AVOutputFormat* avi = av_guess_format("avi", nullptr, nullptr);
     if (!codec || !avi)
         return QStringLiteral("The video compressor '%1' is not available.").arg(aCompressor.getFriendlyName());
-    OpenedEncoder opened = openEncoder(codec, aWidth, aHeight, timeBaseFor(aFramesPerSecond),
+    OpenedEncoder opened = openEncoder(codec, aWidth, aHeight, timeBaseFor(aFramesPerSecond, true),
                                        sourceFormat(aBitsPerPixel), avi->flags & AVFMT_GLOBALHEADER, true);
     if (!opened.context)
-        return refusedText(aCompressor, aWidth, aHeight, opened.status);
+        return refusedText(aCompressor, aWidth, aHeight, timeBaseFor(aFramesPerSecond, true), opened.status);
     avcodec_free_context(&opened.context);
     return QString();
 }
@@ -339,7 +344,7 @@ bool VnAviWriter::run(VnAppError& anError)
     output->pushed = sourceFormat(bitsPerPixel);
     output->rowSize = VnPushSource::rowSize(output->width, bitsPerPixel);
     output->frameSize = output->rowSize * output->height;
-    output->timeBase = timeBaseFor(theSource->getFramesPerSecond());
+    output->timeBase = timeBaseFor(theSource->getFramesPerSecond(), !theCompressor.isNull());
 
     removeStalePartialFiles(theFile);
     QString why;
@@ -377,7 +382,8 @@ bool VnAviWriter::run(VnAppError& anError)
                                            output->pushed, output->format->oformat->flags & AVFMT_GLOBALHEADER, false);
         output->encoder = opened.context;
         if (!opened.context)
-            return fail(anError, operation, refusedText(theCompressor, output->width, output->height, opened.status),
+            return fail(anError, operation,
+                        refusedText(theCompressor, output->width, output->height, output->timeBase, opened.status),
                         opened.status);
         status = avcodec_parameters_from_context(output->stream->codecpar, output->encoder);
         if (status < 0)

@@ -92,12 +92,15 @@ TEST(AviWriter, FilesReadBackAsRecorded)
         int width, height; // odd widths pad their rows
         AVCodecID codec;
         int tolerance;
+        double rateTolerance = 0.0; // 0: the rate exactly
     };
     const Case cases[] = {
         {"raw at 25 fps", "", 25.0, 7, 5, AV_CODEC_ID_RAWVIDEO, 0},
         {"raw at 12.5 fps", "", 12.5, 7, 5, AV_CODEC_ID_RAWVIDEO, 0},
         {"MJPEG at 25 fps", "mjpeg", 25.0, 48, 32, AV_CODEC_ID_MJPEG, 24},
         {"MJPEG at 12.5 fps", "mjpeg", 12.5, 48, 32, AV_CODEC_ID_MJPEG, 24},
+        // A rate as a camera's live view measures it: 20 frames in 802 ms, as a float.
+        {"MPEG-4 at a measured rate", "mpeg4", double(float(20 * 1000.0 / 802)), 48, 32, AV_CODEC_ID_MPEG4, 24, 1e-6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +129,7 @@ TEST(AviWriter, FilesReadBackAsRecorded)
         EXPECT_EQ(file.codec, c.codec);
         EXPECT_EQ(file.width, c.width);
         EXPECT_EQ(file.height, c.height);
-        EXPECT_DOUBLE_EQ(file.rate, c.rate);
+        EXPECT_NEAR(file.rate, c.rate, c.rateTolerance);
         EXPECT_EQ(file.frames, 3);
         ASSERT_EQ(file.firstRgb.size(), c.width * c.height * 3);
         auto pixel = [&](int anX, int aY, int aChannel) {
@@ -381,11 +384,17 @@ TEST(VideoCompressor, OnlyCompressorsThatOpenForTheFrameSizeCanRecord)
         if (c.records)
             EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
         else
-            EXPECT_TRUE(refusal.startsWith(QStringLiteral("The video compressor 'test' refused %1 x %2: ")
-                                               .arg(c.size.width())
-                                               .arg(c.size.height())))
+            EXPECT_TRUE(refusal.startsWith(
+                QStringLiteral("The video compressor 'test' refused %1 x %2 at 25 frames per second: ")
+                    .arg(c.size.width())
+                    .arg(c.size.height())))
                 << refusal.toStdString();
     }
+    EXPECT_TRUE(VnAviWriter::encoderRefusal(VnVideoCompressor(QStringLiteral("MPEG-1"), QStringLiteral("mpeg1video")),
+                                            640, 480, 12.5, 24)
+                    .startsWith(QStringLiteral("The video compressor 'MPEG-1' refused 640 x 480 at 12.5 frames per "
+                                               "second: ")))
+        << "MPEG-1 takes only the television rates";
     EXPECT_TRUE(VnVideoCompressor().canRecord(QSize(5, 3))) << "uncompressed frames of any size";
     EXPECT_FALSE(VnVideoCompressor(QStringLiteral("x"), QStringLiteral("no-such")).canRecord(QSize(640, 480)));
 
@@ -396,7 +405,8 @@ TEST(VideoCompressor, OnlyCompressorsThatOpenForTheFrameSizeCanRecord)
     VnAppError error;
     EXPECT_FALSE(writer.build(filePath(QStringLiteral("h263.avi")), &source,
                               VnVideoCompressor(QStringLiteral("H.263"), QStringLiteral("h263")), error));
-    EXPECT_TRUE(error.getMessage().startsWith(QStringLiteral("The video compressor 'H.263' refused 640 x 480")))
+    EXPECT_TRUE(error.getMessage().startsWith(
+        QStringLiteral("The video compressor 'H.263' refused 640 x 480 at 25 frames per second: ")))
         << error.getMessage().toStdString();
 }
 
