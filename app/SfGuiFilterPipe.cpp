@@ -19,6 +19,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QStyle>
 #include <QUndoStack>
 
@@ -32,6 +33,8 @@ SfGuiFilterPipe::SfGuiFilterPipe(QWidget* aParent, const char* aName, Qt::Window
     if (aName)
         setObjectName(QLatin1String(aName));
     setAcceptDrops(true);
+    // The frame shows where filters go, also while the chain is empty.
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setClock(VnViewClock::createSystem());
     connect(this, &QToolBox::currentChanged, this, &SfGuiFilterPipe::slotCurrentChanged);
 }
@@ -50,6 +53,32 @@ void SfGuiFilterPipe::setClock(std::shared_ptr<VnViewClock> aClock)
     theClock = std::move(aClock);
     theLeaveTimer = theClock->createTimer([this] { slotDragLeaveTimout(); });
     theDropTimer = theClock->createTimer([this] { slotDragDropTimeout(); });
+}
+
+// --- room to drop on ----------------------------------------------------------------------------
+
+QSize SfGuiFilterPipe::minimumSizeHint() const
+{
+    // Three tabs high: the placeholder a drag shows and room around it to aim.
+    const int tab = fontMetrics().height() + 2 * style()->pixelMetric(QStyle::PM_ButtonMargin);
+    const QSize own = QToolBox::minimumSizeHint();
+    return QSize(own.width(), qMax(own.height(), 3 * tab + 2 * frameWidth()));
+}
+
+QSize SfGuiFilterPipe::sizeHint() const
+{
+    return QToolBox::sizeHint().expandedTo(minimumSizeHint());
+}
+
+void SfGuiFilterPipe::paintEvent(QPaintEvent* anEvent)
+{
+    QToolBox::paintEvent(anEvent);
+    if (count() > 0)
+        return;
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(contentsRect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap,
+                     tr("Drag filters from the library here"));
 }
 
 // --- tab buttons --------------------------------------------------------------------------------

@@ -70,8 +70,13 @@ public slots:
     void slotDragDropTimeout();
     void slotCurrentChanged(int anIndex);
 
+    // However the docks share the window, an empty chain keeps room to drop a filter on.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 protected:
     bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
+    void paintEvent(QPaintEvent* anEvent) override;
     void contextMenuEvent(QContextMenuEvent* anEvent) override;
     void dragEnterEvent(QDragEnterEvent* anEvent) override;
     void dragMoveEvent(QDragMoveEvent* anEvent) override;

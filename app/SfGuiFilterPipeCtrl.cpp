@@ -11,11 +11,11 @@
 #include "VnSFKernelCommands.h"
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
+#include "VnSafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QUndoStack>
 
@@ -267,18 +267,12 @@ void SfGuiFilterPipeCtrl::slotPresetSave()
     const QString path = askSaveName();
     if (path.isEmpty())
         return;
-    // Written beside the old preset and put in its place only when complete: a failed save leaves
-    // the old one as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        reportError(QStringLiteral("slotPresetSave()"), QStringLiteral("File open error."));
-        return;
-    }
-    const QByteArray bytes = SfFilterPreset::toBytes(SfFilterPreset::build());
-    // Flushed before the commit: the commit itself does not look at what its final flush wrote, so
-    // a disk that filled up would leave a cut preset in place of the old one.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        reportError(QStringLiteral("slotPresetSave()"), QStringLiteral("File write error."));
+    // A failed save leaves an old preset of that name as it was, and the user is told.
+    QString why;
+    if (!VnSafeFile::write(path, SfFilterPreset::toBytes(SfFilterPreset::build()), why)) {
+        reportError(QStringLiteral("slotPresetSave()"), QStringLiteral("File write error. ") + why);
+        VnPrompt::get()->message(QMessageBox::Warning, this, tr("Save failed"),
+                                 tr("Cannot save preset file.") + QLatin1Char('\n') + why);
         return;
     }
     updatePresetList();

@@ -30,8 +30,12 @@ SfGuiHelp::SfGuiHelp(QWidget* aParent, const char* aName, bool aModal, Qt::Windo
 
 QString SfGuiHelp::manualPath(const QString& aProgramFolder, const QString& aLang)
 {
-    const QString lang =
-        aLang.left(2).compare(QLatin1String("en"), Qt::CaseInsensitive) == 0 ? QStringLiteral("en") : aLang;
+    // The C and POSIX locales, what minimal installations and containers run under, speak English.
+    const QString language = aLang.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+    const bool plain = language.compare(QLatin1String("c"), Qt::CaseInsensitive) == 0 ||
+                       language.compare(QLatin1String("posix"), Qt::CaseInsensitive) == 0;
+    const bool english = plain || aLang.left(2).compare(QLatin1String("en"), Qt::CaseInsensitive) == 0;
+    const QString lang = english ? QStringLiteral("en") : aLang;
     return aProgramFolder + QStringLiteral("/doc/Tavrel_manual_") + lang + QStringLiteral(".pdf");
 }
 

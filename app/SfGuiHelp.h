@@ -21,7 +21,8 @@ public:
               Qt::WindowFlags aFlags = {});
 
     // The manual in aProgramFolder for language aLang: "doc/Tavrel_manual_" + the code + ".pdf",
-    // where every code beginning with "en" in any letter case is "en" and any other is used whole.
+    // where every code beginning with "en" in any letter case is "en", and so is the C or POSIX
+    // locale ("c", "C.UTF-8", "posix"); any other code is used whole.
     static QString manualPath(const QString& aProgramFolder, const QString& aLang);
 
     // Hands the manual to the viewer: 0 when done, -1 when the viewer could not be made, -2 when

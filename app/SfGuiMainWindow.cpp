@@ -6,7 +6,9 @@
 #include "SfGuiFilterPipeCtrl.h"
 #include "SfGuiHelp.h"
 #include "SfIcons.h"
+#include "VnAppError.h"
 #include "VnAppSettings.h"
+#include "VnDockLayout.h"
 #include "VnGuiHistogram.h"
 #include "VnImage.h"
 #include "VnPhotoEditor.h"
@@ -24,11 +26,14 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplashScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -38,6 +43,7 @@
 #include <QUndoView>
 #include <QVBoxLayout>
 #include <QWhatsThis>
+#include <QWindow>
 
 namespace {
 const QString PROGRAM = QStringLiteral("Tavrel");
@@ -149,9 +155,7 @@ SfGuiMainWindow::SfGuiMainWindow(QSplashScreen* aSplash, QWidget* aParent, const
     connectActions();
     applyBackground();
 
-    setGeometry(VnAppSettings::theMWindowX, VnAppSettings::theMWindowY, VnAppSettings::theMWindowWidth,
-                VnAppSettings::theMWindowHeight);
-    restoreState(VnAppSettings::theDockLayout, 0);
+    placeWindow();
 
     showBlankImage();
     slotPurgeHistory();
@@ -238,10 +242,16 @@ void SfGuiMainWindow::createToolBars()
 
 void SfGuiMainWindow::createDocks()
 {
+    // The side columns reach from the tool bars to the status bar, so the docks above and below
+    // the image only share the middle's height: the window needs the taller of the two, not both.
+    setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     // The camera dock floats at first, as a tool window beside the main window.
     theCameraDock = makeDock(this, tr("Camera Control"), Qt::LeftDockWidgetArea, Qt::Tool);
     theCameraDock->setFloating(true);
-    theCameraDock->setGeometry(0, 76, 336, 504);
+    theCameraDock->setGeometry(kCameraDockStart);
     theProcessingDock = makeDock(this, tr("Image processing"), Qt::RightDockWidgetArea);
     theProcessingDock->setGeometry(336, 79, 332, 375);
     theHistogramDock = makeDock(this, tr("Histogram"), Qt::RightDockWidgetArea);
@@ -400,10 +410,9 @@ void SfGuiMainWindow::connectActions()
     connect(theShowAllAction, &QAction::triggered, this, &SfGuiMainWindow::slotShowAll);
     connect(theHideAllAction, &QAction::triggered, this, &SfGuiMainWindow::slotHideAll);
     connect(theDeleteAllAction, &QAction::triggered, this, &SfGuiMainWindow::slotDeleteAll);
-    // Saving, exporting and printing are not offered from the window.
-    theSavePhotoAction->setEnabled(false);
-    theExportPhotoAction->setEnabled(false);
+    // Tavrel does not print; the image is saved or exported instead.
     thePrintAction->setEnabled(false);
+    updateSaveActions();
     connect(VnSFSignalCenter::getInstance(), &VnSFSignalCenter::signalMediaLoaded, this,
             &SfGuiMainWindow::slotMediaLoadedInKernel);
 }
@@ -416,6 +425,64 @@ void SfGuiMainWindow::applyBackground()
     QPalette palette = QApplication::palette();
     palette.setBrush(backgroundRole(), QBrush(QPixmap(path)));
     setPalette(palette);
+}
+
+void SfGuiMainWindow::placeWindow()
+{
+    // Plug-ins fill their docks while the window is hidden (the measurement tabs come with the
+    // tools), and hidden widgets do not tell their layouts: every size is taken afresh, so that
+    // the docks ask for what they now hold before the window shares out its room.
+    for (QWidget* widget : findChildren<QWidget*>())
+        widget->updateGeometry();
+    for (QLayout* layout : findChildren<QLayout*>())
+        layout->invalidate();
+    for (QDockWidget* dock : findChildren<QDockWidget*>())
+        dock->layout()->activate();
+    // The toolkit trusts the layout's bytes, which a damaged settings file may have changed: one
+    // that the window could not have written is dropped, and the docks start as they always do.
+    QString damage;
+    if (!VnDockLayout::isSound(VnAppSettings::theDockLayout, kLayoutVersion, &damage)) {
+        VnAppError::logError(
+            QStringLiteral("The stored window layout is damaged (%1); the windows start where they always start.")
+                .arg(damage));
+        VnAppSettings::theDockLayout.clear();
+    }
+    // Geometry and layout are stored together when the window closes: without a layout this is
+    // the first start on this profile.
+    theFirstStart = VnAppSettings::theDockLayout.isEmpty();
+    const QRect available = availableArea(QPoint(VnAppSettings::theMWindowX, VnAppSettings::theMWindowY));
+    if (theFirstStart) {
+        // The camera panel floats at the left of the screen and the window takes the room right
+        // of it, down to the screen's edges, so that the image gets what the docks leave.
+        const QRect camera = kCameraDockStart.translated(available.topLeft());
+        theCameraDock->setGeometry(
+            VnAppSettings::fittedGeometry(camera.x(), camera.y(), camera.width(), camera.height(), available));
+        const QRect window(QPoint(available.left() + kWindowStartX, available.top()), available.bottomRight());
+        setGeometry(VnAppSettings::fittedGeometry(window.x(), window.y(), window.width(), window.height(), available));
+    } else {
+        setGeometry(VnAppSettings::fittedGeometry(VnAppSettings::theMWindowX, VnAppSettings::theMWindowY,
+                                                  VnAppSettings::theMWindowWidth, VnAppSettings::theMWindowHeight,
+                                                  available));
+    }
+    restoreState(VnAppSettings::theDockLayout, kLayoutVersion);
+}
+
+QRect SfGuiMainWindow::availableArea(const QPoint& aPos)
+{
+    // The screen a stored place lies on; the primary one when it lies on none.
+    QScreen* screen = QGuiApplication::screenAt(aPos);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(aPos, QSize(1, 1));
+}
+
+void SfGuiMainWindow::fitToScreen(QWidget* aWindow)
+{
+    // The frame is known once the window is on the screen; before that the window alone fits.
+    const QMargins frame = aWindow->windowHandle() ? aWindow->windowHandle()->frameMargins() : QMargins();
+    const QRect placed = aWindow->geometry();
+    aWindow->setGeometry(VnAppSettings::fittedGeometry(placed.x(), placed.y(), placed.width(), placed.height(),
+                                                       aWindow->screen()->availableGeometry(), frame));
 }
 
 void SfGuiMainWindow::showBlankImage()
@@ -434,6 +501,14 @@ void SfGuiMainWindow::showEvent(QShowEvent* anEvent)
     delete theSplash;
     theSplash = nullptr;
     QMainWindow::showEvent(anEvent);
+    if (theShown)
+        return;
+    theShown = true;
+    fitToScreen(this);
+    // A floating dock is a window of its own, which showing the main window does not show; a new
+    // user needs the camera panel to choose a camera.
+    if (theFirstStart)
+        theCameraDock->show();
 }
 
 void SfGuiMainWindow::closeEvent(QCloseEvent* anEvent)
@@ -452,7 +527,7 @@ void SfGuiMainWindow::closeEvent(QCloseEvent* anEvent)
     VnAppSettings::theMWindowY = frameless.y();
     VnAppSettings::theMWindowWidth = frameless.width();
     VnAppSettings::theMWindowHeight = frameless.height();
-    VnAppSettings::theDockLayout = saveState(0);
+    VnAppSettings::theDockLayout = saveState(kLayoutVersion);
     getAppSettings()->writeSettings();
     VnSFSignalCenter::getInstance()->emitSignalAppAboutToClose();
     anEvent->accept();
@@ -495,16 +570,6 @@ void SfGuiMainWindow::slotPurgeHistory()
         theHistoryView->setStack(nullptr);
 }
 
-void SfGuiMainWindow::slotSaveMedia()
-{
-    thePhotoEditor->isImageNull();
-}
-
-void SfGuiMainWindow::slotExportMedia()
-{
-    thePhotoEditor->isImageNull();
-}
-
 void SfGuiMainWindow::slotPrintMedia()
 {
     // Tavrel does not print (its action stays disabled); export the image and print that file.
@@ -512,6 +577,7 @@ void SfGuiMainWindow::slotPrintMedia()
 
 void SfGuiMainWindow::slotMediaLoadedInKernel()
 {
+    updateSaveActions();
 }
 
 void SfGuiMainWindow::slotAbout()
@@ -540,14 +606,17 @@ void SfGuiMainWindow::slotHelp()
             return;
         }
         connect(help, &SfGuiHelp::signalHelpClosed, this, &SfGuiMainWindow::slotHelpClosed);
-        help->setGeometry(VnAppSettings::theHelpX, VnAppSettings::theHelpY, VnAppSettings::theHelpWidth,
-                          VnAppSettings::theHelpHeight);
+        // The stored place may lie on a screen that is gone.
+        help->setGeometry(VnAppSettings::fittedGeometry(
+            VnAppSettings::theHelpX, VnAppSettings::theHelpY, VnAppSettings::theHelpWidth, VnAppSettings::theHelpHeight,
+            availableArea(QPoint(VnAppSettings::theHelpX, VnAppSettings::theHelpY))));
         theHelpWindow = help;
     }
     if (theHelpWindow->isMinimized())
         theHelpWindow->showNormal();
     else
         theHelpWindow->show();
+    fitToScreen(theHelpWindow);
     // Asked for again, it comes to the front rather than stay behind the main window.
     theHelpWindow->raise();
     theHelpWindow->activateWindow();

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -101,6 +102,12 @@ public:
     // The file dialog's filter for "Load Image" from the extension groups the components gave:
     // every extension under "All types", then each group in key order.
     static QString loadFilter(const QMap<QString, QStringList>& anExtensions);
+    // The file dialog's filter for "Save Image": the groups of the formats that keep the image's
+    // objects, calibration and filters (aSaveGroups), then the other formats of anExportGroups
+    // under "Other formats" ("Images" when there are no such groups, as for a clip). Each group
+    // lists its extensions as "Group (*.a *.b)".
+    static QString saveFilter(const QMap<QString, QStringList>& aSaveGroups,
+                              const QMap<QString, QStringList>& anExportGroups);
 
     // Loaders of the three plug-in folders (program folder + "Filters", "Manipulators",
     // "Plugins"); the constructor runs each once, in that order.
@@ -139,7 +146,19 @@ private:
     void setViewButtonIcons();
     void connectActions();
     void applyBackground();
+    // The stored geometry and dock layout, fitted to the screen; a first start's own layout.
+    void placeWindow();
+    // Moves and shrinks aWindow until it fits the available area of its screen, frame included.
+    static void fitToScreen(QWidget* aWindow);
+    // The available area of the screen at aPos, or of the primary screen when none is there.
+    static QRect availableArea(const QPoint& aPos);
     void showBlankImage();
+    // "Save Image" (the image with its objects and filters) and "Export Image" (what the view
+    // shows): the file dialog, the overwrite question and the request to whichever component
+    // writes the file.
+    void saveMedia(bool anExport);
+    // Save and Export are offered whenever the document holds an image.
+    void updateSaveActions();
     // The view-tool walk shared by the "Manipulators" and "Plugins" folders.
     void loadViewToolPlugins(const QString& aFolder, const QString& aLoaderName);
     // The view buttons that only work with the tool of aRole.
@@ -147,7 +166,16 @@ private:
 
     static QString theProgramFolder;
 
+    // Where the floating camera dock starts; a first start puts the window kWindowStartX from the
+    // screen's left edge, right of it.
+    static constexpr QRect kCameraDockStart{0, 76, 336, 504};
+    static constexpr int kWindowStartX = 350;
+    // The version the dock layout is stored and restored with.
+    static constexpr int kLayoutVersion = 0;
+
     QSplashScreen* theSplash = nullptr; // owned until the first show
+    bool theFirstStart = false;         // no layout was stored: the first start on this profile
+    bool theShown = false;
     QProgressBar* theProgressBar = nullptr;
     QUndoStack* theUndoStack = nullptr;
     VnPhotoEditor* thePhotoEditor = nullptr;

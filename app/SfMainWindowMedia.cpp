@@ -1,9 +1,13 @@
 // The media commands of the main window: "Load Image" hands the chosen file to whichever
-// component claims it through the signal centre's media-load request.
+// component claims it through the signal centre's media-load request; "Save Image" and "Export
+// Image" hand the chosen name to whichever component writes it, through the save and export
+// requests.
 #include "SfGuiMainWindow.h"
 
 #include "VnAppSettings.h"
+#include "VnImage.h"
 #include "VnMainWidget.h"
+#include "VnPhotoEditor.h"
 #include "VnPrompt.h"
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
@@ -11,6 +15,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QUndoStack>
 
 QString SfGuiMainWindow::loadFilter(const QMap<QString, QStringList>& anExtensions)
@@ -75,4 +81,133 @@ void SfGuiMainWindow::slotLoadMedia()
         kernel->setSavedState(true);
     }
     VnAppSettings::theLastImageDirectory = QFileInfo(lastUsed).absolutePath();
+}
+
+namespace {
+QString groupFilter(const QString& aLabel, const QStringList& anExtensions)
+{
+    QStringList patterns;
+    for (const QString& extension : anExtensions)
+        patterns << QStringLiteral("*.") + extension;
+    return aLabel + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+// The first extension a dialog filter offers ("Images (*.tif *.png)" gives "tif").
+QString firstExtension(const QString& aFilter)
+{
+    static const QRegularExpression first(QStringLiteral("\\*\\.([^ )]+)"));
+    return first.match(aFilter).captured(1);
+}
+} // namespace
+
+QString SfGuiMainWindow::saveFilter(const QMap<QString, QStringList>& aSaveGroups,
+                                    const QMap<QString, QStringList>& anExportGroups)
+{
+    QStringList groups;
+    // A format is named by several extensions ("tif", "tiff"): one of them in a first group keeps
+    // the others out of "Other formats".
+    QSet<int> offered;
+    for (auto group = aSaveGroups.constBegin(); group != aSaveGroups.constEnd(); ++group) {
+        groups << groupFilter(group.key(), group.value());
+        for (const QString& extension : group.value())
+            offered << VnImage::findImageFormat(QStringLiteral("a.") + extension);
+    }
+    QStringList others;
+    for (const QStringList& extensions : anExportGroups)
+        for (const QString& extension : extensions)
+            if (!offered.contains(VnImage::findImageFormat(QStringLiteral("a.") + extension)) &&
+                !others.contains(extension))
+                others << extension;
+    if (!others.isEmpty())
+        groups << groupFilter(aSaveGroups.isEmpty() ? tr("Images") : tr("Other formats"), others);
+    return groups.join(QStringLiteral(";;"));
+}
+
+void SfGuiMainWindow::slotSaveMedia()
+{
+    saveMedia(false);
+}
+
+void SfGuiMainWindow::slotExportMedia()
+{
+    saveMedia(true);
+}
+
+void SfGuiMainWindow::updateSaveActions()
+{
+    const bool image = !thePhotoEditor->isImageNull();
+    theSavePhotoAction->setEnabled(image);
+    theExportPhotoAction->setEnabled(image);
+}
+
+void SfGuiMainWindow::saveMedia(bool anExport)
+{
+    if (thePhotoEditor->isImageNull())
+        return;
+    VnSFKernelData* kernel = VnSFKernelData::getInstance();
+    VnSFSignalCenter* center = VnSFSignalCenter::getInstance();
+    VnPrompt* prompt = VnPrompt::get();
+
+    QMap<QString, QStringList> saveGroups;
+    QMap<QString, QStringList> exportGroups;
+    center->emitSignalGetExportExtensions(exportGroups);
+    QString filter;
+    if (anExport) {
+        for (auto group = exportGroups.constBegin(); group != exportGroups.constEnd(); ++group)
+            filter += (filter.isEmpty() ? QString() : QStringLiteral(";;")) + groupFilter(group.key(), group.value());
+    } else {
+        center->emitSignalGetSaveExtensions(saveGroups);
+        filter = saveFilter(saveGroups, exportGroups);
+    }
+    // A still image is saved where it came from unless the user says otherwise.
+    const VnMediaInfo media = kernel->getMediaInfo();
+    QString start = VnAppSettings::theLastImageDirectory;
+    if (!anExport && media.isImage() && !media.getMediaFilePath().isEmpty())
+        start = media.getMediaFilePath();
+    const QString title = anExport ? tr("Export Image") : tr("Save Image");
+
+    QString path;
+    for (;;) {
+        QString selected;
+        const QString chosen = prompt->saveFileName(this, title, start, filter, &selected);
+        if (chosen.isEmpty())
+            return;
+        path = QDir::toNativeSeparators(chosen);
+        // The format follows the name: a name without an extension takes the chosen filter's first.
+        if (QFileInfo(path).suffix().isEmpty()) {
+            const QString extension = firstExtension(selected.isEmpty() ? filter : selected);
+            if (!extension.isEmpty())
+                path += QLatin1Char('.') + extension;
+        }
+        if (!QFileInfo::exists(path) ||
+            prompt->message(QMessageBox::Warning, this, title, tr("File exists. Overwrite?"),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+            break;
+        start = path;
+    }
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    VnAppError error;
+    bool handled = false;
+    if (anExport)
+        center->emitSignalMediaExportRequest(path, handled, error);
+    else
+        center->emitSignalMediaSaveRequest(path, handled, error);
+    QApplication::restoreOverrideCursor();
+    VnAppSettings::theLastImageDirectory = QFileInfo(path).absolutePath();
+
+    const QString failed = anExport ? tr("Export failed") : tr("Save failed");
+    if (!handled) {
+        prompt->message(QMessageBox::Warning, this, failed, tr("No module supports this format."));
+    } else if (error.isError()) {
+        // The cause says what the user can do about it (a full disk, a write-protected folder).
+        prompt->message(QMessageBox::Warning, this, failed,
+                        (anExport ? tr("The image cannot be exported:\n") : tr("The image cannot be saved:\n")) +
+                            error.errMsg(false, true));
+    } else if (!anExport && kernel->getMediaInfo().isImage()) {
+        // The saved file is the image's file now.
+        QWidget* main = VnMainWidget::get() ? VnMainWidget::get() : this;
+        main->setWindowTitle(QStringLiteral("Tavrel [") +
+                             QFileInfo(kernel->getMediaInfo().getMediaFilePath()).fileName() + QLatin1Char(']'));
+    }
 }

@@ -1,9 +1,10 @@
 #include "SfPaletteFile.h"
 
+#include "VnSafeFile.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QImage>
-#include <QSaveFile>
 
 namespace SfPaletteFile {
 
@@ -135,15 +136,16 @@ Read read(const QString& aPath, QPalette& aPalette)
     return Read::Done;
 }
 
-bool write(const QString& aPath, const QPalette& aPalette)
+bool write(const QString& aPath, const QPalette& aPalette, QString* aWhy)
 {
-    // Written aside and put in place whole, so a failed write leaves the old file as it was.
-    QSaveFile file(aPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
     out << aPalette;
-    return out.status() == QDataStream::Ok && file.commit();
+    QString why = QStringLiteral("the palette cannot be encoded");
+    const bool written = out.status() == QDataStream::Ok && VnSafeFile::write(aPath, bytes, why);
+    if (!written && aWhy)
+        *aWhy = why;
+    return written;
 }
 
 } // namespace SfPaletteFile

@@ -23,6 +23,7 @@ enum class Read
 Read read(const QString& aPath, QPalette& aPalette);
 // The palette in aBytes, nothing when they are not exactly one palette.
 std::optional<QPalette> decode(const QByteArray& aBytes);
-// False when the file cannot be opened or written.
-bool write(const QString& aPath, const QPalette& aPalette);
+// Replaces aPath whole; false, with aWhy, when it cannot be written completely (the old file then
+// stays as it was).
+bool write(const QString& aPath, const QPalette& aPalette, QString* aWhy = nullptr);
 } // namespace SfPaletteFile

@@ -76,14 +76,20 @@ SfStartup::Options SfStartup::readOptions(const QStringList& anArguments, const 
                 break;
             }
         } else if (option == QLatin1String("-savepal")) {
-            if (hasValue)
-                SfPaletteFile::write(paletteFile(anArguments.at(++i).toLower()), options.thePalette);
+            QString why;
+            if (hasValue && !SfPaletteFile::write(paletteFile(anArguments.at(++i).toLower()), options.thePalette, &why))
+                VnAppError::logError(QStringLiteral("The palette cannot be saved: ") + why);
         } else if (option == QLatin1String("-lang")) {
             if (hasValue)
                 options.theLang = anArguments.at(++i).toLower();
         }
     }
     return options;
+}
+
+QString SfStartup::languageCode(const QString& aLangOption, const QLocale& aSystem)
+{
+    return (aLangOption.isEmpty() ? aSystem.name() : aLangOption).toLower();
 }
 
 void SfStartup::installTranslations(const QString& aFolder, const QString& aCode)
@@ -110,10 +116,11 @@ int SfStartup::run(QtwLocalPeer& aPeer, const QStringList& anArguments, const Ev
     }
     const QString programFolder = SfGuiMainWindow::programFolder();
     getAppSettings();
-    // The camera drivers keep their settings in this file but never create it.
-    VnCameraSettingsFile::installInitialFile(VnCameraSettingsFile::defaultPath());
     VnAppError::theLogCB = writeErrorLog;
     VnAppError::theLogLimit = VnAppError::CatClip;
+    // The camera drivers keep their settings in this file but never create it; a damaged one is
+    // replaced, which the log tells.
+    VnCameraSettingsFile::installInitialFile(VnCameraSettingsFile::defaultPath());
 
     const Options options = readOptions(anArguments, QApplication::palette(),
                                         VnAppSettings::theAppSettingsPath + QStringLiteral("/palettes"));
@@ -121,7 +128,7 @@ int SfStartup::run(QtwLocalPeer& aPeer, const QStringList& anArguments, const Ev
         VnAppSettings::theDebugMessages = true;
     if (options.theMemPool)
         VnImage::setUseMemPool(true, *options.theMemPool);
-    const QString language = (options.theLang.isEmpty() ? QLocale::system().name() : options.theLang).toLower();
+    const QString language = languageCode(options.theLang, QLocale::system());
     VnAppSettings::theLangExt = language;
     installTranslations(programFolder, language);
 

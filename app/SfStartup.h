@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QPalette>
 #include <QString>
 #include <QStringList>
@@ -57,6 +58,10 @@ public:
     static Options readOptions(const QStringList& anArguments, const QPalette& aPalette, const QString& aPaletteFolder);
     // The pool size "-mempool" sets for aValue (the argument after it; null when there is none).
     static qint64 memPoolBytes(const QString* aValue);
+
+    // The language code of the run: aLangOption ("-lang"'s value) when given, else the name of
+    // aSystem, lower-cased ("en_us", "de_de", "c" under the C and POSIX locales).
+    static QString languageCode(const QString& aLangOption, const QLocale& aSystem);
 
     // Installs every "*_<aCode>.qm" of aFolder (case-insensitive name order) that loads.
     void installTranslations(const QString& aFolder, const QString& aCode);

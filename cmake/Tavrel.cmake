@@ -239,6 +239,18 @@ function(tavrel_add_test aName)
   endif()
 endfunction()
 
+# The offscreen platform with one headless screen of aSize ("1600x1000"), as a test's
+# QT_QPA_PLATFORM value in aVar; the screen's description is written into the build tree.
+function(tavrel_headless_screen aSize aVar)
+  string(REPLACE "x" ";" size ${aSize})
+  list(GET size 0 width)
+  list(GET size 1 height)
+  set(screen ${CMAKE_BINARY_DIR}/tests/screen-${aSize}.json)
+  file(WRITE ${screen} "{ \"screens\": [ { \"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": ${width}, "
+                       "\"height\": ${height}, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ] }\n")
+  set(${aVar} "offscreen:configfile=${screen}" PARENT_SCOPE)
+endfunction()
+
 # A libFuzzer target in fuzz/ (built only in the fuzzing tree: clang, TAVREL_SANITIZE=fuzzer). Its
 # seed corpus is fuzz/corpus/<name>/ and its dictionary, when it has one, fuzz/<name>.dict. RUNS
 # sets how many inputs it runs in the test command, for a target whose inputs are slow.

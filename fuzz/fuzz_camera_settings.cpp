@@ -1,5 +1,5 @@
 // The camera settings file as a damaged or hostile "ScCameras.ini": read every matching element,
-// then rewrite the file.
+// rewrite the file, then check it as the start does (a damaged file is replaced).
 #include "VnCameraSettingsFile.h"
 
 #include <QCoreApplication>
@@ -13,7 +13,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
     // Rewrites are flushed to disk; a memory file system keeps the runs fast.
-    static const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    static const QString base =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     static QTemporaryDir folder(base + QStringLiteral("/fuzz_camera_settings-XXXXXX"));
     const QString path = folder.filePath(QStringLiteral("ScCameras.ini"));
     {
@@ -30,5 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     settings.store(QStringLiteral("U3_DS-Fi3"), [] {
         return VnSettingsAttributes{{QStringLiteral("Exp"), QStringLiteral("500")}};
     });
+    VnCameraSettingsFile::installInitialFile(path);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 
 QString VnAppSettings::theAppSettingsPath;
@@ -20,7 +21,8 @@ int VnAppSettings::theHelpWidth = 500;
 int VnAppSettings::theHelpHeight = 700;
 bool VnAppSettings::theDockWindowsLocked = false;
 QByteArray VnAppSettings::theDockLayout;
-QString VnAppSettings::theLastImageDirectory = QStringLiteral(".\\");
+// Empty until read: a new profile starts in the user's pictures (readSettings).
+QString VnAppSettings::theLastImageDirectory;
 QString VnAppSettings::theLastImageType = QStringLiteral("*.jpg");
 QString VnAppSettings::theLastAviFile = QStringLiteral("ScCapture.avi");
 QString VnAppSettings::theLastExcelFile = QStringLiteral("ScData.txt");
@@ -68,6 +70,30 @@ QString VnAppSettings::getAppSettingsPath()
     return settingsFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), programDir);
 }
 
+QString VnAppSettings::userFolder(QStandardPaths::StandardLocation aLocation)
+{
+    const QString folder = QStandardPaths::writableLocation(aLocation);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+QRect VnAppSettings::fittedGeometry(int aX, int aY, int aWidth, int aHeight, const QRect& anAvailable,
+                                    const QMargins& aFrame)
+{
+    // In 64 bits: stored values near the ends of int must not wrap around.
+    const auto fit = [](qint64 aPos, qint64 aSize, qint64 aStart, qint64 anExtent, qint64 aFrameBefore,
+                        qint64 aFrameAfter, qint64& aFittedSize) {
+        const qint64 room = std::max<qint64>(1, anExtent - aFrameBefore - aFrameAfter);
+        aFittedSize = std::clamp<qint64>(aSize, 1, room);
+        const qint64 first = aStart + aFrameBefore;
+        return std::max(first, std::min(aPos, first + room - aFittedSize));
+    };
+    qint64 width = 0;
+    qint64 height = 0;
+    const qint64 x = fit(aX, aWidth, anAvailable.x(), anAvailable.width(), aFrame.left(), aFrame.right(), width);
+    const qint64 y = fit(aY, aHeight, anAvailable.y(), anAvailable.height(), aFrame.top(), aFrame.bottom(), height);
+    return QRect(int(x), int(y), int(width), int(height));
+}
+
 QString VnAppSettings::settingsFolder(const QString& aDataRoot, const QString& aProgramDir)
 {
     if (aDataRoot.isEmpty())
@@ -106,6 +132,13 @@ void VnAppSettings::readSettings()
     theLastImageType = value(LAST_IMAGE_TYPE, theLastImageType).toString();
     theLastAviFile = value(LAST_AVI_FILE, theLastAviFile).toString();
     theLastExcelFile = value(LAST_EXCEL_FILE, theLastExcelFile).toString();
+    // A new profile has no last folder, and older ones hold the ".\" of another platform: the
+    // first file dialogs start among the user's pictures.
+    if (theLastImageDirectory.isEmpty() || theLastImageDirectory == QLatin1String(".\\"))
+        theLastImageDirectory = userFolder(QStandardPaths::PicturesLocation);
+    // A bare capture file name would land in whatever folder the program was started from.
+    if (!theLastAviFile.isEmpty() && QFileInfo(theLastAviFile).isRelative())
+        theLastAviFile = QDir(userFolder(QStandardPaths::MoviesLocation)).filePath(theLastAviFile);
     const double argb = value(GRID_COLOR, double(theGridColor.rgba())).toDouble();
     // A damaged store may hold any number; one that no 64-bit integer can take (or no number at
     // all) keeps the current colour.

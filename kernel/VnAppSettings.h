@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QColor>
 #include <QMap>
+#include <QMargins>
+#include <QRect>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 
 #include <atomic>
@@ -26,6 +29,15 @@ public:
     // The settings folder under aDataRoot ("<root>/Tavrel Software/Tavrel"), created when
     // missing; aProgramDir when it cannot be created.
     static QString settingsFolder(const QString& aDataRoot, const QString& aProgramDir);
+
+    // The user's own folder of aLocation (pictures, videos) when it exists, else the home folder.
+    static QString userFolder(QStandardPaths::StandardLocation aLocation);
+
+    // A stored window geometry (position and size without the frame aFrame) made to fit the screen
+    // area anAvailable, frame included: shrunk to the area first, then moved into it. The stored
+    // values may come from another screen, or be anything at all.
+    static QRect fittedGeometry(int aX, int aY, int aWidth, int aHeight, const QRect& anAvailable,
+                                const QMargins& aFrame = QMargins());
 
     static QString theAppSettingsPath;
     // Read by worker threads while the program may switch it.

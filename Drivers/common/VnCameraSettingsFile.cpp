@@ -2,13 +2,13 @@
 
 #include "VnAppError.h"
 #include "VnAppSettings.h"
+#include "VnSafeFile.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 namespace {
@@ -16,11 +16,7 @@ const QString MODEL = QStringLiteral("Model");
 const QString NAME = QStringLiteral("Name");
 const QString DATA = QStringLiteral("Data");
 
-// The parse failure line: the driver's text, the line, " :" and what the parser said.
-QString domErrorLine(const QString& aPrefix, qint64 aLine, const QString& aMessage)
-{
-    return aPrefix + QString::number(aLine) + QStringLiteral(" :") + aMessage;
-}
+const QByteArray INITIAL_CONTENT = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ScCameras/>\n";
 
 // Nesting that no settings file needs would make writing the document back recurse without
 // bound; such a file is damaged. Returns the line of the first element too deep, 0 when none is.
@@ -64,36 +60,46 @@ VnCameraSettingsFile::ModelMatch VnCameraSettingsFile::modelPrefixOf(const QStri
 
 bool VnCameraSettingsFile::load(QDomDocument& aDocument, const QString& anOpenFailure) const
 {
-    QFile file(thePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString why;
+    switch (parse(thePath, aDocument, why)) {
+    case Parse::Done:
+        return true;
+    case Parse::NotOpened:
         VnAppError::logError(anOpenFailure);
         return false;
+    case Parse::Damaged:
+        VnAppError::logError(theTexts.domError + why);
+        return false;
     }
+    return false;
+}
+
+VnCameraSettingsFile::Parse VnCameraSettingsFile::parse(const QString& aPath, QDomDocument& aDocument, QString& aWhy)
+{
+    const auto damaged = [&aWhy](qint64 aLine, const QString& aMessage) {
+        aWhy = QString::number(aLine) + QStringLiteral(" :") + aMessage;
+        return Parse::Damaged;
+    };
+    QFile file(aPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return Parse::NotOpened;
     // The size is checked before reading and again after it (the file may grow meanwhile).
     const QByteArray bytes = file.size() > MaxFileSize ? QByteArray() : file.readAll();
-    if (file.size() > MaxFileSize || bytes.size() > MaxFileSize) {
-        VnAppError::logError(
-            domErrorLine(theTexts.domError, 0, QStringLiteral("file larger than %1 bytes").arg(MaxFileSize)));
-        return false;
-    }
+    if (file.size() > MaxFileSize || bytes.size() > MaxFileSize)
+        return damaged(0, QStringLiteral("file larger than %1 bytes").arg(MaxFileSize));
+    if (file.error() != QFileDevice::NoError)
+        return damaged(0, file.errorString());
     const QString text = QString::fromUtf8(bytes);
-    if (const qint64 line = lineOfExcessDepth(text, MaxDepth)) {
-        VnAppError::logError(
-            domErrorLine(theTexts.domError, line, QStringLiteral("elements nested deeper than %1").arg(MaxDepth)));
-        return false;
-    }
+    if (const qint64 line = lineOfExcessDepth(text, MaxDepth))
+        return damaged(line, QStringLiteral("elements nested deeper than %1").arg(MaxDepth));
     QString message;
     int line = 0;
     int column = 0;
-    if (!aDocument.setContent(text, false, &message, &line, &column)) {
-        VnAppError::logError(domErrorLine(theTexts.domError, line, message));
-        return false;
-    }
-    if (aDocument.documentElement().isNull()) {
-        VnAppError::logError(domErrorLine(theTexts.domError, line, QStringLiteral("no document element")));
-        return false;
-    }
-    return true;
+    if (!aDocument.setContent(text, false, &message, &line, &column))
+        return damaged(line, message);
+    if (aDocument.documentElement().isNull())
+        return damaged(line, QStringLiteral("no document element"));
+    return Parse::Done;
 }
 
 void VnCameraSettingsFile::forEachData(
@@ -179,14 +185,9 @@ bool VnCameraSettingsFile::store(const QString& aModel, const std::function<VnSe
         lastModel.appendChild(data);
     }
 
-    QSaveFile file(thePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        VnAppError::logError(theTexts.openForWrite);
-        return false;
-    }
-    const QByteArray text = document.toString(1).toUtf8();
-    if (file.write(text) != text.size() || !file.commit()) {
-        VnAppError::logError(theTexts.openForWrite + QStringLiteral(" ") + file.errorString());
+    QString why;
+    if (!VnSafeFile::write(thePath, document.toString(1).toUtf8(), why)) {
+        VnAppError::logError(theTexts.openForWrite + QStringLiteral(" ") + why);
         return false;
     }
     return true;
@@ -217,11 +218,28 @@ VnCameraSettingsTexts VnCameraSettingsFile::ds3Texts()
 
 bool VnCameraSettingsFile::installInitialFile(const QString& aPath)
 {
-    if (QFileInfo::exists(aPath))
-        return true;
-    QSaveFile file(aPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ScCameras/>\n");
-    return file.commit();
+    QString damage;
+    if (QFileInfo::exists(aPath)) {
+        QDomDocument document;
+        switch (parse(aPath, document, damage)) {
+        case Parse::Done:
+            return true;
+        case Parse::NotOpened:
+            damage = QStringLiteral("it cannot be opened");
+            break;
+        case Parse::Damaged:
+            damage = QStringLiteral("DOM error in line ") + damage;
+            break;
+        }
+    }
+    // A damaged file would refuse every store for good: the cameras' settings start afresh.
+    QString why;
+    const bool written = VnSafeFile::write(aPath, INITIAL_CONTENT, why);
+    if (!damage.isEmpty()) {
+        VnAppError::logError(
+            written
+                ? QStringLiteral("'ScCameras.ini' file was damaged (%1); a new empty one replaces it.").arg(damage)
+                : QStringLiteral("'ScCameras.ini' file is damaged (%1) and cannot be replaced: %2").arg(damage, why));
+    }
+    return written;
 }

@@ -33,9 +33,9 @@ struct VnCameraSettingsTexts
 //
 // Other nodes are skipped at every level and attributes a driver does not know survive a rewrite.
 // The drivers never create the file: without it (or without a document element) nothing is
-// read or written, and each failure is one logged line. Rewrites go through a temporary file
-// that replaces the old one only once completely written, so a crash or a full disk never costs
-// the other drivers their settings.
+// read or written, and each failure is one logged line; the program makes the file at its start
+// (installInitialFile). Rewrites go through a temporary file that replaces the old one only once
+// completely written, so a crash or a full disk never costs the other drivers their settings.
 //
 // Files beyond a few megabytes or nested beyond any sane depth are refused like a file that does
 // not parse. Not thread-safe across instances on one file; the drivers call it on the GUI thread.
@@ -70,8 +70,10 @@ public:
     // parsed; the old file stays whole when the new one cannot be written. All logged.
     bool store(const QString& aModel, const std::function<VnSettingsAttributes()>& aValues) const;
 
-    // The first file a settings folder gets: a document element and nothing else. Copies it to
-    // aPath when no file is there; false only when a missing file could not be made.
+    // The first file a settings folder gets: a document element and nothing else. Writes it to
+    // aPath when no file is there or when the file there is damaged (it cannot be opened, does not
+    // parse, or is refused as too large or too deep), which is logged; a sound file is kept as it
+    // is. False when the file could not be written.
     static bool installInitialFile(const QString& aPath);
 
     // The DS-U3 driver's element: vendor "Nikon_Instruments", model "U3_" + the camera's name, its
@@ -86,6 +88,13 @@ public:
     static constexpr int MaxDepth = 64;
 
 private:
+    enum class Parse
+    {
+        Done,
+        NotOpened,
+        Damaged // aWhy: the line, " :" and what is wrong
+    };
+    static Parse parse(const QString& aPath, class QDomDocument& aDocument, QString& aWhy);
     bool load(class QDomDocument& aDocument, const QString& anOpenFailure) const;
     void forEachData(const QDomElement& aRoot, const ModelMatch& aModel,
                      const std::function<void(QDomElement&, QDomElement&, QDomElement&)>& aVisit) const;

@@ -8,6 +8,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -92,12 +93,35 @@ void VnFrameConversion::stretchContrast(VnImage* anImage)
         rastrel->contrast(anImage, low, high);
         return;
     }
-    rastrel->RGBtoYUV(anImage);
-    rastrel->minMax(anImage, low, high);
-    low[1] = low[2] = 0;
-    high[1] = high[2] = 255;
-    rastrel->contrast(anImage, low, high);
-    rastrel->YUVtoRGB(anImage);
+    // Colour: the luminance Y' is stretched while U and V stay, and U and V are fixed multiples
+    // of B - Y' and R - Y' (G - Y' follows from them), so every channel moves by what its pixel's
+    // Y' moves. Done so, no intermediate has to fit in a byte: a saturated colour's V, 0.877
+    // (R - Y'), does not, and a byte image of Y'UV would clip it and darken the colour.
+    VnImage luminance(anImage->getWidth(), anImage->getHeight(), 1);
+    if (luminance.isNull() || rastrel->RGBtoGrayscale(anImage, &luminance) != VnRastrel::StsOk)
+        return;
+    rastrel->minMax(&luminance, low, high);
+    // The stretch of every luminance value, by the contrast operation itself.
+    VnImage ramp(256, 1, 1);
+    if (ramp.isNull())
+        return;
+    for (int y = 0; y < 256; ++y)
+        ramp.getData()[y] = uchar(y);
+    if (rastrel->contrast(&ramp, low, high) != VnRastrel::StsOk)
+        return;
+    int shift[256];
+    for (int y = 0; y < 256; ++y)
+        shift[y] = ramp.getData()[y] - y;
+    const int channels = anImage->getChannelNum();
+    for (int row = 0; row < anImage->getHeight(); ++row) {
+        uchar* pixel = anImage->getData() + qsizetype(row) * anImage->getStep();
+        const uchar* y = luminance.getData() + qsizetype(row) * luminance.getStep();
+        for (int x = 0; x < anImage->getWidth(); ++x, pixel += channels) {
+            const int by = shift[y[x]];
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = uchar(std::clamp(pixel[c] + by, 0, 255));
+        }
+    }
 }
 
 VnImage* VnFrameConversion::from8Bit(const Samples& aSamples, unsigned aFlags)

@@ -4,6 +4,7 @@
 #include "SfGuiDeviceControler.h"
 #include "SfLiveFrame.h"
 
+#include "LiveViewEndedEvent.h"
 #include "MyQCanvas.h"
 #include "PreviewReadyEvent.h"
 #include "VnAppError.h"
@@ -141,6 +142,10 @@ void SfGuiDeviceControler::endLiveView()
 
 void SfGuiDeviceControler::customEvent(QEvent* anEvent)
 {
+    if (anEvent->type() == LiveViewEndedEvent::eventType()) {
+        liveViewEnded();
+        return;
+    }
     if (anEvent->type() != PreviewReadyEvent::EventType)
         return;
     auto* event = static_cast<PreviewReadyEvent*>(anEvent);
@@ -158,6 +163,23 @@ void SfGuiDeviceControler::customEvent(QEvent* anEvent)
         showPreviewImage(event);
     if (device)
         device->setPreviewIsProcessing(false);
+}
+
+void SfGuiDeviceControler::liveViewEnded()
+{
+    // The camera's stream broke: live view goes off as if the user had switched it off, its
+    // button too, so that switching it on again starts it anew.
+    if (!theCurrentDevice || !theLiveVideoOn)
+        return;
+    if (theCurrentDevice->isVideoDevice()) {
+        setCheckedQuietly(theTbPlay, false);
+    } else {
+        // No preview choice stays checked: a checked radio button cannot be clicked on again.
+        theRbLive->setAutoExclusive(false);
+        setCheckedQuietly(theRbLive, false);
+        theRbLive->setAutoExclusive(true);
+    }
+    slotLiveVideoToggled(false);
 }
 
 void SfGuiDeviceControler::dropFrame(PreviewReadyEvent* anEvent)

@@ -1,5 +1,6 @@
 #include "SfGuiDeviceControler.h"
 
+#include "PreviewReadyEvent.h"
 #include "SfIcons.h"
 #include "VnAppSettings.h"
 #include "VnDeviceDirector.h"
@@ -146,6 +147,9 @@ SfGuiDeviceControler::~SfGuiDeviceControler()
         setWaitCursor(false);
     delete thePreviewCanvas;
     VnDeviceDirector::release();
+    // The drivers are gone, but frames they posted may still be on their way here; deleted
+    // unread, the events would lose the images they carry. Delivered now, they are dropped.
+    QCoreApplication::sendPostedEvents(this, PreviewReadyEvent::EventType);
 }
 
 void SfGuiDeviceControler::setScEditor(VnScEditor* anEditor)

@@ -46,7 +46,7 @@ class VnVideoPreview;
 //
 // Timers and the frame-rate stop-watch run on the given clock (the system's by default; tests
 // advance one by hand). Questions and file dialogs go through VnPrompt. GUI thread only; camera
-// drivers reach the panel only through posted PreviewReadyEvents.
+// drivers reach the panel only through posted PreviewReadyEvents and LiveViewEndedEvents.
 class SfGuiDeviceControler : public QWidget, public Ui_SfGuiDeviceControlerData
 {
     Q_OBJECT
@@ -115,6 +115,8 @@ protected:
     void playoutLiveFrame(PreviewReadyEvent* anEvent);
     // A still camera's preview onto the panel's canvas.
     void showPreviewImage(PreviewReadyEvent* anEvent);
+    // The camera ended live view by itself: the panel goes to its stopped state.
+    void liveViewEnded();
 
 private:
     // Construction steps and device lists (SfGuiDeviceControler.cpp).

@@ -201,6 +201,9 @@ void VnScManipAnimpaths::slotObjectCreatedInKernel(int aType, int anIdx, const V
     if (colour.isValid())
         path->setColor(colour);
     path->setPenStyle(Qt::DotLine);
+    // The animation runs straight from key frame to key frame: a tangent pulled out of a node would
+    // draw a curve that no frame follows and that no key frame could keep.
+    path->setControlsEditable(false);
     path->setClosed(false);
     path->setNodeEditing(true);
     if (theScEditor)

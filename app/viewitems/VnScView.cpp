@@ -74,9 +74,12 @@ void VnScView::mousePressOnObject(QMouseEvent* anEvent, const QPoint& aPoint)
     const int r = theRect.right();
     const int b = theRect.bottom();
     // The anchor is the point the drag keeps fixed: the opposite corner or edge.
+    // Every press starts a gesture that has changed nothing yet: a flag left from an earlier drag
+    // would make a mere click record a change (and, on an animated viewport, a key frame).
     if (const int corner = hitCorner(theRect, theCornerLength, aPoint, theHitSize)) {
         theDragMode = corner;
         theAnchor = QPoint(corner & DragRight ? l : r, corner & DragBottom ? t : b);
+        theChanged = false;
         anEvent->accept();
         return;
     }
@@ -102,6 +105,8 @@ void VnScView::mousePressOnObject(QMouseEvent* anEvent, const QPoint& aPoint)
 
 void VnScView::mouseReleaseOnObject(QMouseEvent* anEvent, const QPoint&)
 {
+    // The pointer tool has read the flag before it hands over the release: the gesture is over.
+    theChanged = false;
     anEvent->accept();
 }
 

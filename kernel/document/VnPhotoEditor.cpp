@@ -15,6 +15,7 @@
 #include "VnRastrel.h"
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
+#include "VnSafeFile.h"
 #include "VnScEditor.h"
 #include "VnScManipulator.h"
 #include "VnScObject.h"
@@ -25,7 +26,6 @@
 #include <QFileInfo>
 #include <QGraphicsItem>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QStyleOptionGraphicsItem>
 #include <QThread>
@@ -329,7 +329,7 @@ VnPhotoEditor::VnPhotoEditor()
     theCanvas->setDoubleBuffering(true);
     VnSFSignalCenter* center = VnSFSignalCenter::getInstance();
     connect(center, &VnSFSignalCenter::signalGetLoadExtensions, this, &VnPhotoEditor::slotGetLoadExtensions);
-    connect(center, &VnSFSignalCenter::signalGetExportExtensions, this, &VnPhotoEditor::slotGetLoadExtensions);
+    connect(center, &VnSFSignalCenter::signalGetExportExtensions, this, &VnPhotoEditor::slotGetExportExtensions);
     connect(center, &VnSFSignalCenter::signalGetSaveExtensions, this, &VnPhotoEditor::slotGetSaveExtensions);
     connect(center, &VnSFSignalCenter::signalMediaLoadRequest, this, &VnPhotoEditor::slotMediaLoadRequest);
     connect(center, &VnSFSignalCenter::signalNewMediaReady, this, &VnPhotoEditor::slotNewMediaReadyInKernel);
@@ -937,11 +937,13 @@ void VnPhotoEditor::slotPreviewSettingsChangedInKernel(PreviewStyle aStyle, QCol
 
 // --- saving and export ---------------------------------------------------------------------------
 
-bool VnPhotoEditor::savePhoto(const QString& aPath)
+bool VnPhotoEditor::savePhoto(const QString& aPath, VnAppError* aCause)
 {
-    const bool ok = saveImageFile(aPath, false);
+    const bool ok = saveImageFile(aPath, false, aCause);
     theKernelData->setSavedState(ok);
-    if (ok && theKernelData->getMediaInfo().isImage()) {
+    // A picture that came from no file (captured, composed, scanned) is the saved file from now on,
+    // as a loaded still image is; a clip stays the clip.
+    if (ok && !theKernelData->getMediaInfo().isMovie()) {
         VnMediaInfo info = theKernelData->getMediaInfo();
         info.setMediaFilePath(aPath);
         theKernelData->setMediaInfo(info);
@@ -949,12 +951,12 @@ bool VnPhotoEditor::savePhoto(const QString& aPath)
     return theKernelData->isSavedState();
 }
 
-bool VnPhotoEditor::exportPhoto(const QString& aPath)
+bool VnPhotoEditor::exportPhoto(const QString& aPath, VnAppError* aCause)
 {
-    return saveImageFile(aPath, true);
+    return saveImageFile(aPath, true, aCause);
 }
 
-bool VnPhotoEditor::saveImageFile(const QString& aPath, bool anExport)
+bool VnPhotoEditor::saveImageFile(const QString& aPath, bool anExport, VnAppError* aCause)
 {
     VnImage* image = theKernelData->getImage();
     if (anExport && theKernelData->getPreviewStyle() == PreviewSegmented)
@@ -992,32 +994,32 @@ bool VnPhotoEditor::saveImageFile(const QString& aPath, bool anExport)
         return false;
     if (!anExport)
         saveMetadata(bitmap.get(), codeMetadata());
-    return genericSaver(aPath, bitmap.get());
+    return genericSaver(aPath, bitmap.get(), aCause);
 }
 
-bool VnPhotoEditor::genericSaver(const QString& aPath, FIBITMAP* aBitmap)
+bool VnPhotoEditor::genericSaver(const QString& aPath, FIBITMAP* aBitmap, VnAppError* aCause)
 {
     const int format = VnImage::findImageFormat(aPath);
     if (format < 0 || !aBitmap)
         return false;
-    quietImageLibraries();
-    // Encoded in memory first and written through a temporary file in the target's folder that
-    // replaces the target only when complete: a failed save never destroys the user's file.
-    Memory stream(FreeImage_OpenMemory(nullptr, 0));
-    if (!stream || !FreeImage_SaveToMemory(FREE_IMAGE_FORMAT(format), aBitmap, stream.get(), 0))
+    const auto failed = [&](const QString& aWhy) {
+        if (aCause)
+            aCause->setError(VnAppError::CatGeneral, 0, -1, nullptr, QStringLiteral("genericSaver()"), PLACE, aWhy);
         return false;
+    };
+    quietImageLibraries();
+    // Encoded in memory first, so that the file is written whole or not at all.
+    Memory stream(FreeImage_OpenMemory(nullptr, 0));
     BYTE* data = nullptr;
     DWORD size = 0;
-    if (!FreeImage_AcquireMemory(stream.get(), &data, &size) || !data)
-        return false;
-    QSaveFile file(aPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    if (!stream || !FreeImage_SaveToMemory(FREE_IMAGE_FORMAT(format), aBitmap, stream.get(), 0) ||
+        !FreeImage_AcquireMemory(stream.get(), &data, &size) || !data)
+        return failed(tr("This image cannot be written as %1")
+                          .arg(QString::fromLatin1(FreeImage_GetFormatFromFIF(FREE_IMAGE_FORMAT(format)))));
+    QString why;
+    if (!VnSafeFile::write(aPath, QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)), why))
+        return failed(why);
+    return true;
 }
 
 void VnPhotoEditor::drawCalibObjectsOnPhoto(QImage& aPicture)
@@ -1049,8 +1051,10 @@ void VnPhotoEditor::slotMediaSaveRequest(QString aFile, bool& isHandled, VnAppEr
 {
     if (theLoading || isHandled || VnImage::findImageFormat(aFile) < 0)
         return;
-    if (!savePhoto(aFile))
-        anErr.setError(VnAppError::CatGeneral, 0, 0, nullptr, QStringLiteral("slotMediaSaveRequest()"), PLACE,
+    VnAppError cause;
+    if (!savePhoto(aFile, &cause))
+        anErr.setError(VnAppError::CatGeneral, 0, 0, cause.isError() ? &cause : nullptr,
+                       QStringLiteral("slotMediaSaveRequest()"), PLACE,
                        tr("Image format not supported or file save error"));
     isHandled = true;
 }
@@ -1060,16 +1064,32 @@ void VnPhotoEditor::slotMediaExportRequest(QString aFile, bool& isHandled, VnApp
     if (theLoading || isHandled || VnImage::findImageFormat(aFile) < 0)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!saveImageFile(aFile, true))
-        anErr.setError(VnAppError::CatGeneral, 0, 0, nullptr, QStringLiteral("slotMediaExportRequest()"), PLACE,
+    VnAppError cause;
+    if (!saveImageFile(aFile, true, &cause))
+        anErr.setError(VnAppError::CatGeneral, 0, 0, cause.isError() ? &cause : nullptr,
+                       QStringLiteral("slotMediaExportRequest()"), PLACE,
                        tr("Image format not supported or file save error"));
     QApplication::restoreOverrideCursor();
     isHandled = true;
 }
 
+void VnPhotoEditor::slotGetExportExtensions(QMap<QString, QStringList>& aMap)
+{
+    // Offering a format that cannot be written only leads to a failed export.
+    QStringList writable;
+    for (const QString& extension : std::as_const(theLoadExtensions)) {
+        const int format = VnImage::findImageFormat(QStringLiteral("a.") + extension);
+        if (format >= 0 && FreeImage_FIFSupportsWriting(FREE_IMAGE_FORMAT(format)) &&
+            FreeImage_FIFSupportsExportBPP(FREE_IMAGE_FORMAT(format), 24))
+            writable << extension;
+    }
+    aMap[tr("Images")] += writable;
+}
+
 void VnPhotoEditor::slotGetSaveExtensions(QMap<QString, QStringList>& aMap)
 {
-    if (!theKernelData->getMediaInfo().isImage())
+    // Every image but a clip's frame, including pictures that came from no file.
+    if (theKernelData->getMediaInfo().isMovie())
         return;
     aMap[tr("Images")] += QStringList{QStringLiteral("jpg"), QStringLiteral("tif"), QStringLiteral("png")};
 }

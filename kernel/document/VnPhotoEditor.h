@@ -98,15 +98,19 @@ public:
     bool processMainImage(qint64 aFrame, bool aNoThrottle);
 
     // --- saving ----------------------------------------------------------------------------------
-    // Writes the document image with its metadata packet; the saved state becomes the result.
-    bool savePhoto(const QString& aPath);
+    // Writes the document image with its metadata packet; the saved state becomes the result, and
+    // an image that is no clip's frame has the saved file as its media from then on. A failure
+    // says why in aCause when one is given.
+    bool savePhoto(const QString& aPath, VnAppError* aCause = nullptr);
     // Writes what the user sees (the segmented image in the segmented preview, else the document
     // image) with every visible view object painted in, without metadata.
-    bool exportPhoto(const QString& aPath);
+    bool exportPhoto(const QString& aPath, VnAppError* aCause = nullptr);
 
 public slots:
-    // Also answers the export-extension query.
     void slotGetLoadExtensions(QMap<QString, QStringList>& aMap);
+    // The load extensions of the formats that can be written (as "Images").
+    void slotGetExportExtensions(QMap<QString, QStringList>& aMap);
+    // Not for clips: the formats that keep the metadata packet (as "Images").
     void slotGetSaveExtensions(QMap<QString, QStringList>& aMap);
     void slotMediaLoadRequest(QString aFile, bool anActivate, bool& isHandled, VnAppError& anErr);
     void slotNewMediaReadyInKernel(VnMediaInfo anInfo, bool& aCleanedUp);
@@ -148,10 +152,10 @@ protected:
     // Sizes the canvas to what the image item shows; anUpdate paints it at once.
     void showOnCanvas(const QSize& aSize, bool anUpdate);
 
-    bool saveImageFile(const QString& aPath, bool anExport);
+    bool saveImageFile(const QString& aPath, bool anExport, VnAppError* aCause = nullptr);
     // Writes the bitmap in the format its file name names; the file is replaced only when the whole
-    // image was written.
-    bool genericSaver(const QString& aPath, FIBITMAP* aBitmap);
+    // image was written. A failure to encode or to write says why in aCause when one is given.
+    bool genericSaver(const QString& aPath, FIBITMAP* aBitmap, VnAppError* aCause = nullptr);
     // Paints every visible view object into aPicture (canvas coordinates are image pixels).
     void drawCalibObjectsOnPhoto(QImage& aPicture);
 

@@ -1037,8 +1037,11 @@ EdsError EdsRead(EdsStreamRef aStream, quint64 aSize, void* aBuffer, quint64* aR
         return EdsResult::InvalidHandle;
     if (edsFault(QStringLiteral("read")))
         return EdsResult::InternalError;
+    const bool cut = edsFault(QStringLiteral("shortRead"));
     std::lock_guard guard(stream->lock);
-    const quint64 count = std::min(aSize, stream->length - stream->position);
+    quint64 count = std::min(aSize, stream->length - stream->position);
+    if (cut)
+        count /= 2;
     std::memcpy(aBuffer, stream->bytes() + stream->position, size_t(count));
     stream->position += count;
     *aRead = count;

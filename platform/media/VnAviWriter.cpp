@@ -2,12 +2,11 @@
 
 #include "FFmpegText.h"
 #include "VnPushSource.h"
+#include "VnSafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <cerrno>
@@ -148,60 +147,6 @@ QString systemText(int anErrno)
     return QString::fromLocal8Bit(std::strerror(anErrno));
 }
 
-// The files a recording into aTarget writes before they take its place: the target's name, the
-// mark and six letters or digits.
-bool isPartialFileOf(const QString& aTarget, const QString& aName)
-{
-    const QString prefix = QFileInfo(aTarget).fileName() + VnAviWriter::partialMark();
-    if (!aName.startsWith(prefix) || aName.size() != prefix.size() + 6)
-        return false;
-    for (qsizetype i = prefix.size(); i < aName.size(); ++i) {
-        const QChar c = aName.at(i);
-        if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) && !(c >= QLatin1Char('A') && c <= QLatin1Char('Z')) &&
-            !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
-            return false;
-    }
-    return true;
-}
-
-// A new, empty file of that pattern beside aTarget, made so that no other file is taken over; its
-// path, or empty with the reason.
-QString createPartialFile(const QString& aTarget, QString& aWhy)
-{
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const QFileInfo target(aTarget);
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        QString path = target.absolutePath() + QLatin1Char('/') + target.fileName() + VnAviWriter::partialMark();
-        for (int i = 0; i < 6; ++i)
-            path += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof(kLetters) - 1))]);
-        const int handle = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (handle >= 0) {
-            ::close(handle);
-            return path;
-        }
-        if (errno != EEXIST) {
-            aWhy = systemText(errno);
-            return QString();
-        }
-    }
-    aWhy = systemText(EEXIST);
-    return QString();
-}
-
-// Files of a recording into aTarget that never ended (the program was killed while it recorded
-// or while its file took the target's place); only one recording at a time writes to a target.
-void removeStalePartialFiles(const QString& aTarget)
-{
-    const QFileInfo target(aTarget);
-    QDir folder = target.absoluteDir();
-    const QStringList names = folder.entryList({target.fileName() + VnAviWriter::partialMark() + QLatin1Char('*')},
-                                               QDir::Files | QDir::Hidden);
-    for (const QString& name : names) {
-        if (isPartialFileOf(aTarget, name))
-            folder.remove(name);
-    }
-}
-
 // Waits until what was written to aPath is on the disk: a full disk can show only here.
 int syncToDisk(const QString& aPath)
 {
@@ -259,12 +204,6 @@ bool VnAviWriter::fail(VnAppError& anError, const QString& anOperation, const QS
     return false;
 }
 
-const QString& VnAviWriter::partialMark()
-{
-    static const QString mark = QStringLiteral(".tavrel-recording-");
-    return mark;
-}
-
 bool VnAviWriter::hasFailed() const
 {
     return theWriteFailed.load() || (theSource && theFramesWritten.load() == 0 && theSource->refusedForSize() > 0);
@@ -319,7 +258,7 @@ bool VnAviWriter::build(const QString& aFile, VnPushSource* aSource, const VnVid
     if (info.exists() && (!info.isFile() || !info.isWritable()))
         return fail(anError, QStringLiteral("build()"), QStringLiteral("Cannot write '%1'.").arg(aFile));
     QString why;
-    const QString probe = createPartialFile(aFile, why);
+    const QString probe = VnSafeFile::createTemporary(aFile, why);
     if (probe.isEmpty())
         return fail(anError, QStringLiteral("build()"), QStringLiteral("Cannot create '%1': %2").arg(aFile, why));
     QFile::remove(probe);
@@ -346,9 +285,9 @@ bool VnAviWriter::run(VnAppError& anError)
     output->frameSize = output->rowSize * output->height;
     output->timeBase = timeBaseFor(theSource->getFramesPerSecond(), !theCompressor.isNull());
 
-    removeStalePartialFiles(theFile);
+    // A recording killed before its file took the target's place leaves that file behind: it goes now.
     QString why;
-    const QString partial = createPartialFile(theFile, why);
+    const QString partial = VnSafeFile::createTemporary(theFile, why);
     if (partial.isEmpty())
         return fail(anError, operation, QStringLiteral("Cannot create '%1': %2").arg(theFile, why));
     // Whatever fails from here on leaves nothing of this recording behind.
@@ -570,9 +509,9 @@ QString VnAviWriter::describe() const
 
 bool VnAviWriter::writeDescription(const QString& aPath) const
 {
-    QSaveFile file(aPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    file.write(describe().toUtf8());
-    return file.commit();
+    QString why;
+    if (VnSafeFile::write(aPath, describe().toUtf8(), why))
+        return true;
+    VnAppError::logError(why);
+    return false;
 }

@@ -24,8 +24,8 @@ class VnPushSource;
 //            only then (no waiting for the writer is needed afterwards).
 // A writer is used for one file; destroying a running writer stops it first.
 //
-// The frames go into a file of their own beside the target ("<name>.tavrel-recording-" and six
-// letters or digits), which takes the target's place only once it is complete and on the disk.
+// The frames go into a file of their own beside the target ("<name>.tavrel-" and six
+// letters, as every checked write names its own), which takes the target's place only once it is complete and on the disk.
 // Until then the clip that was there stays as it was: a recording that fails (a full disk, a
 // recording without a frame) leaves it untouched and its own file is removed. A file of that
 // pattern left by a recording that never ended is removed by the next recording to the target.
@@ -51,10 +51,6 @@ public:
     // recording would open it; empty when it opens. Nothing is logged: the answer is the caller's.
     static QString encoderRefusal(const VnVideoCompressor& aCompressor, int aWidth, int aHeight,
                                   double aFramesPerSecond, int aBitsPerPixel);
-    // The suffix of the file a recording writes before it takes the target's place, without the
-    // six letters or digits that make it unique.
-    static const QString& partialMark();
-
     // The recording chain in words (source format, compressor, file), for the debug file that
     // shows how a recording was set up.
     QString describe() const;

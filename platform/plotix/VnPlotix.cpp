@@ -1,5 +1,9 @@
 #include "VnPlotix.h"
 
+#include "VnAppError.h"
+#include "VnSafeFile.h"
+
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QFontMetricsF>
@@ -614,7 +618,16 @@ bool VnPlotix::SaveGraphToJPEG(const QString& aPath)
 {
     flushPoints();
     const QImage picture = grab().toImage();
-    return !picture.isNull() && picture.save(aPath, "JPG", 90);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (picture.isNull() || !picture.save(&buffer, "JPG", 90))
+        return false;
+    QString why;
+    if (VnSafeFile::write(aPath, bytes, why))
+        return true;
+    VnAppError::logError(why);
+    return false;
 }
 
 // --- what the control shows -----------------------------------------------------------------------------

@@ -24,6 +24,10 @@ namespace {
 constexpr int MaxNameLength = 64;
 constexpr int MaxShutter = 200000; // 2 s in units of 10 microseconds
 constexpr int MinShutter = 10;
+// The white balance that leaves the light as it is: the camera's own at power-on, and what the
+// driver's filter settings write when they are reset.
+constexpr int NeutralRed = 400;
+constexpr int NeutralBlue = 800;
 const QString ACQUIRE_STATE = QStringLiteral("AcquireState");
 
 // The output resolutions, by the index that the two lowest digits of a format code give.
@@ -153,8 +157,8 @@ QHash<QString, int> defaultValues(const Camera& aCamera)
             {QStringLiteral("Brightness"), 0},
             {QStringLiteral("Saturation"), 0},
             {QStringLiteral("Hue"), 0},
-            {QStringLiteral("WhiteBalanceRed"), 1000},
-            {QStringLiteral("WhiteBalanceBlue"), 1000},
+            {QStringLiteral("WhiteBalanceRed"), NeutralRed},
+            {QStringLiteral("WhiteBalanceBlue"), NeutralBlue},
             {QStringLiteral("RoiLeft"), 0},
             {QStringLiteral("RoiTop"), 0}};
 }
@@ -229,41 +233,10 @@ VnRenderRequest requestFor(const Camera& aCamera, const VnWorldCameraConfig& aWo
     }
     request.exposureMs = v.value(QStringLiteral("Shutter")) / 100.0;
     request.gain = v.value(QStringLiteral("Gain")) / 10.0;
-    request.whiteBalance[0] = v.value(QStringLiteral("WhiteBalanceRed")) / 1000.0;
-    request.whiteBalance[2] = v.value(QStringLiteral("WhiteBalanceBlue")) / 1000.0;
+    request.whiteBalance[0] = double(v.value(QStringLiteral("WhiteBalanceRed"))) / NeutralRed;
+    request.whiteBalance[2] = double(v.value(QStringLiteral("WhiteBalanceBlue"))) / NeutralBlue;
     request.blackLevel = v.value(QStringLiteral("Brightness")) / 400.0;
     return request;
-}
-
-// Saturation and hue act on colour samples in place: a turn of the colour around the grey axis
-// and a mix towards or away from grey.
-template <typename Sample>
-void adjustColour(uchar* aData, int aWidth, int aHeight, int aStep, int aSaturation, int aHue, double aTop)
-{
-    const double s = 1.0 + aSaturation / 50.0;
-    const double angle = aHue * 1.8 * 3.14159265358979323846 / 180.0;
-    const double c = std::cos(angle);
-    const double n = std::sin(angle);
-    // Hue rotation about the luminance axis, then saturation (the usual colour-matrix forms).
-    const double hue[9] = {0.213 + c * 0.787 - n * 0.213, 0.715 - c * 0.715 - n * 0.715, 0.072 - c * 0.072 + n * 0.928,
-                           0.213 - c * 0.213 + n * 0.143, 0.715 + c * 0.285 + n * 0.140, 0.072 - c * 0.072 - n * 0.283,
-                           0.213 - c * 0.213 - n * 0.787, 0.715 - c * 0.715 + n * 0.715, 0.072 + c * 0.928 + n * 0.072};
-    const double sat[9] = {0.213 + 0.787 * s, 0.715 - 0.715 * s, 0.072 - 0.072 * s,
-                           0.213 - 0.213 * s, 0.715 + 0.285 * s, 0.072 - 0.072 * s,
-                           0.213 - 0.213 * s, 0.715 - 0.715 * s, 0.072 + 0.928 * s};
-    float m[9];
-    for (int r = 0; r < 3; ++r)
-        for (int k = 0; k < 3; ++k)
-            m[r * 3 + k] = float(sat[r * 3] * hue[k] + sat[r * 3 + 1] * hue[3 + k] + sat[r * 3 + 2] * hue[6 + k]);
-    const float top = float(aTop);
-    for (int y = 0; y < aHeight; ++y) {
-        auto* p = reinterpret_cast<Sample*>(aData + qsizetype(y) * aStep);
-        for (int x = 0; x < aWidth; ++x, p += 3) {
-            const float r = p[0], g = p[1], b = p[2];
-            for (int k = 0; k < 3; ++k)
-                p[k] = Sample(std::clamp(m[k * 3] * r + m[k * 3 + 1] * g + m[k * 3 + 2] * b + 0.5f, 0.0f, top));
-        }
-    }
 }
 
 // The mean of a frame as a fraction of full scale (every few samples suffice).
@@ -344,13 +317,9 @@ void deliver(const std::weak_ptr<Open>& aWeak, bool aSingle, const VnWorldFrame&
         saturation = open->camera->applied.value(QStringLiteral("Saturation"));
         hue = open->camera->applied.value(QStringLiteral("Hue"));
     }
-    if (aFrame.channels == 3 && (saturation != 0 || hue != 0)) {
-        if (aFrame.bits > 8)
-            adjustColour<quint16>(aFrame.data, aFrame.width, aFrame.height, aFrame.step, saturation, hue,
-                                  double((1 << aFrame.bits) - 1));
-        else
-            adjustColour<uchar>(aFrame.data, aFrame.width, aFrame.height, aFrame.step, saturation, hue, 255.0);
-    }
+    // The camera's range of 50 either way: saturation 1 +- 1, hue +- 90 degrees.
+    if (saturation != 0 || hue != 0)
+        VnWorldCamera::adjustColour(aFrame, 1.0 + saturation / 50.0, hue * 1.8);
     if (!aSingle)
         autoExpose(open, aFrame);
 
@@ -467,8 +436,8 @@ void balanceWhite(const std::shared_ptr<Open>& anOpen)
     }
     std::lock_guard lock(library().lock);
     Camera& camera = *anOpen->camera;
-    const int red = std::clamp(int(std::lround(1000.0 * level[1] / level[0])), 0, 25500);
-    const int blue = std::clamp(int(std::lround(1000.0 * level[1] / level[2])), 0, 25500);
+    const int red = std::clamp(int(std::lround(NeutralRed * level[1] / level[0])), 0, 25500);
+    const int blue = std::clamp(int(std::lround(NeutralBlue * level[1] / level[2])), 0, 25500);
     for (QHash<QString, int>* values : {&camera.set, &camera.applied}) {
         (*values)[QStringLiteral("WhiteBalanceRed")] = red;
         (*values)[QStringLiteral("WhiteBalanceBlue")] = blue;

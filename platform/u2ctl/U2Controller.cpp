@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -288,9 +289,16 @@ VnRenderRequest u2RequestFor(const U2Head& aHead, bool& aColourFormat)
         request.roi = QRect(left, top, width, height);
     }
     const int mode = v.value(QStringLiteral("exposureMode"));
-    request.exposureMs =
-        mode == 0 || mode == 3 ? world.referenceExposureMs : u2ExposureMs(v.value(QStringLiteral("exposureTime")));
+    const bool autoTime = mode == 0 || mode == 3;
+    request.exposureMs = autoTime ? world.referenceExposureMs : u2ExposureMs(v.value(QStringLiteral("exposureTime")));
     request.gain = (1.0 + v.value(QStringLiteral("exposureGain")) / 10.0) * v.value(QStringLiteral("gain")) / 100.0;
+    // The bias compensates what the head chooses itself, in thirds of a stop from 7: the time in
+    // the automatic modes, the gain with the time set by hand. Fully manual, it has nothing to move.
+    const double bias = std::exp2((v.value(QStringLiteral("exposureBias")) - 7) / 3.0);
+    if (autoTime)
+        request.exposureMs *= bias;
+    else if (mode == 1)
+        request.gain *= bias;
     request.whiteBalance[0] = v.value(QStringLiteral("redGain")) / 100.0;
     request.whiteBalance[1] = v.value(QStringLiteral("greenGain")) / 100.0;
     request.whiteBalance[2] = v.value(QStringLiteral("blueGain")) / 100.0;
@@ -339,10 +347,97 @@ QByteArray u2Jpeg(const VnWorldFrame& aFrame)
     return bytes;
 }
 
-// A frame taken by a head: kept as its latest, pushed into a running recording, and announced to
-// every subscriber on its own thread.
+// The sensor pixels a scan mode reads across and down, as shares of the whole sensor: Quality
+// reads every one; Fast, Focus and Monitor every second pixel of every second line; Line and Draft
+// every second pixel of every fourth line.
+void u2ScanShares(int aScanMode, double& anAcross, double& aDown)
+{
+    anAcross = aDown = 1.0;
+    if (aScanMode == 1 || aScanMode == 2 || aScanMode == 5) {
+        anAcross = aDown = 0.5;
+    } else if (aScanMode == 3 || aScanMode == 8) {
+        anAcross = 0.5;
+        aDown = 0.25;
+    }
+}
+
+// A frame finer than what its scan read shows the coarser detail: each block of aBlockX x aBlockY
+// pixels takes the mean of its pixels.
+void u2Coarsen(const VnWorldFrame& aFrame, int aBlockX, int aBlockY)
+{
+    const int channels = aFrame.channels;
+    for (int top = 0; top < aFrame.height; top += aBlockY) {
+        const int bottom = std::min(aFrame.height, top + aBlockY);
+        for (int left = 0; left < aFrame.width; left += aBlockX) {
+            const int right = std::min(aFrame.width, left + aBlockX);
+            const int count = (bottom - top) * (right - left);
+            for (int c = 0; c < channels; ++c) {
+                int sum = 0;
+                for (int y = top; y < bottom; ++y)
+                    for (int x = left; x < right; ++x)
+                        sum += aFrame.data[qsizetype(y) * aFrame.step + x * channels + c];
+                const auto mean = uchar((sum + count / 2) / count);
+                for (int y = top; y < bottom; ++y)
+                    for (int x = left; x < right; ++x)
+                        aFrame.data[qsizetype(y) * aFrame.step + x * channels + c] = mean;
+            }
+        }
+    }
+}
+
+// Contrast about the middle grey: 1 + aContrast / 100 times the distance from it (-100 is a flat
+// grey, 100 doubles it).
+void u2Contrast(const VnWorldFrame& aFrame, int aContrast)
+{
+    uchar table[256];
+    const double factor = 1.0 + aContrast / 100.0;
+    for (int v = 0; v < 256; ++v)
+        table[v] = uchar(std::clamp(std::lround(128.0 + (v - 128) * factor), 0L, 255L));
+    const int values = aFrame.width * aFrame.channels;
+    for (int y = 0; y < aFrame.height; ++y) {
+        uchar* row = aFrame.data + qsizetype(y) * aFrame.step;
+        for (int i = 0; i < values; ++i)
+            row[i] = table[row[i]];
+    }
+}
+
+// What the head's processing does to the frame its sensor gave (red, green, blue or grey, top row
+// first), in place: the scan's detail, then contrast, saturation and hue. Their neutral values
+// (Quality, 0, 0, 0) leave the frame as it is.
+void u2Process(const U2Head& aHead, const VnWorldFrame& aFrame)
+{
+    int contrast = 0, saturation = 0, hue = 0, scanMode = 0, field = 1;
+    {
+        std::lock_guard guard(u2Server().lock);
+        contrast = aHead.values.value(QStringLiteral("contrast"));
+        saturation = aHead.values.value(QStringLiteral("saturation"));
+        hue = aHead.values.value(QStringLiteral("hue"));
+        scanMode = aHead.values.value(QStringLiteral("scanMode"));
+        field = std::max(1, aHead.values.value(QStringLiteral("field")));
+    }
+    double across = 1.0, down = 1.0;
+    u2ScanShares(scanMode, across, down);
+    if (!aHead.sensor.isEmpty() && (across < 1.0 || down < 1.0)) {
+        // The frame shows 1 / field of each side of the sensor.
+        const double readX = aHead.sensor.width() * across / field;
+        const double readY = aHead.sensor.height() * down / field;
+        const int blockX = std::max(1, int(std::lround(aFrame.width / readX)));
+        const int blockY = std::max(1, int(std::lround(aFrame.height / readY)));
+        if (blockX > 1 || blockY > 1)
+            u2Coarsen(aFrame, blockX, blockY);
+    }
+    if (contrast != 0)
+        u2Contrast(aFrame, contrast);
+    // The head's range of 100 either way: saturation 1 +- 1, hue a half turn either way.
+    if (saturation != 0 || hue != 0)
+        VnWorldCamera::adjustColour(aFrame, 1.0 + saturation / 100.0, hue * 1.8);
+}
+
+// A frame taken by a head: processed, kept as its latest, pushed into a running recording, and
+// announced to every subscriber on its own thread.
 void u2TakeFrame(const std::shared_ptr<U2Head>& aHead, const VnWorldFrame& aFrame, bool aColourFormat, bool aAnnounce)
 {
+    u2Process(*aHead, aFrame);
     bool jpeg = false;
     VnPushSource* source = nullptr;
     {
@@ -514,8 +609,24 @@ public:
             if (!offered)
                 return U2::OutOfRange;
         }
-        std::lock_guard guard(u2Server().lock);
-        head->values[property] = aValue;
+        VnRenderRequest next;
+        bool streaming = false;
+        {
+            std::lock_guard guard(u2Server().lock);
+            head->values[property] = aValue;
+            streaming = head->streaming;
+            bool colourFormat = true;
+            next = u2RequestFor(*head, colourFormat);
+        }
+        // The live picture follows the controls at once; the frame's layout (format, size, field)
+        // stays that of the start until the next one.
+        if (streaming) {
+            const VnRenderRequest running = head->camera->getRequest();
+            next.roi = running.roi;
+            next.outputSize = running.outputSize;
+            next.channels = running.channels;
+            head->camera->setRequest(next);
+        }
         return U2::Ok;
     }
 

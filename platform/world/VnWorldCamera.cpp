@@ -92,6 +92,46 @@ VnWorldCamera::~VnWorldCamera()
         theThread.join();
 }
 
+namespace {
+template <typename Sample> void adjustSamples(const VnWorldFrame& aFrame, const float* aMatrix, float aTop)
+{
+    for (int y = 0; y < aFrame.height; ++y) {
+        auto* p = reinterpret_cast<Sample*>(aFrame.data + qsizetype(y) * aFrame.step);
+        for (int x = 0; x < aFrame.width; ++x, p += 3) {
+            const float r = p[0], g = p[1], b = p[2];
+            for (int k = 0; k < 3; ++k)
+                p[k] = Sample(std::clamp(aMatrix[k * 3] * r + aMatrix[k * 3 + 1] * g + aMatrix[k * 3 + 2] * b + 0.5f,
+                                         0.0f, aTop));
+        }
+    }
+}
+} // namespace
+
+void VnWorldCamera::adjustColour(const VnWorldFrame& aFrame, double aSaturation, double aHueDegrees)
+{
+    if (aFrame.channels != 3 || !aFrame.data)
+        return;
+    const double s = aSaturation;
+    const double angle = aHueDegrees * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(angle);
+    const double n = std::sin(angle);
+    // Hue rotation about the luminance axis, then saturation (the usual colour-matrix forms).
+    const double hue[9] = {0.213 + c * 0.787 - n * 0.213, 0.715 - c * 0.715 - n * 0.715, 0.072 - c * 0.072 + n * 0.928,
+                           0.213 - c * 0.213 + n * 0.143, 0.715 + c * 0.285 + n * 0.140, 0.072 - c * 0.072 - n * 0.283,
+                           0.213 - c * 0.213 - n * 0.787, 0.715 - c * 0.715 + n * 0.715, 0.072 + c * 0.928 + n * 0.072};
+    const double sat[9] = {0.213 + 0.787 * s, 0.715 - 0.715 * s, 0.072 - 0.072 * s,
+                           0.213 - 0.213 * s, 0.715 + 0.285 * s, 0.072 - 0.072 * s,
+                           0.213 - 0.213 * s, 0.715 - 0.715 * s, 0.072 + 0.928 * s};
+    float m[9];
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            m[r * 3 + k] = float(sat[r * 3] * hue[k] + sat[r * 3 + 1] * hue[3 + k] + sat[r * 3 + 2] * hue[6 + k]);
+    if (aFrame.bits > 8)
+        adjustSamples<quint16>(aFrame, m, float((1 << aFrame.bits) - 1));
+    else
+        adjustSamples<uchar>(aFrame, m, 255.0f);
+}
+
 bool VnWorldCamera::layout(const VnWorldCameraConfig& aConfig, const VnRenderRequest& aRequest, VnFrameLayout& aLayout)
 {
     const QRect sensor(0, 0, aConfig.sensorWidth, aConfig.sensorHeight);

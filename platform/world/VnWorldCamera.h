@@ -94,6 +94,11 @@ public:
     static bool layout(const VnWorldCameraConfig& aConfig, const VnRenderRequest& aRequest, VnFrameLayout& aLayout);
     // Renders one frame into aBuffer (aSize bytes at least the layout's size).
     bool render(const VnRenderRequest& aRequest, qint64 aFrameIndex, uchar* aBuffer, qint64 aSize, VnAppError& anError);
+    // The saturation and hue controls of a head, as its processing applies them after the sensor:
+    // in place on a colour frame (red, green, blue; 8 or more bits), a turn of every colour by
+    // aHueDegrees around the grey axis, then a mix towards grey (aSaturation 0) or away from it
+    // (above 1). Saturation 1 and hue 0 leave the frame as it is; grey frames are not touched.
+    static void adjustColour(const VnWorldFrame& aFrame, double aSaturation, double aHueDegrees);
     // Ground truth: the world position (micrometres) of the centre of output pixel (anX, aY).
     QPointF worldPosition(const VnRenderRequest& aRequest, double anX, double aY) const;
 

@@ -137,6 +137,10 @@ void ProgramTest::SetUp()
     VnAppSettings::theMWindowY = 64;
     VnAppSettings::theMWindowWidth = 675;
     VnAppSettings::theMWindowHeight = 606;
+    VnAppSettings::theHelpX = 30;
+    VnAppSettings::theHelpY = 30;
+    VnAppSettings::theHelpWidth = 500;
+    VnAppSettings::theHelpHeight = 700;
     VnAppSettings::theLastImageDirectory = QDir::currentPath();
     getAppSettings();
     KernelFixtures::resetKernel();

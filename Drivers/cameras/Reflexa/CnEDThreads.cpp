@@ -1,6 +1,7 @@
 #include "CnEDThreads.h"
 
 #include "CnEDValues.h"
+#include "LiveViewEndedEvent.h"
 #include "TransferCompleteEvent.h"
 #include "VnAppError.h"
 #include "VnCnEDDevice.h"
@@ -8,6 +9,7 @@
 #include "VnMicroscopeCameraDriver.h"
 #include "VnThreadHandOff.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -16,10 +18,11 @@
 
 namespace {
 
-// The stream's bytes from its start into a new buffer of exactly aSize bytes; null when the
-// stream holds fewer.
-uchar* cnReadStream(EdsStreamRef aStream, quint32 aSize, EdsError& aResult)
+// The stream's bytes from its start into a new buffer of aSize bytes, of which aRead arrived;
+// null when the stream cannot be read at all. aResult is not Ok unless all aSize bytes arrived.
+uchar* cnReadStream(EdsStreamRef aStream, quint32 aSize, EdsError& aResult, quint64& aRead)
 {
+    aRead = 0;
     aResult = EdsSeek(aStream, 0, 1);
     if (aResult != EdsResult::Ok)
         return nullptr;
@@ -28,10 +31,18 @@ uchar* cnReadStream(EdsStreamRef aStream, quint32 aSize, EdsError& aResult)
         aResult = EdsResult::OutOfMemory;
         return nullptr;
     }
-    quint64 read = 0;
-    aResult = EdsRead(aStream, aSize, bytes.get(), &read);
-    if (aResult == EdsResult::Ok && read != aSize)
+    aResult = EdsRead(aStream, aSize, bytes.get(), &aRead);
+    aRead = std::min<quint64>(aRead, aSize);
+    if (aResult == EdsResult::Ok && aRead != aSize)
         aResult = EdsResult::StreamEnd;
+    return bytes.release();
+}
+
+// The same, null unless the whole of aSize bytes arrived.
+uchar* cnReadWholeStream(EdsStreamRef aStream, quint32 aSize, EdsError& aResult)
+{
+    quint64 read = 0;
+    std::unique_ptr<uchar[]> bytes(cnReadStream(aStream, aSize, aResult, read));
     return aResult == EdsResult::Ok ? bytes.release() : nullptr;
 }
 
@@ -71,6 +82,7 @@ void CnPreviewThread::run()
 
 void CnPreviewThread::live()
 {
+    theEnded = false;
     EdsStreamRef stream = nullptr;
     EdsEvfImageRef image = nullptr;
     EdsError result = EdsCreateMemoryStream(0, &stream);
@@ -102,11 +114,20 @@ void CnPreviewThread::live()
             pause();
             continue;
         }
-        uchar* bytes = cnReadStream(stream, length, result);
-        if (!bytes)
-            break; // a stream that cannot be read ends live view
-        // Encoded bytes (size above 1): the receiver decodes them; the record frees them.
-        VnThreadHandOff::post(theReceiver.load(), new CnPreviewEvent(new TransferData(bytes, length), theInFlight));
+        quint64 read = 0;
+        std::unique_ptr<uchar[]> bytes(cnReadStream(stream, length, result, read));
+        // Encoded bytes (size above 1): the receiver decodes them; the record frees them. A frame
+        // that could be read only in part still goes (as much of it as arrived), and a stream that
+        // cannot be read ends live view after it.
+        if (read > 1)
+            VnThreadHandOff::post(theReceiver.load(),
+                                  new CnPreviewEvent(new TransferData(bytes.release(), quint32(read)), theInFlight));
+    }
+    // Live view that ended by itself (its stream broke, or never came) is announced after the last
+    // frame, so that the receiver does not go on showing a dead stream as live.
+    if (!theStop) {
+        theEnded = true;
+        VnThreadHandOff::post(theReceiver.load(), new LiveViewEndedEvent());
     }
     lock.unlock();
     if (image)
@@ -237,7 +258,7 @@ EdsError CnTransferThread::convert(EdsStreamRef aStream)
 EdsError CnTransferThread::copy(EdsStreamRef aStream, quint32 aSize)
 {
     EdsError result = EdsResult::Ok;
-    uchar* bytes = cnReadStream(aStream, aSize, result);
+    uchar* bytes = cnReadWholeStream(aStream, aSize, result);
     if (bytes)
         VnThreadHandOff::post(theReceiver, new TransferCompleteEvent(new TransferData(bytes, aSize), true));
     return result;

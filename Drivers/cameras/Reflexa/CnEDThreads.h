@@ -39,7 +39,8 @@ private:
 // receiver of the latest start. It holds the driver's live-view lock while its loop runs and frees
 // it only while it waits on the driver's live-view condition: parked by the hold flag, or pausing
 // while the receiver is busy or after a failed download. Whoever sets stop or clears hold does so
-// holding the lock and wakes the condition, so no wake is lost.
+// holding the lock and wakes the condition, so no wake is lost. A loop that ends without being
+// stopped (the stream cannot be read) posts a LiveViewEndedEvent after its last frame.
 class CnPreviewThread : public QThread
 {
 public:
@@ -52,6 +53,8 @@ public:
     void setStop(bool aStop) { theStop = aStop; }
     void setHold(bool aHold) { theHold = aHold; }
     bool isStopping() const { return theStop; }
+    // Whether the loop ended by itself (and said so to the receiver) rather than being stopped.
+    bool hasEnded() const { return theEnded; }
     // Set before each start (the receiver may change while it runs: the next frame goes there).
     void setCamera(EdsCameraRef aCamera) { theCamera = aCamera; }
     void setReceiver(QObject* aReceiver) { theReceiver = aReceiver; }
@@ -66,6 +69,7 @@ private:
     VnCnEDDevice* theDriver; // not owned
     std::atomic<bool> theStop{false};
     std::atomic<bool> theHold{false};
+    std::atomic<bool> theEnded{false};
     std::atomic<EdsCameraRef> theCamera{nullptr};
     std::atomic<QObject*> theReceiver{nullptr}; // not owned
     std::shared_ptr<std::atomic<int>> theInFlight = std::make_shared<std::atomic<int>>(0);

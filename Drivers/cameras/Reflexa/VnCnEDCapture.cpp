@@ -42,9 +42,9 @@ bool VnCnEDDevice::setLiveVideo(int anIndex, bool on, QWidget* aReceiver, QWidge
     }
     if (!thePreviewThread)
         thePreviewThread = std::make_unique<CnPreviewThread>(this);
-    // A thread told to stop (its camera shut down) may still be on its way out: it ends first, so
-    // that the start below is not lost on it.
-    if (thePreviewThread->isStopping())
+    // A thread told to stop (its camera shut down), or whose stream broke, may still be on its way
+    // out: it ends first, so that the start below is not lost on it.
+    if (thePreviewThread->isStopping() || thePreviewThread->hasEnded())
         stopPreview();
     thePreviewThread->setReceiver(aReceiver);
     thePreviewThread->setCamera(camera);

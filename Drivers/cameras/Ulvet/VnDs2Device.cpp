@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 
 namespace {
 const QString DS2_MODULE = QStringLiteral("Nikon DS-U2 camera driver");
@@ -531,6 +533,14 @@ VnImage* VnDs2Device::frameImage(const uchar* aBytes, qint64 aAvailable, qint64 
     return image;
 }
 
+QImage* VnDs2Device::compressedFrame(const uchar* aBytes, qint64 aAvailable, qint64 aLength)
+{
+    if (!aBytes || aLength < 0 || aLength > aAvailable || aLength > std::numeric_limits<int>::max())
+        return nullptr;
+    auto image = std::make_unique<QImage>(QImage::fromData(aBytes, int(aLength)));
+    return image->isNull() ? nullptr : image.release();
+}
+
 void VnDs2Device::frameReady(const U2DevicePtr& aDevice, int aWidth, int aHeight)
 {
     // The receiver still draws the last frame: this one is not even fetched.
@@ -548,13 +558,9 @@ void VnDs2Device::frameReady(const U2DevicePtr& aDevice, int aWidth, int aHeight
         return;
     TransferData* transfer = nullptr;
     if (theCompressedFrames && theRenderFileSet) {
-        if (length < 0 || length > bytes->size())
+        QImage* image = compressedFrame(bytes->data(), bytes->size(), length);
+        if (!image)
             return;
-        auto* image = new QImage(QImage::fromData(bytes->data(), int(length)));
-        if (image->isNull()) {
-            delete image;
-            return;
-        }
         transfer = new TransferData(reinterpret_cast<unsigned char*>(image), 1);
     } else {
         VnImage* image = frameImage(bytes->data(), bytes->size(), length, aWidth, aHeight, theFrameChannels, true);

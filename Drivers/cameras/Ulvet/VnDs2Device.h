@@ -14,6 +14,7 @@
 #include <memory>
 
 class DsDeviceEventHandler;
+class QImage;
 class VnImage;
 
 // The Nikon DS-U2 / DS-L2 camera driver. It drives the camera heads through the U2 camera
@@ -77,6 +78,9 @@ public:
     // within the aAvailable bytes; otherwise null. anUpright turns the rows over in the copy.
     static VnImage* frameImage(const uchar* aBytes, qint64 aAvailable, qint64 aLength, int aWidth, int aHeight,
                                int aChannels, bool anUpright);
+    // A compressed frame (the encoded picture of aLength bytes within the aAvailable at aBytes) as
+    // a new Qt image; null when the length does not fit or the bytes decode to no picture.
+    static QImage* compressedFrame(const uchar* aBytes, qint64 aAvailable, qint64 aLength);
 
     // The error record of a failed controller call: built and handed to the error log.
     VnAppError makeError(int anIndex, const QString& aMessage, const QString& aWhere, U2Status aStatus);

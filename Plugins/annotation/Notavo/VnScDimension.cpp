@@ -45,8 +45,10 @@ QString VnScDimension::getLabelText() const
 
 int VnScDimension::labelLine() const
 {
+    // Only a width's prefix names a line: the average width's value is a bare number, whose second
+    // character would send the label from line to line as the number changes.
     const QString& value = getDisplayValue();
-    if (value.size() < 2 || !value.at(1).isDigit())
+    if (value.size() < 2 || value.at(0) != QLatin1Char('W') || !value.at(1).isDigit())
         return 0;
     const int line = value.at(1).digitValue();
     return line >= 0 && thePoints.size() >= 2 * line + 2 ? line : 0;

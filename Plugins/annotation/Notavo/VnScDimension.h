@@ -9,11 +9,12 @@
 
 // One dimension on the image view: a height line and up to three width lines, each with a tick
 // across both ends, and a label along one line at its middle with the object's name and its
-// displayed value. The label sits on the line whose value it shows: the display value's second
-// character names it ("W2: ..." the second width, "H: ..." the height). Every end has a round
-// grab node, drawn while the object is active. The user moves a whole line, drags one end (Shift
-// snaps it through the line's other end) or moves the whole object; the dimension tool creates
-// the item and reads its points back into undo commands.
+// displayed value. The label sits on the line whose value it shows: a width's value names its line
+// ("W2: ..." the second width); the height, the average width and no value put it on the height
+// line, whatever digits the number holds, so that it does not jump as the value changes. Every
+// end has a round grab node, drawn while the object is active. The user moves a whole line, drags
+// one end (Shift snaps it through the line's other end) or moves the whole object; the dimension
+// tool creates the item and reads its points back into undo commands.
 //
 // A line whose ends meet has no direction: it gets no ticks, its nodes lie on its ends and it
 // paints nothing beyond their neighbourhood until it has a length.

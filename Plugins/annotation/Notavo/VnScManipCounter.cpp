@@ -191,6 +191,9 @@ int VnScManipCounter::addOrRemoveMark(const QPoint& aPoint, bool aMayRemove)
     mark->setLabelPos(aPoint + QPoint(20, -20));
     mark->setTip(aPoint);
     mark->setColor(marks.isEmpty() ? VnAppSettings::theGridColor : marks.first()->getColor());
+    // The mark is its counter's before it becomes current: whoever follows the current object
+    // (the measurement window) asks which counter it belongs to.
+    theMarks[index].append(mark);
     if (current)
         current->setActive(false);
     theScEditor->setCurrentTrack(mark, false);
@@ -200,7 +203,6 @@ int VnScManipCounter::addOrRemoveMark(const QPoint& aPoint, bool aMayRemove)
     mark->setStep(step, unit);
     mark->adjustScale(theScEditor->worldMatrix());
     mark->show();
-    theMarks[index].append(mark);
     commitCounter(index, created);
     return index;
 }

@@ -123,9 +123,11 @@ QVariant VnScManipDim::measure(const QString& aName, const QPolygon& aPoints, do
     if (is(0, tr("Height")))
         return dimLength(aPoints[0], aPoints[1]) / divisor;
     if (is(4, tr("Avg. Width"))) {
+        // Without a width there is nothing to average: no value, rather than a zero that would
+        // count in a column's average.
         const int widths = int(aPoints.size() / 2) - 1;
         if (widths <= 0)
-            return 0.0;
+            return QVariant();
         // Each width is turned to run the way the first one does before the ends are averaged.
         const QPoint first = aPoints[3] - aPoints[2];
         std::int64_t startX = 0;
@@ -150,9 +152,10 @@ QVariant VnScManipDim::measure(const QString& aName, const QPolygon& aPoints, do
     const QChar last = aName.back();
     if (!last.isDigit())
         return QVariant();
+    // A width the dimension does not have is no value either.
     const int line = last.digitValue();
     if (aPoints.size() < 2 * line + 2)
-        return 0.0;
+        return QVariant();
     return dimLength(aPoints[2 * line], aPoints[2 * line + 1]) / divisor;
 }
 

@@ -44,7 +44,8 @@ public:
     void mouseMoveEvent(QMouseEvent* anEvent) override;
 
     // Value aName of a dimension with the end points aPoints, in canvas pixels per unit aStep (0:
-    // pixels); invalid for a name the tool does not know or fewer than two points. "Avg. Width" is
+    // pixels); invalid for a name the tool does not know, a width the dimension does not have (the
+    // average too, without any width) or fewer than two points. "Avg. Width" is
     // the length between the averaged ends of the width lines, each turned first to run the way
     // the first width runs, so that widths drawn in opposite directions do not cancel.
     QVariant measure(const QString& aName, const QPolygon& aPoints, double aStep) const;

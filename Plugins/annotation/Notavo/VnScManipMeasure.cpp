@@ -1,22 +1,25 @@
 #include "VnScManipMeasure.h"
 
+#include "VnAppError.h"
 #include "VnAppSettings.h"
 #include "VnKernelObjectData.h"
 #include "VnMediaInfo.h"
 #include "VnPrompt.h"
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
+#include "VnSafeFile.h"
 #include "VnScEditor.h"
+#include "VnScManipCounter.h"
 #include "VnScObject.h"
 #include "VnSfMeasureWidget.h"
 
+#include <QBuffer>
 #include <QDockWidget>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QMenu>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QStringEncoder>
 #include <QTableWidget>
@@ -115,20 +118,20 @@ double measureNumber(QStringView aText, bool* anOk)
     return negative ? -value : value;
 }
 
-// Room for the shortest fixed digits of any double below 10^15, sign and point included.
+// Room for the shortest fixed digits of any double below a million, sign and point included.
 constexpr int kShortDigits = 48;
 
-// The text valueText() gives for a double from a hundredth up to 10^15 (and zero), written into
-// aDigits from its shortest digits: in that range the variant's own text holds exactly those
-// digits without an exponent, or, with one, an integer that the fixed form writes out alike. The
-// length, or 0 for every other value, which takes the variant's text.
+// The text valueText() gives for a double from a hundredth up to a million (and zero), written
+// into aDigits from its shortest digits: in that range six significant digits need no exponent
+// and the variant's own text holds exactly those digits. The length, or 0 for every other value,
+// which takes the slow way.
 qsizetype shortDoubleText(const QVariant& aValue, char (&aDigits)[kShortDigits])
 {
     if (aValue.typeId() != QMetaType::Double)
         return 0;
     const double value = *static_cast<const double*>(aValue.constData());
     const double size = std::abs(value);
-    if (!((size >= 0.01 && size < 1e15) || (value == 0.0 && !std::signbit(value))))
+    if (!((size >= 0.01 && size < 999999.0) || (value == 0.0 && !std::signbit(value))))
         return 0;
     const auto [end, error] = std::to_chars(aDigits, aDigits + kShortDigits, value, std::chars_format::fixed);
     if (error != std::errc())
@@ -145,6 +148,16 @@ bool hasExponent(const QString& aText)
             return true;
     }
     return false;
+}
+
+// A number that six significant digits write with an exponent (1.23457e+06, 1.234e-05) would lose
+// it in the cut after the point: such a number is written out fixed first, with the two decimals
+// the cut keeps (1234567.00, 0.00). Null for every other number.
+QString fixedWhereExponent(double aValue)
+{
+    if (!hasExponent(QString::number(aValue, 'g', 6)))
+        return QString();
+    return cutAfterPoint(QString::number(aValue, 'f', 6));
 }
 
 // A cell's text read as the statistics read it: the number before the first blank (when it is
@@ -301,22 +314,34 @@ int VnScManipMeasure::findObjectRow(int aType, int anIndex, VnScManipulator* aTo
     return -1;
 }
 
+VnScManipulator* VnScManipMeasure::ownerOf(const VnScObject* anObject, int* anIndex) const
+{
+    *anIndex = -1;
+    if (!anObject)
+        return nullptr;
+    // By its owner, not by its run-time type: a counter's marks are arrows, whose type belongs to
+    // the label tool.
+    VnScManipulator* tool = anObject->getParentManipulator();
+    if (!tool)
+        tool = theKernelData->getScManipulator(anObject->rtti());
+    if (!tool)
+        return nullptr;
+    *anIndex = tool->getObjectIdx(anObject);
+    // A counter has many marks for one object and keeps them out of its item map.
+    if (*anIndex < 0) {
+        if (const auto* counter = qobject_cast<const VnScManipCounter*>(tool))
+            *anIndex = counter->getCounterIdx(anObject);
+    }
+    return tool;
+}
+
 int VnScManipMeasure::findObjectRow(const VnScObject* anObject)
 {
-    VnScManipulator* tool = anObject ? theKernelData->getScManipulator(anObject->rtti()) : nullptr;
-    if (!tool)
+    int index = -1;
+    VnScManipulator* tool = ownerOf(anObject, &index);
+    if (!tool || tool->getObjectName(anObject).isEmpty())
         return -1;
-    const QString name = tool->getObjectName(anObject);
-    const int index = tool->getObjectIdx(anObject);
-    if (name.isEmpty() || index < 0)
-        return -1;
-    const QString label = rowLabel(name, index);
-    for (int row = 0; row < theTable->rowCount(); ++row) {
-        const QTableWidgetItem* header = theTable->verticalHeaderItem(row);
-        if (header && header->text() == label)
-            return row;
-    }
-    return -1;
+    return findObjectRow(tool->getObjectType(), index, tool);
 }
 
 void VnScManipMeasure::setCellText(QTableWidget* aTable, int aRow, int aColumn, const QString& aText)
@@ -334,17 +359,21 @@ QString VnScManipMeasure::valueText(const QVariant& aValue)
     if (const qsizetype size = shortDoubleText(aValue, digits))
         return QString::fromLatin1(digits, size);
     QString text = aValue.toString();
-    if (hasExponent(text) && (aValue.typeId() == QMetaType::Double || aValue.typeId() == QMetaType::Float))
-        text = measureFixedText(aValue.toDouble());
+    if (aValue.typeId() == QMetaType::Double || aValue.typeId() == QMetaType::Float) {
+        if (QString fixed = fixedWhereExponent(aValue.toDouble()); !fixed.isNull())
+            return fixed;
+        // The variant's shortest text takes an exponent where it is shorter (1e+05): the digits
+        // are written out.
+        if (hasExponent(text))
+            text = measureFixedText(aValue.toDouble());
+    }
     return cutAfterPoint(text);
 }
 
 QString VnScManipMeasure::statisticText(double aValue)
 {
-    QString text = QString::number(aValue, 'g', 6);
-    if (hasExponent(text))
-        text = measureFixedText(aValue);
-    return cutAfterPoint(text);
+    const QString fixed = fixedWhereExponent(aValue);
+    return fixed.isNull() ? cutAfterPoint(QString::number(aValue, 'g', 6)) : fixed;
 }
 
 void VnScManipMeasure::fillObjectRow(int aRow, VnScManipulator* aTool, const VnKernelObjectData* aData)
@@ -573,7 +602,8 @@ void VnScManipMeasure::slotCanvasObjectCurrent(VnScObject* anObject)
     }
     theTable->selectRow(row);
     theTable->setCurrentCell(row, 0);
-    showTab(theKernelData->getScManipulator(anObject->rtti())->getObjectName(anObject));
+    int index = -1;
+    showTab(ownerOf(anObject, &index)->getObjectName(anObject));
 }
 
 bool VnScManipMeasure::rowObject(int aRow, int* aType, VnScManipulator** aTool, VnScObject** anObject) const
@@ -855,15 +885,15 @@ void VnScManipMeasure::slotExportData()
 
 bool VnScManipMeasure::writeTextFile(const QString& aPath)
 {
-    QSaveFile file(aPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // An unfinished file must not replace the one there.
-    if (!writeText(file)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QByteArray text;
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::WriteOnly);
+    QString why;
+    if (writeText(buffer) && VnSafeFile::write(aPath, text, why))
+        return true;
+    if (!why.isEmpty())
+        VnAppError::logError(why);
+    return false;
 }
 
 bool VnScManipMeasure::writeText(QIODevice& aDevice)

@@ -60,7 +60,8 @@ public:
     QTableWidget* getStatTable(const QString& aTypeName) const { return theStatTables.value(aTypeName, nullptr); }
 
     // A value's text as the window shows it: two digits after the point at most, cut, not rounded;
-    // numbers that would be written with an exponent are written out first.
+    // a number that six significant digits write with an exponent is written out fixed first, with
+    // the two decimals (1234567.00). The statistics' texts likewise, from six significant digits.
     static QString valueText(const QVariant& aValue);
     static QString statisticText(double aValue);
 
@@ -82,6 +83,9 @@ public slots:
 private:
     // The tool of aType when its objects are measurable, else null.
     VnScManipulator* measurableTool(int aType) const;
+    // The tool that owns a canvas object, with the index of the kernel object it shows (-1 when
+    // none); null when the object has no tool.
+    VnScManipulator* ownerOf(const VnScObject* anObject, int* anIndex) const;
     // The row's object: its type and index, its tool and its item; false when any is missing.
     bool rowObject(int aRow, int* aType, VnScManipulator** aTool, VnScObject** anObject) const;
     // Refills the rows of aType's objects (all, or only the animated ones).

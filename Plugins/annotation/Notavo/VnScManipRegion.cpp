@@ -588,8 +588,11 @@ void VnScManipRegion::slotObjectCreatedInKernel(int aType, int anIdx, const VnKe
         theScEditor->setCurrentTrack(region, false);
     }
     region->setActive(true);
-    region->show();
+    // A region comes back (a creation redone, a removal undone) as it was: hidden ones hidden, with
+    // their displayed value.
+    region->setVisible(valueAt(values, VisibleParam).toBool());
     theScObjects.insert(anIdx, region);
+    updateDisplayValue(region, valueAt(values, ValueNameParam).toString(), true, false);
     updateCanvas();
 }
 

@@ -54,7 +54,8 @@ public:
     void keyReleaseEvent(QKeyEvent* anEvent) override;
 
     // A region's values at the kernel's current frame: its outline's size, and the mean lightness
-    // and saturation of the current image inside it. Unknown names give invalid values.
+    // and saturation of the current image inside it. Unknown names give invalid values, and so
+    // does every value but the length of an open outline, which encloses nothing.
     QList<QVariant> getValues(const QStringList& aNames, const VnKernelObjectData* aData, QStringList& aUnits) override;
     using VnScManipulator::getValues;
     // One value of region anIndex at each of its key frames; empty for an unknown name, a missing

@@ -117,8 +117,14 @@ QList<QVariant> VnScManipRegion::getValues(const QStringList& aNames, const VnKe
     bool colourValid = false;
     values.reserve(aNames.size());
     aUnits.reserve(aNames.size());
+    // An open outline encloses nothing: only its length is a value; the others are no value, not
+    // zeros that would stand in the measurement table as if measured.
     for (const QString& name : aNames) {
-        if (is(name, 0, "Width") || is(name, 1, "Height") || is(name, 2, "Length/Perim.")) {
+        const bool length = is(name, 2, "Length/Perim.");
+        if (!closed && !length) {
+            values << QVariant();
+            aUnits << QString();
+        } else if (is(name, 0, "Width") || is(name, 1, "Height") || length) {
             const SizeValue kind = is(name, 0, "Width")    ? WidthValue
                                    : is(name, 1, "Height") ? HeightValue
                                                            : LengthValue;
@@ -129,11 +135,6 @@ QList<QVariant> VnScManipRegion::getValues(const QStringList& aNames, const VnKe
             aUnits << unitName + QStringLiteral("²");
         } else if (is(name, 4, "Avg. lightness") || is(name, 5, "Avg. saturation")) {
             const bool light = is(name, 4, "Avg. lightness");
-            if (!closed) {
-                values << 0.0;
-                aUnits << QStringLiteral("%");
-                continue;
-            }
             if (!colourDone) {
                 colourValid = averageHls(outline, &lightness, &saturation);
                 colourDone = true;

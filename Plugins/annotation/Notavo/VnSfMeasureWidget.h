@@ -17,6 +17,10 @@ public:
     explicit VnSfMeasureWidget(QWidget* aParent = nullptr, const char* aName = nullptr,
                                Qt::WindowFlags aFlags = Qt::WindowFlags());
 
+    // The dock asks the main window for no more than the tables need to show a row each: the
+    // rest of the window's height belongs to the image, and the tables scroll.
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
 signals:
     // aRow is the table's current row, not the row under the mouse.
     void signalContextMenu(QPoint aGlobalPos, int aRow);

@@ -95,7 +95,9 @@ bool crossesSecondDiagonal(const QPoint& aFrom, const QPoint& aTo, const HitSqua
 
 double flooredDegrees(double aRadians)
 {
-    return std::floor(aRadians * kValueDegreesPerRadian * 10.0 + 0.1) / 10.0;
+    const double tenths = std::floor(std::abs(aRadians) * kValueDegreesPerRadian * 10.0 + 0.1) / 10.0;
+    // No "-0": a slope too small to show is level.
+    return aRadians < 0.0 && tenths > 0.0 ? -tenths : tenths;
 }
 
 QPoint halvedHalfUp(const QPoint& aPoint)

@@ -33,8 +33,10 @@ HitSquare hitSquare(const QPoint& aPoint, int aSize);
 bool crossesFirstDiagonal(const QPoint& aFrom, const QPoint& aTo, const HitSquare& aSquare);
 bool crossesSecondDiagonal(const QPoint& aFrom, const QPoint& aTo, const HitSquare& aSquare);
 
-// An angle in radians as the measurements show it: degrees cut down to one decimal after adding
-// a hundredth, so that whole angles stay whole although the factor is a little below 180/pi.
+// An angle in radians as the measurements show it: degrees cut to one decimal after adding a
+// hundredth, so that whole angles stay whole although the factor is a little below 180/pi. The cut
+// goes towards zero, so that a line drawn the other way reads the same magnitude (-14.04 degrees
+// reads -14.0, as 14.04 reads 14.0).
 double flooredDegrees(double aRadians);
 
 // aPoint halved, each coordinate rounded to the nearest integer with halves upwards (2.5 gives 3,

@@ -7,6 +7,7 @@
 #include "VnGuiAutomation.h"
 #include "VnPrompt.h"
 #include "VnSFKernelData.h"
+#include "VnSafeFile.h"
 #include "VnScanHandler.h"
 #include "VnShutterHandler.h"
 #include "VnStageHandler.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QUndoStack>
 
@@ -103,14 +103,10 @@ void VnGuiAutomation::slotConfigSave()
 
     // Nothing else makes the folder; the saved file replaces an old one only once it is complete.
     QDir().mkpath(configFolder());
-    QSaveFile file(QFileInfo(path).absoluteFilePath());
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        file.write(config.toXml());
-        written = file.commit();
-    }
-    if (!written) {
+    QString why;
+    if (!VnSafeFile::write(QFileInfo(path).absoluteFilePath(), config.toXml(), why)) {
         automationConfigError(QStringLiteral("slotConfigSave()"));
+        VnAppError::logError(why);
         VnPrompt::get()->message(QMessageBox::Warning, this, tr("Save configuration"), tr("File open error."));
         return;
     }

@@ -8,6 +8,7 @@
 #include "VnPhotoEditor.h"
 #include "VnPrompt.h"
 #include "VnSFKernelData.h"
+#include "VnSafeFile.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
@@ -20,7 +21,6 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -232,15 +232,7 @@ void SfGuiReportEditor::setModifiedState(bool aModified)
 
 bool SfGuiReportEditor::writeFile(const QString& aText, QString& aWhy) const
 {
-    QSaveFile file(theFilePath);
-    const QByteArray bytes = aText.toUtf8();
-    // The explicit flush: a failed last write must not let commit() put a cut-off file in place.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        aWhy = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return VnSafeFile::write(theFilePath, aText.toUtf8(), aWhy);
 }
 
 void SfGuiReportEditor::fileSave()

@@ -431,16 +431,20 @@ void VnScManipArrow::slotEditBoxFinished(QString aText)
     VnScArrow* item = theNewArrow.get();
     item->setText(aText);
     const double zoom = theScEditor ? theScEditor->worldMatrix().m11() : 1.0;
-    const QRect r = theInputBox ? theInputBox->textRect() : QRect();
-    const int hx = int(r.width() * 0.5 / zoom);
-    const int hy = int(r.height() / zoom);
-    // The label's top-left corner comes where the editor was; its hidden arrow points down.
-    item->setLabelPos(thePressPos + QPoint(hx, hy));
-    item->setTip(thePressPos + QPoint(hx, hy + kArrowLabelDrop));
+    const QPoint anchor = typedLabelAnchor(thePressPos, theInputBox ? theInputBox->textRect() : QRect(), zoom);
+    // Its hidden arrow points down.
+    item->setLabelPos(anchor);
+    item->setTip(anchor + QPoint(0, kArrowLabelDrop));
     item->setShowMode(VnScArrow::ShowText);
     makeCurrentItem(item);
     item->show();
     storeNewArrow();
+}
+
+QPoint VnScManipArrow::typedLabelAnchor(const QPoint& aPress, const QRect& aText, double aZoom)
+{
+    // The anchor is the middle of the label's bottom edge; the editor's text is shown at the zoom.
+    return aPress + QPoint(int(aText.width() * 0.5 / aZoom), int(aText.height() / aZoom));
 }
 
 // --- properties ------------------------------------------------------------------------------------

@@ -77,6 +77,9 @@ public:
     VnScArrow* getEditedLabel() const;
     // anItem's font at zoom 1: what the object stores.
     static QFont unscaledFont(const VnScArrow* anItem);
+    // Where a label typed after a press at aPress (canvas point) is anchored, its text measuring
+    // aText in the editor at zoom aZoom: the label's top-left corner comes where the editor was.
+    static QPoint typedLabelAnchor(const QPoint& aPress, const QRect& aText, double aZoom);
 
 public slots:
     void slotToolButtonToggled(bool aToggled);

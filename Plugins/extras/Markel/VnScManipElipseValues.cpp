@@ -4,6 +4,7 @@
 #include "VnAppSettings.h"
 #include "VnKernelObjectData.h"
 #include "VnKernelObjectDataDescr.h"
+#include "VnNotavoGeometry.h"
 #include "VnSFKernelCommands.h"
 #include "VnSFKernelData.h"
 #include "VnScEditor.h"
@@ -63,7 +64,7 @@ bool VnScManipElipse::measure(const QString& aName, const Extents& anExtents, do
     } else if (is(4, "Angle")) {
         // One decimal; an axis of no length has no slope to measure.
         const double sine = w > 0.0 ? std::clamp(anExtents.theRise / w, -1.0, 1.0) : 0.0;
-        aValue = std::floor(std::asin(sine) * 57.29577951 * 10.0 + 0.1) / 10.0;
+        aValue = VnNotavoGeometry::flooredDegrees(std::asin(sine));
         aUnit = QStringLiteral("°");
     } else if (is(3, "Area")) {
         aValue = (ellipse ? w * h * 0.78539816339744 : w * h) / (step * step);
@@ -131,7 +132,9 @@ QList<QVariant> VnScManipElipse::getValues(const QStringList& aNames, const VnKe
             values << value;
             aUnits << unit;
         } else {
-            values << QVariant(0);
+            // A name the object does not have gives no value: a zero would stand in the
+            // measurement table and its export as if measured, and count in a column's average.
+            values << QVariant();
             aUnits << QString();
         }
     }

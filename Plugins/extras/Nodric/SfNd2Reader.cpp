@@ -86,22 +86,29 @@ void SfNd2Reader::slotMediaLoadRequest(const QString& aFilePath, bool, bool& isH
                        QStringLiteral("SfNd2Reader"), aMessage);
     };
 
+    // The reader knows why it refuses a file (compressed data, a container of another version, a
+    // damaged file): the user is told that too, after what could not be read.
+    const auto refuse = [&fail](const QString& aMessage, LimResult aResult) {
+        fail(aMessage + QStringLiteral(": ") + QString::fromUtf8(Lim_GetErrorText(aResult)));
+    };
+
     // Closed when the request ends, whichever way it ends.
-    LimFileHandle file(Lim_FileOpenForRead(reinterpret_cast<const char16_t*>(aFilePath.utf16())));
+    LimResult result = LIM_OK;
+    LimFileHandle file(Lim_FileOpenForRead(reinterpret_cast<const char16_t*>(aFilePath.utf16()), &result));
     if (!file)
-        return fail(tr("File read error"));
+        return refuse(tr("File read error"), result);
     LimAttributes attributes;
     LimMetadataDesc metadata;
     LimTextInfo textInfo;
     LimExperiment experiment;
-    if (Lim_FileGetAttributes(file.get(), &attributes) != LIM_OK)
-        return fail(tr("Cannot read file attributes"));
-    if (Lim_FileGetMetadata(file.get(), &metadata) != LIM_OK)
-        return fail(tr("Cannot read ND2 metadata"));
-    if (Lim_FileGetTextinfo(file.get(), &textInfo) != LIM_OK)
-        return fail(tr("Cannot read ND2 description"));
-    if (Lim_FileGetExperiment(file.get(), &experiment) != LIM_OK)
-        return fail(tr("Cannot read ND2 experiment info"));
+    if ((result = Lim_FileGetAttributes(file.get(), &attributes)) != LIM_OK)
+        return refuse(tr("Cannot read file attributes"), result);
+    if ((result = Lim_FileGetMetadata(file.get(), &metadata)) != LIM_OK)
+        return refuse(tr("Cannot read ND2 metadata"), result);
+    if ((result = Lim_FileGetTextinfo(file.get(), &textInfo)) != LIM_OK)
+        return refuse(tr("Cannot read ND2 description"), result);
+    if ((result = Lim_FileGetExperiment(file.get(), &experiment)) != LIM_OK)
+        return refuse(tr("Cannot read ND2 experiment info"), result);
     if (experiment.theLevelCount > 1)
         return fail(tr("Unsupported multi-level data."));
     // Two components are two planes; otherwise up to four components of 8 or 16 bits.
@@ -200,9 +207,10 @@ bool SfNd2Reader::exportSequence(LimFileHandle& aFile, const LimAttributes& anAt
     Nd2ArrowCursor cursor;
     auto* window = qobject_cast<QWidget*>(parent());
     VnPrompt* prompt = VnPrompt::get();
+    // A sequence becomes one AVI clip, never separate files, so that is all the user is asked.
     if (prompt->message(QMessageBox::Question, window, tr("Sequence export"),
-                        tr("ND2 file contains a sequence of images. Convert to separate files or AVI video?\n If "
-                           "AVI is selected, the video will be loaded after conversion."),
+                        tr("ND2 file contains a sequence of images. Convert to AVI video?\nThe video will be "
+                           "loaded after conversion."),
                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
         return cancelled();
 

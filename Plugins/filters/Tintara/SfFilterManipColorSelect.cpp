@@ -52,10 +52,13 @@ void SfFilterManipColorSelect::writeControls(QWidget* aControls, const VnKernelO
     auto* controls = qobject_cast<VnGuiColorSelect*>(aControls);
     if (!controls)
         return;
+    // The values each line stands for, not its pixels: a commit keeps every range the user did
+    // not touch exactly as it was.
     for (const VnGuiColorSelect::RangeLine& line : controls->rangeLines()) {
-        aDescr.setValue(aValues, selectParamName(line.theSource), (line.theLine->getColor().*line.theGet)());
-        aDescr.setValue(aValues, selectParamName(line.theLow), (line.theLine->lowBoundColor().*line.theGet)());
-        aDescr.setValue(aValues, selectParamName(line.theHigh), (line.theLine->highBoundColor().*line.theGet)());
+        const VnGuiColorSelect::LineRange range = controls->rangeOf(line);
+        aDescr.setValue(aValues, selectParamName(line.theSource), range.theSource);
+        aDescr.setValue(aValues, selectParamName(line.theLow), range.theLow);
+        aDescr.setValue(aValues, selectParamName(line.theHigh), range.theHigh);
     }
     aDescr.setValue(aValues, selectParamName(SelectDestColor), controls->theCpDestColor->currentColor());
     aDescr.setValue(aValues, selectParamName(SelectUseBkgr), controls->theChBUseBkgr->isChecked());

@@ -10,6 +10,8 @@
 
 #include <QPixmap>
 
+#include <cmath>
+
 VnImageFilter* TintaraEyedropper::ownImageFilter(const QWidget* aPanel, int aType)
 {
     const auto* page = aPanel ? qobject_cast<const SfGuiImageFilter*>(aPanel->parentWidget()) : nullptr;
@@ -62,7 +64,7 @@ void TintaraEyedropper::unwatch(QObject* aWatcher)
     theViewport = nullptr;
 }
 
-bool TintaraEyedropper::sampleAt(const VnScEditor* anEditor, const QPointF& aPos, int aSize, QColor& aColor)
+bool TintaraEyedropper::sampleAt(const VnScEditor* anEditor, const QPointF& aPos, QColor& aColor)
 {
     if (!anEditor)
         return false;
@@ -71,12 +73,18 @@ bool TintaraEyedropper::sampleAt(const VnScEditor* anEditor, const QPointF& aPos
     const VnImage* image = processed ? kd->getImageSegmented() : kd->getImage();
     if (!image || image->isNull())
         return false;
+    // The canvas pixel that holds the pointer: a zoomed-in pixel covers several screen pixels, and
+    // every one of them samples it (rounding the point would take the next pixel from its middle
+    // on).
+    const QPointF canvas =
+        anEditor->transform().inverted().map(aPos + QPointF(anEditor->contentsX(), anEditor->contentsY()));
     // Canvas points are image points less the origin of the shown image's region; a region wholly
     // outside the image shows it from its own origin.
     const QRect region = image->getQRoi();
-    const QPoint at = anEditor->toCanvas(aPos) + (region.isEmpty() ? QPoint() : region.topLeft());
+    const QPoint at = QPoint(int(std::floor(canvas.x())), int(std::floor(canvas.y()))) +
+                      (region.isEmpty() ? QPoint() : region.topLeft());
     uchar c0 = 0, c1 = 0, c2 = 0;
-    if (!image->getDataAt(at.x(), at.y(), c0, c1, c2, aSize))
+    if (!image->getDataAt(at.x(), at.y(), c0, c1, c2, 1))
         return false;
     // Shown images are blue, green, red.
     aColor = QColor(c2, c1, c0);

@@ -35,10 +35,11 @@ public:
     void unwatch(QObject* aWatcher);
     bool isWatched(const QObject* anObject) const { return theViewport && anObject == theViewport; }
 
-    // The document colour under viewport position aPos, averaged over aSize x aSize pixels (below
-    // 2, the pixel alone), from the image the view shows (the processed frame in the segmented and
-    // overlay previews). False outside the image or without one.
-    static bool sampleAt(const VnScEditor* anEditor, const QPointF& aPos, int aSize, QColor& aColor);
+    // The document colour of the pixel under viewport position aPos, alone (a mean over its
+    // neighbours would blend a one-pixel feature with what lies beside it), from the image the
+    // view shows (the processed frame in the segmented and overlay previews). False outside the
+    // image or without one.
+    static bool sampleAt(const VnScEditor* anEditor, const QPointF& aPos, QColor& aColor);
 
 private:
     QPointer<QWidget> theViewport;

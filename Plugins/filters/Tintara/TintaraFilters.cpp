@@ -29,7 +29,8 @@ QList<SfFilterDescr> makeTintaraTable()
          QT_TRANSLATE_NOOP("SfFilterManipColor", "Color correction"),
          QT_TRANSLATE_NOOP("SfFilterManipColor", "Color"),
          ":/Icon_ColorCorr.svg",
-         // A line dragged through many colours makes one undo step.
+         // Carried by its change commands, which the undo stack does not merge: each colour a line
+         // is dragged through is its own undo step.
          true,
          {{"Enabled", Int, Constant, QVariant(1)},
           {"VGamma", Double, Linear, QVariant(1.0)},
@@ -44,7 +45,8 @@ QList<SfFilterDescr> makeTintaraTable()
          QT_TRANSLATE_NOOP("SfFilterManipColorSelect", "Color threshold"),
          QT_TRANSLATE_NOOP("SfFilterManipColorSelect", "Color threshold"),
          ":/Icon_ColorSel.svg",
-         // A slider dragged through many sizes makes one undo step.
+         // Carried by its change commands, which the undo stack does not merge: each size a slider
+         // is dragged through is its own undo step (a range line commits once, when it is let go).
          true,
          {{"Enabled", Int, Constant, QVariant(1)},
           {"LSource", Int, Linear, QVariant(0)},

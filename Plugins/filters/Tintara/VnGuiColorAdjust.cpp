@@ -183,7 +183,7 @@ bool VnGuiColorAdjust::eventFilter(QObject* anObject, QEvent* anEvent)
 void VnGuiColorAdjust::sampleAt(const QPointF& aPos)
 {
     QColor color;
-    if (!theTbSrcEye->isChecked() || !TintaraEyedropper::sampleAt(theScEditor, aPos, 2, color))
+    if (!theTbSrcEye->isChecked() || !TintaraEyedropper::sampleAt(theScEditor, aPos, color))
         return;
     const QColor pure = QColor::fromHsv(color.hsvHue(), 255, 255);
     const QSignalBlocker blockLine(theCLHueAdjust);

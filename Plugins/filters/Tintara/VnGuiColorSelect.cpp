@@ -88,8 +88,11 @@ VnGuiColorSelect::VnGuiColorSelect(QWidget* aParent, const char* aName, Qt::Wind
         look.theLine->slotShowComponent(look.theComponent);
         look.theLine->slotColor(look.theColor);
         connect(look.theLine, &QtwColorPicker::signalColorChanged, this, &VnGuiColorSelect::slotSourceColorLineChanged);
-        connect(look.theLine, &QtwColorPicker::signalStopInteraction, this,
-                &VnGuiColorSelect::slotSourceColorLineReleased);
+        QtwColorLine* line = look.theLine;
+        connect(line, &QtwColorPicker::signalStopInteraction, this, [this, line] {
+            keepRangeOf(line);
+            slotSourceColorLineReleased();
+        });
         look.theLine->installEventFilter(this);
     }
 
@@ -219,13 +222,14 @@ void VnGuiColorSelect::slotSourceColorPickerChanged(QColor aColor)
 {
     QtwColor picked;
     picked.setRgb(aColor);
+    // Every marker goes to the picked colour and takes its range along, as wide as it was.
     for (const RangeLine& line : rangeLines()) {
-        const QSignalBlocker block(line.theLine);
-        QtwColor c = line.theLine->getColor();
-        (c.*line.theSet)((picked.*line.theGet)());
-        line.theLine->slotColor(c);
+        const LineRange range = rangeOf(line);
+        const int source = (picked.*line.theGet)();
+        const int shift = source - range.theSource;
+        const int top = line.theGet == &QtwColor::hue ? kSelectHueTurn : kSelectFull;
+        showRange(line, source, std::clamp(range.theLow + shift, 0, top), std::clamp(range.theHigh + shift, 0, top));
     }
-    keepRangesOfLines();
     emit signalColorSelect();
 }
 
@@ -248,7 +252,6 @@ void VnGuiColorSelect::slotSourceColorLineChanged(QtwColor)
 
 void VnGuiColorSelect::slotSourceColorLineReleased()
 {
-    keepRangesOfLines();
     slotSourceColorLineChanged(QtwColor());
     emit signalColorSelect();
 }
@@ -319,12 +322,20 @@ void VnGuiColorSelect::endDestMode()
     theTbSourceEye->setEnabled(!theChbAutoThresh->isChecked());
 }
 
-void VnGuiColorSelect::keepRangesOfLines()
+VnGuiColorSelect::LineRange VnGuiColorSelect::rangeOf(const RangeLine& aLine) const
 {
-    for (const RangeLine& line : rangeLines())
-        theKeptRanges.insert(line.theLine,
-                             {(line.theLine->getColor().*line.theGet)(), (line.theLine->lowBoundColor().*line.theGet)(),
-                              (line.theLine->highBoundColor().*line.theGet)()});
+    // Every line is shown once by the constructor's reset, so each has its values here.
+    return theKeptRanges.value(aLine.theLine, LineRange{0, 0, 0});
+}
+
+void VnGuiColorSelect::keepRangeOf(const QtwColorLine* aLine)
+{
+    for (const RangeLine& line : rangeLines()) {
+        if (line.theLine == aLine)
+            theKeptRanges.insert(line.theLine, {(line.theLine->getColor().*line.theGet)(),
+                                                (line.theLine->lowBoundColor().*line.theGet)(),
+                                                (line.theLine->highBoundColor().*line.theGet)()});
+    }
 }
 
 void VnGuiColorSelect::showKeptRange(QtwColorLine* aLine)
@@ -332,7 +343,7 @@ void VnGuiColorSelect::showKeptRange(QtwColorLine* aLine)
     const auto kept = theKeptRanges.constFind(aLine);
     if (kept == theKeptRanges.constEnd())
         return;
-    const KeptRange range = *kept;
+    const LineRange range = *kept;
     for (const RangeLine& line : rangeLines()) {
         if (line.theLine == aLine)
             showRange(line, range.theSource, range.theLow, range.theHigh);
@@ -353,7 +364,7 @@ bool VnGuiColorSelect::eventFilter(QObject* anObject, QEvent* anEvent)
     case QEvent::MouseMove: {
         QColor color;
         // The pixel alone, by one rule for presses and moves; outside the image nothing changes.
-        if (TintaraEyedropper::sampleAt(theScEditor, static_cast<QMouseEvent*>(anEvent)->position(), 1, color))
+        if (TintaraEyedropper::sampleAt(theScEditor, static_cast<QMouseEvent*>(anEvent)->position(), color))
             sample(color, anEvent->type() == QEvent::MouseButtonPress);
         return true;
     }

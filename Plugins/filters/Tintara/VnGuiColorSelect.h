@@ -55,6 +55,17 @@ public:
     };
     // The seven lines: grey, red, green, blue, then the HSL page's value, saturation and hue.
     QList<RangeLine> rangeLines() const;
+    // The values a line stands for: as last shown from the filter or set by the panel, or as the
+    // user left the line. A line keeps its range as gaps in pixels beside its marker, so reading
+    // it back would change a range the user never touched: a page never shown has lines of some
+    // other length, and a range narrower than the marker reads at the marker's edges.
+    struct LineRange
+    {
+        int theSource;
+        int theLow;
+        int theHigh;
+    };
+    LineRange rangeOf(const RangeLine& aLine) const;
     // Sets aLine's colour to aSource in its component, then its bounds to aLow and aHigh, without
     // a signal: the bounds are placed relative to the colour, so the colour comes first.
     void showRange(const RangeLine& aLine, int aSource, int aLow, int aHigh);
@@ -88,10 +99,9 @@ private:
     void endDestMode();
     // A press starts a new sample range at the colour; a move widens it.
     void sample(const QColor& aColor, bool aPress);
-    // The lines keep their ranges as gaps in pixels beside the marker, so a line that changes its
-    // length would read other bounds: each line's values are kept here, as last shown or as the
-    // user left them, and shown again at the new length.
-    void keepRangesOfLines();
+    // A line the user has just left: its values as it shows them now.
+    void keepRangeOf(const QtwColorLine* aLine);
+    // A line that changed its length shows its kept values again.
     void showKeptRange(QtwColorLine* aLine);
 
     QPointer<VnScEditor> theScEditor;
@@ -103,11 +113,5 @@ private:
     // mode, on QtwColor's scales.
     int theSampleMin[6];
     int theSampleMax[6];
-    struct KeptRange
-    {
-        int theSource;
-        int theLow;
-        int theHigh;
-    };
-    QHash<const QtwColorLine*, KeptRange> theKeptRanges;
+    QHash<const QtwColorLine*, LineRange> theKeptRanges;
 };

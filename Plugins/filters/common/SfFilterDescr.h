@@ -30,8 +30,9 @@ struct SfFilterDescr
     const char* theTitle;     // the name in the filter library
     const char* theShortName; // the name over the filter's page in the filter chain
     const char* theIcon;
-    // Whether the filter's change commands may merge with the previous one: a slider dragged
-    // through many values makes one undo step.
+    // The merge flag the filter's change commands carry. The undo stack merges no change
+    // commands, whatever the flag: each value a slider or a line is dragged through is its own
+    // undo step.
     bool theMergeChanges;
     QList<SfFilterParam> theParams;
 };

@@ -74,6 +74,10 @@ void SfDsVideoHPlugin::addVideoHandler(SfGuiMainWindow* aMainWindow, QUndoStack*
     dock->setWidget(graph);
     dock->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
     aMainWindow->addDockWidget(Qt::BottomDockWidgetArea, dock);
+    // Closed until the user opens it (View > Windows; the stored layout keeps that): the graph
+    // has something to show only for a clip's animated objects, and open from the start it takes
+    // the image's height.
+    dock->hide();
 }
 
 bool SfDsVideoHPlugin::addObjectTracker(SfGuiMainWindow* aMainWindow, QMenu** aToolsMenu)

@@ -12,6 +12,7 @@
 #include "VnSFKernelCommands.h"
 #include "VnSFKernelData.h"
 #include "VnSFSignalCenter.h"
+#include "VnSafeFile.h"
 #include "VnScEditor.h"
 #include "VnScManipulator.h"
 #include "VnScObject.h"
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -1008,11 +1008,11 @@ void VnGuiPlot::slotSaveJpg()
 
 bool VnGuiPlot::saveToTextFile(const QString& aPath)
 {
-    QSaveFile file(aPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(textFileContents());
-    return file.commit();
+    QString why;
+    if (VnSafeFile::write(aPath, textFileContents(), why))
+        return true;
+    VnAppError::logError(why);
+    return false;
 }
 
 QByteArray VnGuiPlot::textFileContents()

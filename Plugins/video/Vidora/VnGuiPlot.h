@@ -60,6 +60,9 @@ public:
     ~VnGuiPlot() override;
 
     bool isControlReady() const { return theControlReady; }
+    // The graph's dock asks the main window for no more than the graph needs: the rest of the
+    // window's height belongs to the image.
+    QSize sizeHint() const override { return minimumSizeHint(); }
     // The view whose current object the graph follows and sets, and the stack that takes the
     // graph's frame changes (neither owned).
     void attachToView(VnScEditor* aView, QUndoStack* anUndoStack);

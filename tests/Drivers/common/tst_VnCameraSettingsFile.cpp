@@ -276,3 +276,58 @@ TEST(CameraSettingsFile, InitialFileOnlyWhereThereIsNone)
     ASSERT_TRUE(VnCameraSettingsFile::installInitialFile(path));
     EXPECT_EQ(readFile(path), stored) << "an existing file is never replaced";
 }
+
+// A rewrite that does not fit on the disk keeps the old file whole, and says why.
+TEST(CameraSettingsFile, AFullDiskKeepsTheOldFile)
+{
+    QByteArray before = "<C><ProgRes>";
+    for (int i = 0; i < 100; ++i)
+        before += QStringLiteral(R"(<Model Name="m%1"><Data Exp="%1" Gain="3"/></Model>)").arg(i).toUtf8();
+    before += "</ProgRes></C>";
+    const QString path = writeFile(QStringLiteral("ScCameras.ini"), before);
+    VnCameraSettingsTexts texts;
+    texts.openForWrite = QStringLiteral("Cannot open 'ScCameras.ini' file for writing in storeData().");
+    LogLines log;
+    bool stored = true;
+    {
+        // The rewrite adds the model's element: it is larger than the file there now.
+        const TestSupport::FileSizeLimit limit(rlim_t(before.size()));
+        stored = VnCameraSettingsFile(path, VENDOR, texts).store(MODEL, [] { return WRITTEN; });
+    }
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(readFile(path), before);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().startsWith(texts.openForWrite));
+    EXPECT_TRUE(log.lines().first().contains(QStringLiteral("File too large"))) << log.lines().first().toStdString();
+}
+
+// A damaged file would refuse every later store: at the start it is replaced by a fresh one, with
+// a log line, and the cameras' settings can be stored again.
+TEST(CameraSettingsFile, ADamagedFileIsReplacedByAFreshOne)
+{
+    QByteArray deep;
+    for (int i = 0; i < 100; ++i)
+        deep += "<a>";
+    const struct
+    {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"cut short mid-element", R"(<?xml version="1.0"?><C><Nikon_Instruments><Model Na)"},
+        {"cut to nothing", ""},
+        {"not text at all", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"no document element", "<?xml version=\"1.0\"?>"},
+        {"nested beyond reason", deep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(QStringLiteral("ScCameras.ini"), c.content);
+        LogLines log;
+        EXPECT_TRUE(VnCameraSettingsFile::installInitialFile(path));
+        EXPECT_EQ(canonical(readFile(path)), QStringLiteral("<ScCameras ></ScCameras>"));
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("'ScCameras.ini' file was damaged")))
+            << log.lines().first().toStdString();
+        EXPECT_TRUE(VnCameraSettingsFile(path, VENDOR).store(MODEL, [] { return WRITTEN; }));
+    }
+}

@@ -114,8 +114,6 @@ TEST(FrameConversion, CameraSamplesBecomeBlueGreenRedFrames)
          6,
          blackAndWhite,
          {{0, 0, 0, 0, 0, 2}, {1, 0, 255, 255, 255, 2}}},
-        // Pure red leaves the byte range of Y'UV on the way (V is saturated), so it comes back a
-        // little darker, but red.
         {"8-bit colour, automatic contrast keeps red red",
          3,
          2,
@@ -124,7 +122,47 @@ TEST(FrameConversion, CameraSamplesBecomeBlueGreenRedFrames)
          AutoContrast,
          9,
          [](int x, int y, int c) { return red(x, y, c, 255); },
-         {{1, 1, 0, 0, 255, 40}}},
+         {{1, 1, 0, 0, 255, 1}}},
+        // Black and white span the luminance already, so the stretch changes nothing: the primaries,
+        // their mixtures and a grey ramp come back as they were, saturated ones too.
+        {"8-bit colour, automatic contrast keeps saturated colours and greys",
+         13,
+         1,
+         3,
+         0,
+         AutoContrast,
+         39,
+         [](int x, int, int c) {
+             static const int colours[13][3] = {{0, 0, 0},      {255, 255, 255}, {255, 0, 0},     {0, 255, 0},
+                                                {0, 0, 255},    {255, 255, 0},   {0, 255, 255},   {255, 0, 255},
+                                                {255, 128, 0},  {64, 64, 64},    {128, 128, 128}, {192, 192, 192},
+                                                {250, 250, 250}};
+             return colours[x][c];
+         },
+         {{2, 0, 0, 0, 255, 1},
+          {3, 0, 0, 255, 0, 1},
+          {4, 0, 255, 0, 0, 1},
+          {5, 0, 0, 255, 255, 1},
+          {6, 0, 255, 255, 0, 1},
+          {7, 0, 255, 0, 255, 1},
+          {8, 0, 0, 128, 255, 1},
+          {9, 0, 64, 64, 64, 1},
+          {10, 0, 128, 128, 128, 1},
+          {11, 0, 192, 192, 192, 1},
+          {12, 0, 250, 250, 250, 1}}},
+        // Luminance 50 .. 200 stretched to 0 .. 255: the reddish pixel (luminance 95) moves with
+        // it by -18 in every channel, as the round trip through Y'UV gives it.
+        {"8-bit colour, automatic contrast stretches the luminance and keeps the colour",
+         3,
+         1,
+         3,
+         0,
+         AutoContrast,
+         9,
+         [](int x, int, int c) { return x == 0   ? 50
+                                        : x == 1 ? 200
+                                                 : (c == 0 ? 200 : 50); },
+         {{0, 0, 0, 0, 0, 1}, {1, 0, 255, 255, 255, 1}, {2, 0, 32, 32, 182, 1}}},
         {"12-bit grey: 4095 becomes 255",
          3,
          2,

@@ -1,4 +1,5 @@
 #include "ScanTestSupport.h"
+#include "TestSupport.h"
 #include "VnAutomationConfig.h"
 #include "VnCameraHandler.h"
 #include "VnGuiAutomation.h"
@@ -85,8 +86,8 @@ TEST(AutomationConfigFile, TextThatIsNotUtf8ReadsAsLatin1)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VnAutomationConfig read;
-        ASSERT_TRUE(VnAutomationConfig::fromXml(
-            "<a><Devices/><Calibration Name=\"10x\" Unit=\"" + c.unit + "\"/></a>", read));
+        ASSERT_TRUE(
+            VnAutomationConfig::fromXml("<a><Devices/><Calibration Name=\"10x\" Unit=\"" + c.unit + "\"/></a>", read));
         EXPECT_EQ(read.theCalibUnit, c.expected);
     }
 }
@@ -266,6 +267,27 @@ TEST_F(AutomationConfigs, SaveThatCannotWriteWarnsAndListsNothing)
     panel.slotConfigSave();
     EXPECT_EQ(thePrompt.theAsked.last(), QStringLiteral("Save configuration|File open error."));
     EXPECT_EQ(configTestEntries(panel.theCbConfig), QStringList{QStringLiteral("Current")});
+}
+
+// A save over an existing configuration on a full disk: the user is told, and the old file stays.
+TEST_F(AutomationConfigs, SaveOnAFullDiskWarnsAndKeepsTheOldFile)
+{
+    const QByteArray old = configTestWrap("<XY Rows=\"3\"/>");
+    VnGuiAutomation& panel = makeScanPanel();
+    configTestWrite(panel.configFolder(), QStringLiteral("a.aconf"), old);
+    thePrompt.theAsked.clear();
+    thePrompt.theTexts = {QStringLiteral("a")};
+    thePrompt.theAnswers = {QMessageBox::Yes};
+    {
+        const TestSupport::FileSizeLimit limit(16);
+        panel.slotConfigSave();
+    }
+    EXPECT_EQ(thePrompt.theAsked, QStringList({QStringLiteral("Save configuration|Name:|"),
+                                               QStringLiteral("Save configuration|Configuration exists. Overwrite?"),
+                                               QStringLiteral("Save configuration|File open error.")}));
+    QFile file(panel.configFolder() + QStringLiteral("/a.aconf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old);
 }
 
 // Each failure's box and what the list and the kernel's calibrations show after it.

@@ -179,6 +179,18 @@ TEST_F(CameraLiveView, FramesArrivingAfterLiveViewEndedAreDropped)
     }
 }
 
+TEST_F(CameraLiveView, FramesStillOnTheirWayAreFreedWithThePanel)
+{
+    makePanel();
+    select(kVideo);
+    QTest::mouseClick(thePanel->theTbPlay, Qt::LeftButton);
+    ASSERT_EQ(camera()->pumpFrames(2), 2);
+    // The program ends with live view on: the frames posted last are never delivered. Under
+    // AddressSanitizer a frame that is not freed shows as a leak.
+    thePanel.reset();
+    EXPECT_TRUE(isStartImage(kernelImage()));
+}
+
 TEST_F(CameraLiveView, RawFramesShorterThanTheCopyReadsAreDroppedAndLogged)
 {
     // 5 x 3 pixels: rows of 15 bytes padded to 16, 48 bytes in all.

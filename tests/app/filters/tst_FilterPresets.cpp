@@ -1,6 +1,7 @@
 #include "FilterTestSupport.h"
 #include "SfFilterPreset.h"
 #include "SfGuiImageFilter.h"
+#include "TestSupport.h"
 #include "VnImageFilter.h"
 #include "VnImageFilterPipe.h"
 #include "VnKernelObjectDataDescr.h"
@@ -12,9 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -278,29 +276,6 @@ TEST_F(FilterPresets, anExistingPresetIsOverwrittenOnlyWhenTheUserSaysSo)
     EXPECT_EQ(current(), QStringLiteral("old"));
 }
 
-// Files may grow no larger than aBytes while it lives; writes beyond fail as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t aBytes)
-    {
-        theSignal = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &theOld);
-        rlimit limit = theOld;
-        limit.rlim_cur = aBytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &theOld);
-        std::signal(SIGXFSZ, theSignal);
-    }
-
-private:
-    rlimit theOld{};
-    void (*theSignal)(int) = SIG_DFL;
-};
-
 TEST_F(FilterPresets, aFailedSaveKeepsTheOldPresetAndListsNothingNew)
 {
     makeChain({kBlur, kEdges});
@@ -310,7 +285,7 @@ TEST_F(FilterPresets, aFailedSaveKeepsTheOldPresetAndListsNothingNew)
     const QStringList listed = entries();
     const QStringList files = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
     {
-        const FileSizeLimit limit(8);
+        const TestSupport::FileSizeLimit limit(8);
         save({presetPath(QStringLiteral("kept.fset"))}, {QMessageBox::Yes});
         save({presetPath(QStringLiteral("new"))});
     }
@@ -319,6 +294,32 @@ TEST_F(FilterPresets, aFailedSaveKeepsTheOldPresetAndListsNothingNew)
     EXPECT_EQ(entries(), listed);
     ASSERT_EQ(logged.size(), 2);
     EXPECT_TRUE(logged.first().contains(QStringLiteral("slotPresetSave()")));
+    // The user is told, with the reason, instead of seeing the dialog close as if it had worked.
+    const QStringList told = prompt.theAsked.filter(QStringLiteral("Save failed|"));
+    ASSERT_EQ(told.size(), 2);
+    for (const QString& text : told) {
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Save failed|Cannot save preset file.\n"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("File too large"))) << text.toStdString();
+    }
+}
+
+TEST_F(FilterPresets, aPresetFolderThatIsReadOnlyIsToldToTheUser)
+{
+    makeChain({kBlur});
+    QDir().mkpath(folder());
+    relist();
+    const QStringList listed = entries();
+    {
+        const TestSupport::ReadOnlyPath locked(folder());
+        ASSERT_TRUE(locked.isReadOnly()) << "the folder cannot be made read-only here";
+        save({presetPath(QStringLiteral("new"))});
+    }
+    ASSERT_EQ(prompt.theAsked.size(), 1);
+    EXPECT_TRUE(
+        prompt.theAsked.first().startsWith(QStringLiteral("Save failed|Cannot save preset file.\nCannot create")))
+        << prompt.theAsked.first().toStdString();
+    EXPECT_FALSE(QFile::exists(presetPath(QStringLiteral("new.fset"))));
+    EXPECT_EQ(entries(), listed);
 }
 
 TEST_F(FilterPresets, aChangedFilterShowsCurrentAndAChangedViewObjectDoesNot)

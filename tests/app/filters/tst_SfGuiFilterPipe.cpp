@@ -66,9 +66,12 @@ TEST_F(FilterChainEditor, aDropCreatesTheFilterBelowEveryTabWhoseMiddleIsAtOrAbo
         int theOffset;
         QList<int> theChain;
     } cases[] = {
-        {0, -1, {kContrast, kBlur, kEdges}}, {0, 0, {kBlur, kContrast, kEdges}}, // on a middle: that tab counts as
-                                                                                 // above
-        {0, 1, {kBlur, kContrast, kEdges}},  {1, -1, {kBlur, kContrast, kEdges}}, {1, 0, {kBlur, kEdges, kContrast}},
+        {0, -1, {kContrast, kBlur, kEdges}},
+        {0, 0, {kBlur, kContrast, kEdges}}, // on a middle: that tab counts as
+                                            // above
+        {0, 1, {kBlur, kContrast, kEdges}},
+        {1, -1, {kBlur, kContrast, kEdges}},
+        {1, 0, {kBlur, kEdges, kContrast}},
         {1, 1, {kBlur, kEdges, kContrast}},
     };
     for (const auto& c : cases) {
@@ -83,6 +86,30 @@ TEST_F(FilterChainEditor, aDropCreatesTheFilterBelowEveryTabWhoseMiddleIsAtOrAbo
         stack.undo();
         ASSERT_EQ(chainTypes(), QList<int>({kBlur, kEdges}));
     }
+}
+
+// However little room the control gets, an empty chain keeps an area to drop the first filter on,
+// tall enough for the placeholder a drag shows.
+TEST_F(FilterChainEditor, anEmptyChainSqueezedToItsMinimumKeepsRoomToDropOn)
+{
+    control->resize(control->minimumSizeHint());
+    settle();
+    const QRect area = editor()->geometry();
+    ASSERT_TRUE(control->rect().contains(area));
+    EXPECT_GE(area.width(), 200);
+    EXPECT_GE(area.height(), 3 * editor()->fontMetrics().height());
+
+    const auto data = textData(QStringLiteral("Contrast"));
+    const QPoint middle = editor()->rect().center();
+    ASSERT_TRUE(dragEnter(editor(), data.get(), middle));
+    ASSERT_TRUE(dragMove(editor(), data.get(), middle));
+    settle();
+    // The placeholder's tab lies inside the area.
+    const QWidget* placeholder = editor()->collectTabButtons().value(0);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(editor()->rect().contains(placeholder->geometry()));
+    ASSERT_TRUE(drop(editor(), data.get(), middle));
+    EXPECT_EQ(chainTypes(), QList<int>({kContrast}));
 }
 
 TEST_F(FilterChainEditor, thePlaceholderStaysOverAShortLeaveAndGoesAfterTheLeaveTime)

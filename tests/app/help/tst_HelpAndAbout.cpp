@@ -2,6 +2,7 @@
 #include "SfGuiAbout.h"
 #include "SfGuiHelp.h"
 #include "SfGuiMainWindow.h"
+#include "SfStartup.h"
 #include "VnAppSettings.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QPdfDocument>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 
@@ -60,9 +62,10 @@ TEST(HelpManual, pathFollowsTheLanguageCode)
         const char* theLang;
         const char* theFile;
     } cases[] = {
-        {"en", "Tavrel_manual_en.pdf"},    {"en_US", "Tavrel_manual_en.pdf"}, {"EN", "Tavrel_manual_en.pdf"},
-        {"eN_gb", "Tavrel_manual_en.pdf"}, {"de", "Tavrel_manual_de.pdf"},    {"pt_BR", "Tavrel_manual_pt_BR.pdf"},
-        {"e", "Tavrel_manual_e.pdf"},
+        {"en", "Tavrel_manual_en.pdf"},    {"en_US", "Tavrel_manual_en.pdf"},    {"EN", "Tavrel_manual_en.pdf"},
+        {"eN_gb", "Tavrel_manual_en.pdf"}, {"de", "Tavrel_manual_de.pdf"},       {"pt_BR", "Tavrel_manual_pt_BR.pdf"},
+        {"e", "Tavrel_manual_e.pdf"},      {"c", "Tavrel_manual_en.pdf"},        {"C.UTF-8", "Tavrel_manual_en.pdf"},
+        {"posix", "Tavrel_manual_en.pdf"}, {"cs_CZ", "Tavrel_manual_cs_CZ.pdf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.theLang);
@@ -94,6 +97,42 @@ TEST_F(HelpWindow, opensTheManualBesideTheProgram)
     ASSERT_NE(help->getDocument(), nullptr);
     EXPECT_GE(help->getDocument()->pageCount(), 1);
     EXPECT_TRUE(prompt.theAsked.isEmpty());
+    VnAppSettings::theLangExt = QStringLiteral("en");
+}
+
+// The language the start-up takes from the system's locale decides which manual Help opens; the C
+// and POSIX locales of minimal installations and containers read the English one.
+TEST_F(HelpWindow, theSystemLocaleChoosesTheManualAndCOrPosixReadEnglish)
+{
+    const QString folder = folderWithManual();
+    SfGuiMainWindow::setProgramFolder(folder);
+    const struct
+    {
+        const char* theLocale;
+        const char* theMissing; // the manual Help reports missing; null when it opens
+    } cases[] = {
+        {"C", nullptr},
+        {"C.UTF-8", nullptr},
+        {"POSIX", nullptr},
+        {"en_US", nullptr},
+        {"de_DE", "Tavrel_manual_de_de.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theLocale);
+        prompt.theAsked.clear();
+        VnAppSettings::theLangExt = SfStartup::languageCode(QString(), QLocale(QLatin1String(c.theLocale)));
+        auto window = makeWindow();
+        trigger(*window, "theHelpHelpAction");
+        if (c.theMissing) {
+            EXPECT_EQ(prompt.theAsked, QStringList(QStringLiteral("Help|The documentation file cannot be found:\n") +
+                                                   folder + QStringLiteral("/doc/") + QLatin1String(c.theMissing)));
+            EXPECT_TRUE(helpWindows(*window).isEmpty());
+        } else {
+            EXPECT_TRUE(prompt.theAsked.isEmpty()) << prompt.theAsked.join(' ').toStdString();
+            ASSERT_EQ(helpWindows(*window).size(), 1);
+            EXPECT_GE(helpWindows(*window).first()->getDocument()->pageCount(), 1);
+        }
+    }
     VnAppSettings::theLangExt = QStringLiteral("en");
 }
 
@@ -176,6 +215,22 @@ TEST_F(HelpWindow, geometryIsStoredOnCloseAndRestoredAlsoAcrossTheSettings)
     trigger(*next, "theHelpHelpAction");
     ASSERT_EQ(helpWindows(*next).size(), 1);
     EXPECT_EQ(helpWindows(*next).first()->geometry(), last);
+}
+
+TEST_F(HelpWindow, aStoredPlaceOffTheScreenIsFittedToIt)
+{
+    SfGuiMainWindow::setProgramFolder(folderWithManual());
+    VnAppSettings::theHelpX = -32767;
+    VnAppSettings::theHelpHeight = 32767;
+    auto window = makeWindow();
+    trigger(*window, "theHelpHelpAction");
+    SfGuiHelp* help = helpWindows(*window).value(0);
+    ASSERT_NE(help, nullptr);
+    const QRect screen = help->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(help->frameGeometry()));
+    EXPECT_EQ(help->frameGeometry().left(), screen.left());
+    EXPECT_EQ(help->frameGeometry().height(), screen.height());
+    EXPECT_EQ(help->width(), 500);
 }
 
 TEST_F(AboutDialog, isMadeOnceAndShowsTheSamePictureAndTextsAtAFixedSize)

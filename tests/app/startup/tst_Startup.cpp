@@ -4,6 +4,7 @@
 #include "SfErrorLog.h"
 #include "SfPaletteFile.h"
 #include "SfStartup.h"
+#include "TestSupport.h"
 #include "VnAppError.h"
 #include "VnAppSettings.h"
 #include "VnImageFilterPipe.h"
@@ -121,6 +122,24 @@ TEST_F(Startup, paletteFilesAreReadAndWrittenUnderTheirLowerCasedNames)
     ASSERT_EQ(SfPaletteFile::read(thePalettes + QStringLiteral("/third.pal"), saved), SfPaletteFile::Read::Done);
     EXPECT_EQ(saved.color(QPalette::Window), QColor(Qt::green));
     EXPECT_TRUE(AppTest::loggedTexts().isEmpty());
+}
+
+TEST_F(Startup, aPaletteThatDoesNotFitOnTheDiskKeepsTheOldFileAndIsLogged)
+{
+    const QString path = thePalettes + QStringLiteral("/kept.pal");
+    ASSERT_TRUE(SfPaletteFile::write(path, paletteWithWindow(Qt::red)));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray old = file.readAll();
+    file.close();
+    {
+        const TestSupport::FileSizeLimit limit(16);
+        SfStartup::readOptions({"-savepal", "kept"}, paletteWithWindow(Qt::green), thePalettes);
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old);
+    ASSERT_EQ(AppTest::loggedTexts().size(), 1);
+    EXPECT_TRUE(AppTest::loggedTexts().first().contains(QStringLiteral("File too large")));
 }
 
 TEST_F(Startup, palettesWithGradientsAndPicturesComeBackWhole)
@@ -252,6 +271,30 @@ TEST_F(Startup, theSessionIsLoggedAndTheWindowShownWithAndWithoutSplash)
         // No filter may still run a frame once the program is ending.
         EXPECT_FALSE(VnSFKernelData::getInstance()->getImageFilterPipe()->isRunning());
     }
+}
+
+// A camera settings file cut short would refuse every store of the drivers: the start replaces it
+// and the error log says so.
+TEST_F(Startup, aDamagedCameraSettingsFileIsReplacedAndLogged)
+{
+    ASSERT_FALSE(VnAppSettings::theAppSettingsPath.isEmpty());
+    const QString cameras = VnAppSettings::theAppSettingsPath + QStringLiteral("/ScCameras.ini");
+    {
+        QFile file(cameras);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<?xml version=\"1.0\"?>\n<ScCameras>\n <Nikon_Instruments>\n  <Model Na");
+    }
+    QtwLocalPeer peer(SfStartup::IDENTITY);
+    SfStartup startup;
+    startup.run(peer, {"-ns"}, [&cameras](SfGuiMainWindow&) {
+        QFile file(cameras);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("<ScCameras/>"));
+        QFile log(VnAppSettings::theAppSettingsPath + QStringLiteral("/errlog.txt"));
+        EXPECT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().contains("'ScCameras.ini' file was damaged (DOM error in line 4"));
+        return 0;
+    });
 }
 
 TEST_F(Startup, theLanguageCodeChoosesTheTranslationsOfTheProgramFolder)

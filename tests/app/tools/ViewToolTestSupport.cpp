@@ -57,6 +57,8 @@ Workbench::Workbench()
     view.resize(kImageWidth, kImageHeight);
     pointer.setUndoStack(&stack);
     pointer.setScEditor(&view);
+    objectPointer.setUndoStack(&stack);
+    objectPointer.setScEditor(&view);
     // As the main window sets the tools up.
     for (VnScManipulator* t : std::initializer_list<VnScManipulator*>{&tool, &mask}) {
         t->setUndoStack(&stack);

@@ -7,6 +7,7 @@
 
 #include "ViewTestSupport.h"
 #include "VnScManipMask.h"
+#include "VnScManipPointer.h"
 #include "VnScManipView.h"
 #include "VnScView.h"
 
@@ -56,6 +57,8 @@ struct Workbench
     QUndoStack stack;
     VnScEditor view;
     ViewTest::TestPointerTool pointer{&bar};
+    // The program's own pointer, for the gestures that reach the viewports through it.
+    VnScManipPointer objectPointer{&bar, nullptr};
     QColor gridColor{10, 200, 30};
 };
 

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -266,6 +267,40 @@ TEST_F(AnimPaths, CurrentViewportHidesItsPathAndShiftsTheOthers)
     createObject(kViewType, 2, QPoint(10, 400), {{0, QPoint(10, 400)}}, 128, 64);
     w.viewports.actionOnScObject(w.viewports.getView(2), QPoint(), 0);
     EXPECT_EQ(anchors(paths.getPath(kTypeA, 1)), QPolygon({QPoint(300, -118), QPoint(350, -108)}));
+}
+
+TEST_F(AnimPaths, APathTheToolMadePullsOutNoTangents)
+{
+    createObject(kTypeA, 1, QPoint(100, 100), {{0, QPoint(100, 100)}, {5, QPoint(200, 150)}});
+    VnScAnimPath* path = paths.getPath(kTypeA, 1);
+    ASSERT_NE(path, nullptr);
+    ASSERT_TRUE(path->isVisible());
+    EXPECT_FALSE(path->areControlsEditable());
+
+    // Alt on a node, as the pointer tool hands the path the mouse: the node is only dragged, its
+    // control points stay on its anchor.
+    const QPoint node(200, 150);
+    QMouseEvent press(QEvent::MouseButtonPress, node, node, Qt::LeftButton, Qt::LeftButton, Qt::AltModifier);
+    press.setAccepted(false);
+    path->mousePressOnObject(&press, node);
+    EXPECT_TRUE(press.isAccepted());
+    const QPoint to = node + QPoint(8, 3);
+    QMouseEvent move(QEvent::MouseMove, to, to, Qt::NoButton, Qt::LeftButton, Qt::AltModifier);
+    path->mouseMoveOnObject(&move, to);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, to, Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
+    path->mouseReleaseOnObject(&release, to);
+    for (int i = 0; i < path->nodeCount(); ++i) {
+        SCOPED_TRACE(i);
+        const VnScNode n = path->getNode(i);
+        EXPECT_EQ(n.first(), n.anchor());
+        EXPECT_EQ(n.second(), n.anchor());
+    }
+    EXPECT_EQ(anchors(path), QPolygon({QPoint(100, 100), to}));
+
+    // A selected node offers no control handle to grab.
+    ASSERT_EQ(path->getSelectedNodes(), QList<int>{1});
+    int which = -1;
+    EXPECT_EQ(path->controlAt(to, which), -1);
 }
 
 TEST_F(AnimPaths, DraggedSelectedNodesAreOneAnimationUpdate)

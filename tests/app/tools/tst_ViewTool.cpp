@@ -203,6 +203,38 @@ TEST_F(ViewToolValues, MovedItemsStoreImagePositionsAndAnimatedOnesAKeyFrame)
     EXPECT_EQ(keys.last().getValue().toPoint(), QPoint(120, 100));
 }
 
+TEST_F(ViewToolValues, AClickWithoutAMoveAfterADragChangesNothing)
+{
+    createViewport(1, QPoint(300, 200), 256, 128);
+    animate(1, {{0, QPoint(300, 200)}});
+    CmdChangeFrame(7).redo();
+    w.objectPointer.getToolButton()->click();
+    ASSERT_EQ(view.getManipulator(), &w.objectPointer);
+    const QRect before = item(1)->getViewRect();
+
+    // Dragging the bottom-right corner with the pointer: one change, a key frame at frame 7.
+    const int count = stack.count();
+    press(before.bottomRight());
+    move(before.bottomRight() + QPoint(20, 10));
+    move(before.bottomRight() + QPoint(40, 20));
+    release(before.bottomRight() + QPoint(40, 20));
+    ASSERT_EQ(stack.count(), count + 1);
+    const QRect dragged = item(1)->getViewRect();
+    ASSERT_NE(dragged, before);
+    const qsizetype keys = descr()->getAnimation(object(1), "pos").size();
+
+    // Then clicks on each corner, an edge and the inside, none moving: no step, no key frame.
+    for (const QPoint& at : {dragged.bottomRight(), dragged.topLeft(), dragged.topRight(), dragged.bottomLeft(),
+                             QPoint(dragged.right(), dragged.center().y()), dragged.center()}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        press(at);
+        release(at);
+        EXPECT_EQ(stack.count(), count + 1);
+        EXPECT_EQ(descr()->getAnimation(object(1), "pos").size(), keys);
+        EXPECT_EQ(item(1)->getViewRect(), dragged);
+    }
+}
+
 TEST_F(ViewToolValues, StoredViewportsGetTheNextIndex)
 {
     createViewport(3, QPoint(50, 60), 128, 64);

@@ -88,6 +88,33 @@ TEST_F(ViewItem, PressInsideMovesTheWholeRectangle)
     EXPECT_FALSE(press(item(), QPoint(400, 300)));
 }
 
+TEST_F(ViewItem, EveryPressStartsUnchangedAndTheReleaseEndsTheChange)
+{
+    const struct
+    {
+        const char* name;
+        QPoint at;
+    } presses[] = {{"corner", {256, 128}}, {"edge", {256, 64}}, {"inside", {100, 60}}};
+    for (const auto& c : presses) {
+        SCOPED_TRACE(c.name);
+        item().setViewRect(QPoint(0, 0), QPoint(256, 128));
+        // A move that the item saw without its release, as for an item moved in a selection.
+        ASSERT_TRUE(press(item(), QPoint(100, 60)));
+        move(item(), QPoint(110, 60));
+        move(item(), QPoint(100, 60));
+        ASSERT_TRUE(item().isBeingChanged());
+        ASSERT_TRUE(press(item(), c.at));
+        EXPECT_FALSE(item().isBeingChanged());
+
+        move(item(), c.at + QPoint(40, 20));
+        EXPECT_TRUE(item().isBeingChanged());
+        QMouseEvent release(QEvent::MouseButtonRelease, c.at, c.at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        item().mouseReleaseOnObject(&release, c.at);
+        EXPECT_TRUE(release.isAccepted());
+        EXPECT_FALSE(item().isBeingChanged());
+    }
+}
+
 struct ShiftCase
 {
     const char* name;

@@ -5,21 +5,36 @@
 #include "QtwColorButton.h"
 #include "QtwSingleApplication.h"
 #include "SfBuiltinTools.h"
+#include "SfDialogRunner.h"
 #include "SfErrorLog.h"
+#include "SfGuiCalibrationTool.h"
 #include "SfGuiMainWindow.h"
 #include "SfStartup.h"
 #include "TestSupport.h"
 #include "VnAppSettings.h"
 #include "VnDeviceDirector.h"
+#include "VnScEditor.h"
+#include "VnScManipCalibr.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
+#include <QDrag>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -30,6 +45,28 @@ namespace {
 
 SfGuiMainWindow* theWindow = nullptr;
 Prompt* thePrompt = nullptr;
+
+// The program's own modal dialogs (calibration, grid, ruler) go to the prompt's script too.
+class DialogRunner : public SfDialogRunner
+{
+public:
+    int exec(QDialog* aDialog) override { return thePrompt->dialog(aDialog); }
+};
+
+// Any thread may print: the record is locked, and every message still reaches the terminal.
+QMutex theMessagesLock;
+QStringList theMessages;
+QtMessageHandler theDefaultHandler = nullptr;
+
+void recordMessage(QtMsgType aType, const QMessageLogContext& aContext, const QString& aText)
+{
+    {
+        const QMutexLocker lock(&theMessagesLock);
+        theMessages << aText;
+    }
+    if (theDefaultHandler)
+        theDefaultHandler(aType, aContext, aText);
+}
 
 QString plain(QString aText)
 {
@@ -261,9 +298,158 @@ QDockWidget* dock(const QString& aTitle)
     return nullptr;
 }
 
+QWidget* windowWith(const QString& aControl)
+{
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        if (!shown->isVisible())
+            continue;
+        for (QWidget* control : shown->findChildren<QWidget*>(aControl)) {
+            if (control->window() == shown)
+                return shown;
+        }
+    }
+    return nullptr;
+}
+
+QAction* menuItem(QMenu* aMenu, const QStringList& aPath)
+{
+    if (!aMenu || aPath.isEmpty())
+        return nullptr;
+    emit aMenu->aboutToShow();
+    for (QAction* action : aMenu->actions()) {
+        if (plain(action->text()) != aPath.first())
+            continue;
+        if (aPath.size() == 1)
+            return action;
+        return menuItem(action->menu(), aPath.mid(1));
+    }
+    return nullptr;
+}
+
+bool choose(QComboBox* aList, const QString& aText)
+{
+    const int index = aList->findText(aText);
+    if (index < 0)
+        return false;
+    if (aList->count() == 1) {
+        aList->setCurrentIndex(0);
+        emit aList->textActivated(aText);
+        return true;
+    }
+    {
+        const QSignalBlocker quiet(aList);
+        aList->setCurrentIndex(index > 0 ? index - 1 : 1);
+    }
+    aList->setFocus();
+    QTest::keyClick(aList, index > 0 ? Qt::Key_Down : Qt::Key_Up);
+    return aList->currentIndex() == index;
+}
+
+QToolButton* annotationTool(const QString& aTip)
+{
+    for (QToolButton* button : theWindow->getAnnotationToolBar()->findChildren<QToolButton*>()) {
+        if (button->toolTip() == aTip)
+            return button;
+    }
+    return nullptr;
+}
+
+QPoint onImage(const QPointF& aScenePoint)
+{
+    return theWindow->getScEditor()->mapFromScene(aScenePoint);
+}
+
+void dragOnImage(const QPointF& aFrom, const QPointF& aTo)
+{
+    QWidget* viewport = theWindow->getScEditor()->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, onImage(aFrom));
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(viewport, onImage(aFrom + (aTo - aFrom) * step / 4.0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, onImage(aTo));
+}
+
+void clickOnImage(const QPointF& aScenePoint)
+{
+    QWidget* viewport = theWindow->getScEditor()->viewport();
+    const QPoint at = onImage(aScenePoint);
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onImage(aScenePoint));
+}
+
+void menuOnImage(const QPointF& aScenePoint)
+{
+    QWidget* viewport = theWindow->getScEditor()->viewport();
+    const QPoint at = onImage(aScenePoint);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &event);
+}
+
+bool calibrate(const QPointF& aFrom, const QPointF& aTo, const QString& aLength, const QString& aUnit)
+{
+    VnScManipCalibr* tool = theWindow->findChild<VnScManipCalibr*>();
+    SfGuiCalibrationTool* controls = tool ? tool->getCalibrationTool() : nullptr;
+    if (!controls)
+        return false;
+    controls->theTbNew->click();
+    controls->theTbDrawCalibr->click();
+    bool asked = false;
+    thePrompt->theDialogs << [&asked, aLength, aUnit](QDialog* aDialog) {
+        asked = true;
+        aDialog->findChild<QLineEdit*>(QStringLiteral("theLeLength"))->setText(aLength);
+        auto* unit = aDialog->findChild<QComboBox*>(QStringLiteral("theCbUnit"));
+        unit->setCurrentIndex(unit->findText(aUnit));
+        return int(QDialog::Accepted);
+    };
+    dragOnImage(aFrom, aTo);
+    if (controls->theTbDrawCalibr->isChecked())
+        controls->theTbDrawCalibr->click();
+    return asked;
+}
+
+DropOn::DropOn(const QPoint& aTarget) : theTarget(aTarget)
+{
+    SfDragRunner::set(this);
+}
+
+DropOn::~DropOn()
+{
+    SfDragRunner::set(nullptr);
+}
+
+Qt::DropAction DropOn::exec(QDrag* aDrag, Qt::DropActions)
+{
+    theTexts << aDrag->mimeData()->text();
+    QWidget* target = QApplication::widgetAt(theTarget);
+    if (!target)
+        target = theWindow->childAt(theWindow->mapFromGlobal(theTarget));
+    while (target && !target->acceptDrops())
+        target = target->parentWidget();
+    Qt::DropAction result = Qt::IgnoreAction;
+    if (target) {
+        const QPoint at = target->mapFromGlobal(theTarget);
+        QDragEnterEvent enter(at, Qt::CopyAction, aDrag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, aDrag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QDropEvent drop(at, Qt::CopyAction, aDrag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        if (enter.isAccepted() && drop.isAccepted())
+            result = Qt::CopyAction;
+    }
+    aDrag->deleteLater();
+    return result;
+}
+
 bool waitFor(const std::function<bool()>& aDone, int aMilliseconds)
 {
     return QTest::qWaitFor(aDone, aMilliseconds);
+}
+
+QStringList toolkitMessages()
+{
+    const QMutexLocker lock(&theMessagesLock);
+    return theMessages;
 }
 
 QStringList errorLog()
@@ -280,6 +466,7 @@ int main(int argc, char** argv)
 {
     // As Tavrel's main(): any thread of any library may log from here on.
     errorLogLock();
+    WholeProgram::theDefaultHandler = qInstallMessageHandler(WholeProgram::recordMessage);
     // A fresh profile: home, settings, data, the temporary folder where instances meet, and the
     // working folder all inside one temporary folder of this run.
     QTemporaryDir root;
@@ -303,6 +490,8 @@ int main(int argc, char** argv)
     WholeProgram::Prompt prompt;
     WholeProgram::thePrompt = &prompt;
     VnPrompt::set(&prompt);
+    WholeProgram::DialogRunner dialogs;
+    SfDialogRunner::set(&dialogs);
     SfGuiMainWindow::setProgramFolder(WholeProgram::programFolder());
     VnDeviceDirector::setProgramFolder(WholeProgram::programFolder());
 
@@ -312,9 +501,14 @@ int main(int argc, char** argv)
         if (!QTest::qWaitForWindowExposed(&aWindow))
             return 3;
         const int testResult = RUN_ALL_TESTS();
+        // Ended as a user ends it, whatever the tests left unsaved: the window closed.
+        WholeProgram::thePrompt->clear();
+        WholeProgram::thePrompt->theButtons << QMessageBox::Yes;
+        aWindow.close();
         WholeProgram::theWindow = nullptr;
         return testResult;
     });
+    SfDialogRunner::set(nullptr);
     VnPrompt::set(nullptr);
     return result;
 }

@@ -10,6 +10,7 @@
 // Add a program with tavrel_add_whole_program_test(NAME SOURCES ... [SCREEN WIDTHxHEIGHT]) in
 // tests/app/whole/CMakeLists.txt.
 
+#include "SfDragRunner.h"
 #include "VnPrompt.h"
 
 #include <QList>
@@ -17,10 +18,20 @@
 #include <QStringList>
 
 #include <functional>
+#include <ostream>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& aText, std::ostream* aStream)
+{
+    *aStream << '"' << aText.toStdString() << '"';
+}
 
 class QAction;
+class QComboBox;
 class QDialog;
 class QDockWidget;
+class QMenu;
+class QToolButton;
 class SfGuiMainWindow;
 
 namespace WholeProgram {
@@ -46,8 +57,9 @@ public:
     QStringList theFiles;     // open, save and folder dialogs (openFileNames takes one entry, split at '\n')
     QStringList theTexts;     // text and item questions
     QList<double> theNumbers; // integer and real questions
-    // Each of the program's own dialogs run modally: the next handler gets it (its widgets can be
-    // used) and returns the code it closes with. Without one the dialog is rejected.
+    // Each of the program's own dialogs run modally (through the prompt or the dialog runner): the
+    // next handler gets it (its widgets can be used) and returns the code it closes with. Without
+    // one the dialog is rejected.
     QList<std::function<int(QDialog*)>> theDialogs;
     // Each pop-up menu: the next handler picks the action (null: closed without a choice). Without
     // one the menu closes without a choice.
@@ -105,10 +117,57 @@ bool trigger(const QStringList& aPath);
 // The dock titled aTitle, null when there is none.
 QDockWidget* dock(const QString& aTitle);
 
+// The shown window (the main window, a dialog, a tool window) that holds a control of this name
+// itself, not inside a window of its own; null when none is shown.
+QWidget* windowWith(const QString& aControl);
+
+// The menu's action at aPath (texts without '&'), through its sub-menus; null when there is none.
+QAction* menuItem(QMenu* aMenu, const QStringList& aPath);
+
+// Picks aText in a list as a user does from the keyboard (the entry beside it, then one step onto
+// it), so that the list tells of the choice as it does for a user; false when it has no such entry.
+bool choose(QComboBox* aList, const QString& aText);
+
+// The annotation tool bar's button whose tool tip is aTip ("Ellipse tool"); null when there is none.
+QToolButton* annotationTool(const QString& aTip);
+// Where a point of the image (scene coordinates) lies on the image view's viewport.
+QPoint onImage(const QPointF& aScenePoint);
+// The left button pressed at aFrom, moved in a few steps and released at aTo on the image view.
+void dragOnImage(const QPointF& aFrom, const QPointF& aTo);
+// The pointer moved onto a point of the image view and clicked there.
+void clickOnImage(const QPointF& aScenePoint);
+// The image view's pop-up menu at aScenePoint, as a right click opens it; the prompt's next menu
+// handler chooses.
+void menuOnImage(const QPointF& aScenePoint);
+
+// A new calibration made as a user makes one on the "Calibration tools" bar: "New", then a line
+// drawn from aFrom to aTo with the calibration button and its length typed into the dialog, in
+// aUnit; false when the dialog never came.
+bool calibrate(const QPointF& aFrom, const QPointF& aTo, const QString& aLength, const QString& aUnit);
+
+// Runs the program's drags while it lives, as the toolkit would with a pointer released at aTarget
+// (global position): the drag's events go to the widget under it, or to the first of its parents
+// that takes drops.
+class DropOn : public SfDragRunner
+{
+public:
+    explicit DropOn(const QPoint& aTarget);
+    ~DropOn() override;
+    Qt::DropAction exec(QDrag* aDrag, Qt::DropActions aSupported) override;
+
+    QStringList theTexts; // each drag's text
+
+private:
+    QPoint theTarget;
+};
+
 // Runs the event loop until aDone holds or aMilliseconds pass; whether it holds.
 bool waitFor(const std::function<bool()>& aDone, int aMilliseconds = 20000);
 
 // The error log's lines (the profile is fresh: all of them are this run's).
 QStringList errorLog();
+// What the toolkit and the program printed through Qt's message handler since the start (warnings,
+// debug output), one entry per message.
+QStringList toolkitMessages();
 
 } // namespace WholeProgram

@@ -153,8 +153,10 @@ TEST_F(MediaCommands, eachOutcomeIsReportedAndTheLastFolderFollowsTheFileUsed)
             EXPECT_TRUE(theWindow->close());
             EXPECT_TRUE(prompt.theAsked.isEmpty());
         }
-        for (const char* name : {"theSavePhotoAction", "theExportPhotoAction", "thePrintAction"})
-            EXPECT_FALSE(theWindow->findChild<QAction*>(QLatin1String(name))->isEnabled()) << name;
+        // Whatever the outcome the document holds an image, which can be saved and exported.
+        for (const char* name : {"theSavePhotoAction", "theExportPhotoAction"})
+            EXPECT_TRUE(theWindow->findChild<QAction*>(QLatin1String(name))->isEnabled()) << name;
+        EXPECT_FALSE(theWindow->findChild<QAction*>(QStringLiteral("thePrintAction"))->isEnabled());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "VnScManipulator.h"
 
 #include <QAction>
+#include <QDataStream>
 #include <QDockWidget>
 #include <QFile>
 #include <QImage>
@@ -15,6 +16,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSplashScreen>
 #include <QTest>
@@ -68,11 +71,12 @@ TEST_F(MainWindow, actionsCarryTheirNamesTextsShortcutsAndStates)
         bool theIcon;
     } cases[] = {
         {"theLoadPhotoAction", "Load Image", {}, true, true},
-        {"theSavePhotoAction", "Save Image", {}, false, true},
+        // The blank image at start can be saved and exported.
+        {"theSavePhotoAction", "Save Image", {}, true, true},
         {"thePrintAction", "Print Image", {}, false, true},
         {"theUndoAction", "Undo", QKeySequence(QStringLiteral("Ctrl+Z")), false, true},
         {"theRedoAction", "Redo", QKeySequence(QStringLiteral("Ctrl+R")), false, true},
-        {"theExportPhotoAction", "Export Image", {}, false, false},
+        {"theExportPhotoAction", "Export Image", {}, true, false},
         {"theFileExitAction", "Exit", {}, true, false},
         {"theHelpHelpAction", "Help", QKeySequence(QStringLiteral("F1")), true, false},
         {"theHelpAboutAction", "Help About", {}, true, false},
@@ -277,7 +281,7 @@ TEST_F(MainWindow, geometryAndDockLayoutComeBackInTheNextWindow)
     {
         auto window = makeWindow();
         window->show();
-        window->setGeometry(40, 50, 900, 700);
+        window->setGeometry(40, 50, 900, 820);
         window->getCameraDock()->setFloating(false);
         window->getHistogramDock()->hide();
         ASSERT_TRUE(window->close());
@@ -285,12 +289,60 @@ TEST_F(MainWindow, geometryAndDockLayoutComeBackInTheNextWindow)
     VnAppSettings::theDockLayout.clear();
     VnAppSettings::theMWindowWidth = 1;
     auto window = makeWindow();
-    EXPECT_EQ(window->geometry(), QRect(40, 50, 900, 700));
+    EXPECT_EQ(window->geometry(), QRect(40, 50, 900, 820));
     EXPECT_FALSE(window->getCameraDock()->isFloating());
     EXPECT_EQ(window->dockWidgetArea(window->getCameraDock()), Qt::LeftDockWidgetArea);
     window->show();
     EXPECT_FALSE(window->getHistogramDock()->isVisible());
     EXPECT_TRUE(window->getFiltersDock()->isVisible());
+}
+
+// A window stored on a screen that is gone, or a damaged store, still opens on this screen.
+TEST_F(MainWindow, aStoredGeometryOffTheScreenIsFittedToIt)
+{
+    {
+        auto window = makeWindow();
+        window->show();
+        ASSERT_TRUE(window->close());
+    }
+    ASSERT_FALSE(VnAppSettings::theDockLayout.isEmpty());
+    QSettings store(QStringLiteral("Tavrel Software"), QStringLiteral("Tavrel"));
+    store.setValue(QStringLiteral("2.0/Geometry/MWx"), -32767);
+    store.setValue(QStringLiteral("2.0/Geometry/MWheight"), 32767);
+    auto window = makeWindow();
+    window->show();
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window->frameGeometry()))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y() << " " << window->frameGeometry().width()
+        << "x" << window->frameGeometry().height();
+    EXPECT_EQ(window->frameGeometry().left(), screen.left());
+    EXPECT_EQ(window->frameGeometry().height(), screen.height());
+}
+
+// The toolkit writes through a dock area number beyond its four areas: a settings file damaged
+// there crashed every start. Such a layout is dropped and the docks start as on a first start.
+TEST_F(MainWindow, aDamagedStoredLayoutIsDroppedAndTheDocksStartAsAlways)
+{
+    {
+        auto window = makeWindow();
+        window->show();
+        ASSERT_TRUE(window->close());
+    }
+    // After the version marker, the version, the docks' marker and their count: the first area.
+    QByteArray damaged = VnAppSettings::theDockLayout;
+    QByteArray seven;
+    QDataStream(&seven, QIODevice::WriteOnly) << qint32(7);
+    damaged.replace(13, 4, seven);
+    QSettings store(QStringLiteral("Tavrel Software"), QStringLiteral("Tavrel"));
+    store.setValue(QStringLiteral("2.0/Geometry/DockLayout"), QString::fromLatin1(damaged.toBase64()));
+    AppTest::loggedTexts().clear();
+    auto window = makeWindow();
+    window->show();
+    EXPECT_EQ(AppTest::loggedTexts(), QStringList(QStringLiteral("The stored window layout is damaged (dock area 7 of "
+                                                                 "none); the windows start where they always start.")));
+    EXPECT_TRUE(window->getCameraDock()->isVisible());
+    EXPECT_TRUE(window->getCameraDock()->isFloating());
+    EXPECT_EQ(window->dockWidgetArea(window->getFiltersDock()), Qt::RightDockWidgetArea);
 }
 
 TEST_F(MainWindow, purgingEmptiesTheHistoryForGood)

@@ -546,18 +546,25 @@ TEST_F(DocumentTest, ExtensionQueriesAddToTheImagesEntry)
     EXPECT_EQ(load.value("Images"), QStringList{"webp"} + loadExtensions);
     EXPECT_EQ(load.value("Video"), QStringList{"avi"});
 
+    // Export offers only the formats that can be written.
     QMap<QString, QStringList> exported;
     center()->emitSignalGetExportExtensions(exported);
-    EXPECT_EQ(exported.value("Images"), loadExtensions);
+    EXPECT_EQ(exported.value("Images"),
+              QStringList({"jpg", "jp2", "tif", "tga", "png", "bmp", "pbm", "ppm", "psd", "jpeg", "tiff", "targa"}));
 
     struct Case
     {
         const char* file;
         QStringList offered;
-    } cases[] = {{"still.png", {"bmp", "jpg", "tif", "png"}}, {"clip.avi", {"bmp"}}};
+    } cases[] = {
+        {"still.png", {"bmp", "jpg", "tif", "png"}}, {"clip.avi", {"bmp"}}, {"", {"bmp", "jpg", "tif", "png"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        ASSERT_NO_FATAL_FAILURE(setMediaFile(c.file, QSize(4, 4)));
+        // Empty: a picture from no file, such as a captured one.
+        if (*c.file)
+            ASSERT_NO_FATAL_FAILURE(setMediaFile(c.file, QSize(4, 4)));
+        else
+            kd()->setMediaInfo(VnMediaInfo(QSize(4, 4), 1, 25.0, 24, QString(), VnMediaInfo::PF_RGB2));
         QMap<QString, QStringList> save{{"Images", {"bmp"}}};
         center()->emitSignalGetSaveExtensions(save);
         EXPECT_EQ(save.value("Images"), c.offered);

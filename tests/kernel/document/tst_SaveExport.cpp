@@ -2,6 +2,7 @@
 // export, the export size limit, files that a failed save must leave alone, and the requests.
 #include "DocumentFixture.h"
 
+#include "TestSupport.h"
 #include "VnSFKernelCommands.h"
 
 #include <QDir>
@@ -14,6 +15,16 @@ namespace {
 QColor pattern(int aX, int aY)
 {
     return QColor((71 * aX + 13) % 256, (29 * aY + 101) % 256, (17 * aX * aY + 3) % 256);
+}
+
+// Pixels no encoder can pack much: the file is about as large as the image.
+QColor noise(int aX, int aY)
+{
+    quint32 h = quint32(aX) * 2654435761u ^ quint32(aY) * 2246822519u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return QColor(int(h & 0xff), int((h >> 8) & 0xff), int((h >> 16) & 0xff));
 }
 
 // The store image as a new object of its own, without sending it through the pipeline.
@@ -116,7 +127,9 @@ TEST_F(DocumentTest, FailedSaveLeavesTheUsersFileAsItWas)
 
     // JPEG takes no four-channel pixels: FreeImage refuses to write them.
     putImage(makeImage(6, 4, pattern, 4));
-    EXPECT_FALSE(theDoc->savePhoto(file));
+    VnAppError cause;
+    EXPECT_FALSE(theDoc->savePhoto(file, &cause));
+    EXPECT_EQ(cause.getMessage(), "This image cannot be written as JPEG");
     EXPECT_FALSE(kd()->isSavedState());
     EXPECT_EQ(fileBytes(file), original);
     EXPECT_EQ(QDir(theDir.path()).entryList(QDir::Files), QStringList{"photo.jpg"}) << "no temporary file is left";
@@ -130,6 +143,39 @@ TEST_F(DocumentTest, FailedSaveLeavesTheUsersFileAsItWas)
     EXPECT_EQ(QDir(theDir.path()).entryList(QDir::Files), QStringList{"photo.jpg"});
 }
 
+// A disk that fills up during the save: the request fails with the reason, the user's file stays as
+// it was, and the image still counts as unsaved, so that leaving the program asks first.
+TEST_F(DocumentTest, ASaveOnAFullDiskFailsAndLeavesTheOldFileWhole)
+{
+    constexpr int kLimit = 2048;
+    putImage(makeImage(64, 48, noise));
+    for (const char* suffix : {"png", "tif", "jpg"}) {
+        SCOPED_TRACE(suffix);
+        const QString file = path(QStringLiteral("full.") + QLatin1String(suffix));
+        ASSERT_TRUE(writeFile(file, 6, 4, pattern));
+        const QByteArray original = fileBytes(file);
+        const QString probe = path(QStringLiteral("probe.") + QLatin1String(suffix));
+        ASSERT_TRUE(theDoc->savePhoto(probe));
+        ASSERT_GT(QFileInfo(probe).size(), kLimit) << "the new file must not fit";
+        QFile::remove(probe);
+        kd()->setSavedState(true);
+
+        bool handled = false;
+        VnAppError error;
+        {
+            const TestSupport::FileSizeLimit limit(kLimit);
+            center()->emitSignalMediaSaveRequest(file, handled, error);
+        }
+        EXPECT_TRUE(handled);
+        EXPECT_EQ(error.getMessage(), "Image format not supported or file save error");
+        EXPECT_TRUE(error.errMsg(false, true).contains("File too large")) << error.errMsg(false, true).toStdString();
+        EXPECT_EQ(fileBytes(file), original);
+        EXPECT_FALSE(kd()->isSavedState());
+        QFile::remove(file);
+    }
+    EXPECT_TRUE(QDir(theDir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no temporary file is left";
+}
+
 TEST_F(DocumentTest, SaveWritesTheWholeImageAndFollowsStillImagesOnly)
 {
     putImage(makeImage(8, 6, pattern));
@@ -137,12 +183,15 @@ TEST_F(DocumentTest, SaveWritesTheWholeImageAndFollowsStillImagesOnly)
 
     struct Case
     {
-        const char* media;
+        const char* media; // empty: a picture from no file (captured, composed)
         bool followed;
-    } cases[] = {{"still.png", true}, {"clip.avi", false}};
+    } cases[] = {{"still.png", true}, {"clip.avi", false}, {"", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.media);
-        ASSERT_NO_FATAL_FAILURE(setMediaFile(c.media, QSize(8, 6)));
+        if (*c.media)
+            ASSERT_NO_FATAL_FAILURE(setMediaFile(c.media, QSize(8, 6)));
+        else
+            kd()->setMediaInfo(VnMediaInfo(QSize(8, 6), 1, 25.0, 24, QString(), VnMediaInfo::PF_RGB2));
         const QString file = path(QStringLiteral("saved-from-%1.png").arg(c.media));
         ASSERT_TRUE(theDoc->savePhoto(file));
         EXPECT_EQ(readFile(file).size(), QSize(8, 6)) << "the region of interest does not limit a save";
@@ -168,6 +217,9 @@ TEST_F(DocumentTest, SaveAndExportRequestsAnswerForKnownFormatsOnly)
         {"missing-folder/a.png", false, true, "slotMediaSaveRequest()"},
         {"missing-folder/a.png", true, true, "slotMediaExportRequest()"},
     };
+    // What went wrong is said as the record's cause.
+    const QString missing = QStringLiteral("Cannot create a file in \"%1\": No such file or directory")
+                                .arg(QDir::toNativeSeparators(path("missing-folder")));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.exported ? " export" : " save"));
         bool handled = false;
@@ -181,6 +233,8 @@ TEST_F(DocumentTest, SaveAndExportRequestsAnswerForKnownFormatsOnly)
         if (*c.operation) {
             EXPECT_EQ(error.getMessage(), "Image format not supported or file save error");
             EXPECT_EQ(error.getWhere().contains("VnPhotoEditor"), true);
+            ASSERT_NE(error.getCause(), nullptr);
+            EXPECT_EQ(error.getCause()->getMessage(), missing);
         } else if (c.handled) {
             EXPECT_TRUE(QFileInfo::exists(path(c.file)));
         }

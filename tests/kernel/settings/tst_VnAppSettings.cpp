@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 // The store as a plain QSettings, to see what VnAppSettings wrote.
@@ -23,11 +24,33 @@ void clearStore()
     store.clear();
     store.sync();
 }
+
+// A home folder of the test's own for as long as it lives, holding the named sub-folders.
+class UserHome
+{
+public:
+    explicit UserHome(const QString& aName, const QStringList& aFolders = {})
+        : thePath(QDir(TestSupport::home()).filePath(aName)), theOld(qgetenv("HOME"))
+    {
+        for (const QString& folder : aFolders)
+            QDir().mkpath(QDir(thePath).filePath(folder));
+        QDir().mkpath(thePath);
+        qputenv("HOME", QFile::encodeName(thePath));
+    }
+    ~UserHome() { qputenv("HOME", theOld); }
+    QString path(const QString& aName = QString()) const { return aName.isEmpty() ? thePath : thePath + '/' + aName; }
+
+private:
+    QString thePath;
+    QByteArray theOld;
+};
 } // namespace
 
 TEST(AppSettings, EmptyStoreKeepsDefaults)
 {
+    const UserHome home("defaults", {"Pictures", "Videos"});
     clearStore();
+    VnAppSettings::theLastImageDirectory.clear();
     getAppSettings()->readSettings();
     EXPECT_EQ(VnAppSettings::theMWindowX, 350);
     EXPECT_EQ(VnAppSettings::theMWindowY, 64);
@@ -39,9 +62,9 @@ TEST(AppSettings, EmptyStoreKeepsDefaults)
     EXPECT_EQ(VnAppSettings::theHelpHeight, 700);
     EXPECT_FALSE(VnAppSettings::theDockWindowsLocked);
     EXPECT_TRUE(VnAppSettings::theDockLayout.isEmpty());
-    EXPECT_EQ(VnAppSettings::theLastImageDirectory, ".\\");
+    EXPECT_EQ(VnAppSettings::theLastImageDirectory, home.path("Pictures"));
     EXPECT_EQ(VnAppSettings::theLastImageType, "*.jpg");
-    EXPECT_EQ(VnAppSettings::theLastAviFile, "ScCapture.avi");
+    EXPECT_EQ(VnAppSettings::theLastAviFile, home.path("Videos/ScCapture.avi"));
     EXPECT_EQ(VnAppSettings::theLastExcelFile, "ScData.txt");
     EXPECT_EQ(VnAppSettings::theGridColor, QColor(0, 0, 255, 255));
     EXPECT_TRUE(VnAppSettings::getCalibrations().isEmpty());
@@ -64,7 +87,7 @@ TEST(AppSettings, EveryKeyRoundTripsThroughTheStore)
     VnAppSettings::theDockLayout = QByteArray("\x00\x01layout\xff", 9);
     VnAppSettings::theLastImageDirectory = "/data/Proben";
     VnAppSettings::theLastImageType = "*.tif";
-    VnAppSettings::theLastAviFile = "Zellteilung.avi";
+    VnAppSettings::theLastAviFile = "/data/Filme/Zellteilung.avi";
     VnAppSettings::theLastExcelFile = "Messung.txt";
     VnAppSettings::theGridColor = QColor(10, 20, 30, 40);
     VnAppSettings::setCalibrations({{"10x", VnCalibData(0.645, "µm", 1280)}, {"4x", VnCalibData(2.5, "mm", 2560)}});
@@ -103,13 +126,98 @@ TEST(AppSettings, EveryKeyRoundTripsThroughTheStore)
     EXPECT_EQ(VnAppSettings::theDockLayout, layout);
     EXPECT_EQ(VnAppSettings::theLastImageDirectory, "/data/Proben");
     EXPECT_EQ(VnAppSettings::theLastImageType, "*.tif");
-    EXPECT_EQ(VnAppSettings::theLastAviFile, "Zellteilung.avi");
+    EXPECT_EQ(VnAppSettings::theLastAviFile, "/data/Filme/Zellteilung.avi");
     EXPECT_EQ(VnAppSettings::theLastExcelFile, "Messung.txt");
     EXPECT_EQ(VnAppSettings::theGridColor, QColor(10, 20, 30, 40));
     const auto calibrations = VnAppSettings::getCalibrations();
     ASSERT_EQ(calibrations.size(), 2);
     EXPECT_EQ(calibrations["10x"], VnCalibData(0.645, "µm", 1280));
     EXPECT_EQ(calibrations["4x"], VnCalibData(2.5, "mm", 2560));
+}
+
+// Where the first file dialogs start and where the first clip is recorded: the user's pictures and
+// videos (home without them), never the folder the program happened to be started from.
+TEST(AppSettings, FirstFoldersAreTheUsersOwn)
+{
+    const struct
+    {
+        const char* theName;
+        QStringList theFolders;      // made under the test's home
+        const char* theStoredFolder; // null: not stored
+        const char* theStoredClip;
+        const char* theFolder; // expected, under home ("" is home itself) or absolute
+        const char* theClip;
+    } cases[] = {
+        {"new profile", {"Pictures", "Videos"}, nullptr, nullptr, "Pictures", "Videos/ScCapture.avi"},
+        {"no pictures or videos", {}, nullptr, nullptr, "", "ScCapture.avi"},
+        {"the old default of another platform", {"Pictures"}, ".\\", "ScCapture.avi", "Pictures", "ScCapture.avi"},
+        {"a bare clip name", {"Videos"}, nullptr, "Mitose.avi", "", "Videos/Mitose.avi"},
+        {"whole paths are kept",
+         {"Pictures", "Videos"},
+         "/data/Proben",
+         "/data/Filme/a.avi",
+         "/data/Proben",
+         "/data/Filme/a.avi"},
+        {"an empty clip name stays empty", {"Videos"}, nullptr, "", "", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theName);
+        const UserHome home(QStringLiteral("home%1").arg(n++), c.theFolders);
+        clearStore();
+        {
+            QSettings store = rawStore();
+            if (c.theStoredFolder)
+                store.setValue("2.0/Prefs/LastImDir", QString::fromUtf8(c.theStoredFolder));
+            if (c.theStoredClip)
+                store.setValue("2.0/Prefs/LastAviFile", QString::fromUtf8(c.theStoredClip));
+        }
+        VnAppSettings::theLastImageDirectory.clear();
+        VnAppSettings::theLastAviFile = "ScCapture.avi";
+        getAppSettings()->readSettings();
+        const auto expected = [&home](const char* aPath) {
+            const QString path = QString::fromUtf8(aPath);
+            return path.startsWith('/') ? path : home.path(path);
+        };
+        EXPECT_EQ(VnAppSettings::theLastImageDirectory, expected(c.theFolder));
+        EXPECT_EQ(VnAppSettings::theLastAviFile, *c.theClip ? expected(c.theClip) : QString());
+    }
+}
+
+// A stored window place from another screen, or damaged, opens on this screen: shrunk to it first,
+// then moved into it, frame included.
+TEST(AppSettings, StoredWindowGeometryIsFittedToTheScreen)
+{
+    const QRect screen(0, 0, 1366, 768);
+    const QMargins frame(4, 28, 4, 4);
+    const struct
+    {
+        const char* theName;
+        QRect theStored;
+        QMargins theFrame;
+        QRect theFitted;
+    } cases[] = {
+        {"fits already", QRect(350, 64, 675, 606), {}, QRect(350, 64, 675, 606)},
+        {"fits with its frame", QRect(350, 64, 675, 606), frame, QRect(350, 64, 675, 606)},
+        {"far to the left and too high", QRect(-32767, 10, 800, 32767), {}, QRect(0, 0, 800, 768)},
+        {"frame kept on the screen", QRect(-32767, -32767, 2000, 2000), frame, QRect(4, 28, 1358, 736)},
+        {"off the bottom right", QRect(1300, 700, 400, 300), {}, QRect(966, 468, 400, 300)},
+        {"no size", QRect(), {}, QRect(0, 0, 1, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theName);
+        const QRect fitted = VnAppSettings::fittedGeometry(c.theStored.x(), c.theStored.y(), c.theStored.width(),
+                                                           c.theStored.height(), screen, c.theFrame);
+        EXPECT_EQ(fitted, c.theFitted);
+        EXPECT_TRUE(screen.contains(fitted.marginsAdded(c.theFrame)));
+    }
+    // Stored values that no rectangle can hold.
+    const int most = std::numeric_limits<int>::max();
+    const int least = std::numeric_limits<int>::min();
+    EXPECT_EQ(VnAppSettings::fittedGeometry(most, least, most, least, screen), QRect(0, 0, 1366, 1));
+    EXPECT_EQ(VnAppSettings::fittedGeometry(least, most, least, most, screen), QRect(0, 0, 1, 768));
+    EXPECT_EQ(VnAppSettings::fittedGeometry(most, most, most, most, QRect(100, 50, 640, 480), frame),
+              QRect(104, 78, 632, 448));
 }
 
 TEST(AppSettings, GridColorStoredAsArgbNumber)

@@ -342,12 +342,10 @@ TEST(AviWriter, TheNextRecordingRemovesWhatAnUnendedOneLeft)
     const QString folder = QDir(TestSupport::home()).filePath(QStringLiteral("stale"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString target = QDir(folder).filePath(QStringLiteral("clip.avi"));
-    const QStringList stale = {QStringLiteral("clip.avi.tavrel-recording-Ab12Cd"),
-                               QStringLiteral("clip.avi.tavrel-recording-000000")};
-    const QStringList others = {
-        QStringLiteral("clip.avi.tavrel-recording-notes.txt"), QStringLiteral("clip.avi.tavrel-recording-Ab12C"),
-        QStringLiteral("clip.avi.tavrel-recording-Ab-2Cd"), QStringLiteral("other.avi.tavrel-recording-Ab12Cd"),
-        QStringLiteral("xclip.avi.tavrel-recording-Ab12Cd")};
+    const QStringList stale = {QStringLiteral("clip.avi.tavrel-AbcdEf"), QStringLiteral("clip.avi.tavrel-ZZZZZZ")};
+    const QStringList others = {QStringLiteral("clip.avi.tavrel-notes.txt"), QStringLiteral("clip.avi.tavrel-AbcdE"),
+                                QStringLiteral("clip.avi.tavrel-Ab-2Cd"), QStringLiteral("other.avi.tavrel-AbcdEf"),
+                                QStringLiteral("xclip.avi.tavrel-AbcdEf")};
     for (const QString& name : stale + others) {
         QFile file(QDir(folder).filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -436,6 +436,6 @@ TEST_F(SniCamTest, OneShotWhiteBalanceNeutralisesTheLight)
     EXPECT_EQ(SniCamGetFeatureIdByName(features, u"Focus"), -1);
     EXPECT_EQ(SniCamSetState(handle, id, 3), SniCamErrorOutOfRange);
     ASSERT_EQ(SniCamSetState(handle, id, SniCamFeatureOnePush), SniCamOk);
-    EXPECT_NEAR(value(handle, u"WhiteBalanceRed"), 500, 10);
-    EXPECT_NEAR(value(handle, u"WhiteBalanceBlue"), 2000, 40);
+    EXPECT_NEAR(value(handle, u"WhiteBalanceRed"), 200, 4);
+    EXPECT_NEAR(value(handle, u"WhiteBalanceBlue"), 1600, 32);
 }

@@ -1,5 +1,6 @@
 #include "ReflexaTestSupport.h"
 
+#include "LiveViewEndedEvent.h"
 #include "PreviewReadyEvent.h"
 #include "TransferData.h"
 #include "VnAppError.h"
@@ -15,6 +16,11 @@ namespace ReflexaTest {
 
 void LiveReceiver::customEvent(QEvent* anEvent)
 {
+    if (anEvent->type() == LiveViewEndedEvent::eventType()) {
+        theEndedAfter = theFrames;
+        ++theEnds;
+        return;
+    }
     if (anEvent->type() != PreviewReadyEvent::EventType)
         return;
     VnThreadHandOff::received(anEvent);

@@ -23,18 +23,23 @@ namespace ReflexaTest {
 // The default camera's name.
 inline const QString kCamera = QStringLiteral("Canon EOS 450D");
 
-// Where live frames go: decodes each (the camera's JPEG bytes) and counts them.
+// Where live frames go: decodes each (the camera's JPEG bytes) and counts them, and counts the
+// announcements that live view ended by itself (with the frames that came before the last one).
 class LiveReceiver : public QWidget
 {
 public:
     int frames() const { return theFrames; }
     QImage last() const { return theLast; }
+    int ends() const { return theEnds; }
+    int framesBeforeEnd() const { return theEndedAfter; }
 
 protected:
     void customEvent(QEvent* anEvent) override;
 
 private:
     int theFrames = 0;
+    int theEnds = 0;
+    int theEndedAfter = -1;
     QImage theLast;
 };
 

@@ -67,6 +67,38 @@ TEST_F(CnEDLiveView, FramesWaitWhileTheReceiverIsBusy)
     EXPECT_TRUE(driver().setLiveVideo(0, false, nullptr, nullptr));
 }
 
+// A stream that cannot be read ends live view: what was read of the last frame still goes to the
+// receiver, then the receiver hears that live view ended; a new start runs again.
+TEST_F(CnEDLiveView, AStreamThatCannotBeReadPostsItsLastFrameAndEndsLiveView)
+{
+    struct Case
+    {
+        const char* fault;
+        int lastFrames; // frames posted from the broken read
+    };
+    open();
+    for (const Case& c : {Case{"edsdk.shortRead", 1}, Case{"edsdk.read", 0}}) {
+        SCOPED_TRACE(c.fault);
+        LiveReceiver receiver;
+        ASSERT_TRUE(driver().setLiveVideo(0, true, &receiver, nullptr));
+        ASSERT_EQ(pump(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.frames() == 1; }, 5000));
+        VnDeviceWorld::instance().injectFault(QLatin1String(c.fault));
+        ASSERT_EQ(pump(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.ends() == 1; }, 5000)) << "live view ended, and said so";
+        EXPECT_EQ(receiver.frames(), 1 + c.lastFrames);
+        EXPECT_EQ(receiver.framesBeforeEnd(), receiver.frames()) << "the end comes after the last frame";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !driver().isPreviewRunning(); }, 5000));
+
+        ASSERT_TRUE(driver().setLiveVideo(0, true, &receiver, nullptr)) << "started anew";
+        ASSERT_EQ(pump(), 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return receiver.frames() == 2 + c.lastFrames; }, 5000));
+        EXPECT_TRUE(driver().setLiveVideo(0, false, nullptr, nullptr));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(receiver.ends(), 1) << "live view switched off is not announced";
+    }
+}
+
 TEST_F(CnEDLiveView, LiveViewOffWhileParkedEndsTheThread)
 {
     open();

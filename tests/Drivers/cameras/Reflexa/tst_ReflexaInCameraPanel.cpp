@@ -56,4 +56,29 @@ TEST_F(ReflexaInCameraPanel, LiveViewOnTheCanvasAndAPictureIntoTheDocument)
     EXPECT_EQ(VnDeviceWorld::instance().pump(1, 5000), 1) << "live view fetches frames again after the picture";
 }
 
+// A live-view stream that breaks off ends live view in the panel: the USB choice is no longer
+// checked, the canvas is emptied, and clicking the choice starts live view again.
+TEST_F(ReflexaInCameraPanel, ABrokenStreamEndsLiveViewAndAClickStartsItAgain)
+{
+    makePanel();
+    SfGuiDeviceControler& panel = *thePanel;
+    select(QStringLiteral("Canon EOS 450D (Canon ED)"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return EdsSimulation::isLive(QStringLiteral("Canon EOS 450D")); }, 5000));
+    ASSERT_EQ(VnDeviceWorld::instance().pump(1), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.previewSprite() != nullptr; }, 5000));
+    ASSERT_TRUE(panel.isLiveVideoOn());
+
+    VnDeviceWorld::instance().injectFault(QStringLiteral("edsdk.shortRead"));
+    ASSERT_EQ(VnDeviceWorld::instance().pump(1), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isLiveVideoOn(); }, 5000)) << "live view ended in the panel";
+    EXPECT_FALSE(panel.theRbLive->isChecked());
+    EXPECT_EQ(panel.previewSprite(), nullptr);
+
+    click(panel.theRbLive);
+    EXPECT_TRUE(panel.theRbLive->isChecked());
+    EXPECT_TRUE(panel.isLiveVideoOn());
+    ASSERT_EQ(VnDeviceWorld::instance().pump(1, 5000), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.previewSprite() != nullptr; }, 5000)) << "live again";
+}
+
 } // namespace

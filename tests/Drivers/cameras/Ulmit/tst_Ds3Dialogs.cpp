@@ -151,7 +151,7 @@ TEST_F(Ds3Dialogs, CancelRestoresCameraAndRecord)
     QTest::mouseClick(dialog->thePbCancel, Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
     const std::pair<const char*, int> camera[] = {{"Gain", 40},       {"Brightness", 0}, {"Saturation", 0},
-                                                  {"Hue", 0},         {"Shutter", 2000}, {"WhiteBalanceRed", 1000},
+                                                  {"Hue", 0},         {"Shutter", 2000}, {"WhiteBalanceRed", 400},
                                                   {"ExposureMode", 4}};
     for (const auto& [name, value] : camera)
         EXPECT_EQ(cameraValue(name), value) << name;
@@ -186,6 +186,25 @@ TEST_F(Ds3Dialogs, ResetGoesToTheDefaults)
     EXPECT_FALSE(dialog->theChBAutoC->isChecked());
 }
 
+// After Reset the live picture of clear glass is grey: the balance Reset writes is the camera's
+// neutral one.
+TEST_F(Ds3Dialogs, ResetShowsClearGlassGrey)
+{
+    configure(R"([{"name": "DS-Fi2", "sensor": [64, 48], "properties": {"type": 16, "id": 1}}])",
+              R"({"kind": "solid", "colour": [0.6, 0.6, 0.6]})");
+    activateFirst();
+    VnSfGuiDs3Levels* dialog = levels();
+    dialog->theSlWbRed->setValue(30);
+    QTest::mouseClick(dialog->thePbReset, Qt::LeftButton);
+    QTest::mouseClick(dialog->thePbOk, Qt::LeftButton);
+    startLive();
+    deliver(1, 1);
+    const QColor glass = theReceiver.frames[0].image.pixelColor(10, 10);
+    EXPECT_GT(glass.green(), 60);
+    EXPECT_NEAR(glass.red(), glass.green(), 2);
+    EXPECT_NEAR(glass.blue(), glass.green(), 2);
+}
+
 TEST_F(Ds3Dialogs, AMonochromeCameraHasNoColourControls)
 {
     configure(R"([{"name": "DS-Ri2", "sensor": [64, 48], "colour": false, "properties": {"type": 21, "id": 1}}])");
@@ -205,7 +224,7 @@ TEST_F(Ds3Dialogs, AutoWhiteBalanceShowsWhatTheCameraFound)
     VnSfGuiDs3Levels* dialog = levels();
     QTest::mouseClick(dialog->thePBAutoWB, Qt::LeftButton);
     EXPECT_EQ(dialog->theSlWbRed->value(), cameraValue("WhiteBalanceRed") / 100);
-    EXPECT_EQ(dialog->theSlWbBlue->value(), 20);
+    EXPECT_EQ(dialog->theSlWbBlue->value(), 16);
     EXPECT_EQ(theDriver->settings().whiteBalanceBlue, cameraValue("WhiteBalanceBlue"));
 }
 

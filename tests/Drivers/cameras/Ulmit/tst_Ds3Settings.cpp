@@ -281,7 +281,7 @@ TEST_F(Ds3SettingsTest, SettingsFileAppliedOnActivationAndWrittenOnDeactivation)
     EXPECT_EQ(cameraValue("Shutter"), 5000);
     EXPECT_EQ(cameraValue("ExposureBias"), 9) << "the bias reaches the camera with automatic exposure off";
     EXPECT_EQ(cameraValue("Gain"), 40);
-    EXPECT_EQ(cameraValue("WhiteBalanceRed"), 1000) << "white balance needs both numbers";
+    EXPECT_EQ(cameraValue("WhiteBalanceRed"), 400) << "white balance needs both numbers";
     EXPECT_EQ(cameraValue("Brightness"), 5);
     EXPECT_EQ(cameraValue("Saturation"), -5);
     EXPECT_EQ(cameraValue("Hue"), 3);
@@ -295,7 +295,7 @@ TEST_F(Ds3SettingsTest, SettingsFileAppliedOnActivationAndWrittenOnDeactivation)
     const QRegularExpressionMatch match = data.match(text);
     ASSERT_TRUE(match.hasMatch()) << text.toStdString();
     const QString attributes = match.captured(1);
-    for (const char* expected : {"Gain=\"70\"", "Exp=\"3000\"", "WbRed=\"1000\"", "WbBlue=\"1000\"", "Post=\"1\"",
+    for (const char* expected : {"Gain=\"70\"", "Exp=\"3000\"", "WbRed=\"400\"", "WbBlue=\"800\"", "Post=\"1\"",
                                  "AutoExp=\"0\"", "ExpBias=\"9\"", "Br=\"5\""})
         EXPECT_TRUE(attributes.contains(QLatin1String(expected))) << expected << " in " << attributes.toStdString();
 }

@@ -329,6 +329,56 @@ TEST_F(Ds2Live, RedArrivesRedAndTheSpecimenUpright)
     }
 }
 
+// Every picture control of the head acts on the live frames at once, and its neutral value gives
+// the frame back as it was.
+TEST_F(Ds2Live, PictureControlsChangeTheFrameAndTheirNeutralValuesDoNot)
+{
+    struct Case
+    {
+        const char* property;
+        int value, neutral;
+        int exposureMode; // 0 automatic, 1 time by hand, 2 manual
+    };
+    const Case cases[] = {{"contrast", 30, 0, 2},     {"saturation", -40, 0, 2}, {"hue", 20, 0, 2},
+                          {"exposureBias", 10, 7, 0}, {"exposureBias", 4, 7, 1}, {"scanMode", 8, 0, 2},
+                          {"redGain", 150, 100, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " in exposure mode " + std::to_string(c.exposureMode));
+        U2ControllerSimulation::reset();
+        // A 1600 x 1200 head at its 800 x 600 resolution over the tissue section.
+        configure(R"([{"name": "DS-Fi1", "sensor": [800, 600], "properties": {"type": 4}}])");
+        theDriver = std::make_unique<VnDs2Device>(theClock);
+        theReceiver.frames.clear();
+        activateFirst();
+        U2Controller* controller = theDriver->controller();
+        std::shared_ptr<U2ImageAdjust> adjust;
+        std::shared_ptr<U2Exposure> exposure;
+        ASSERT_FALSE(u2Failed(controller->imageAdjust(adjust)));
+        ASSERT_FALSE(u2Failed(controller->exposure(exposure)));
+        const auto set = [&](const QByteArray& aProperty, int aValue) {
+            const U2Status status = aProperty == "contrast"       ? adjust->setContrast(aValue)
+                                    : aProperty == "saturation"   ? adjust->setSaturation(aValue)
+                                    : aProperty == "hue"          ? adjust->setHue(aValue)
+                                    : aProperty == "exposureBias" ? exposure->setBias(aValue)
+                                    : aProperty == "exposureMode" ? exposure->setMode(aValue)
+                                    : aProperty == "redGain"      ? adjust->setRedGain(aValue)
+                                                                  : controller->setScanMode(aValue);
+            EXPECT_FALSE(u2Failed(status)) << aProperty.constData();
+        };
+        set("exposureMode", c.exposureMode);
+        ASSERT_TRUE(startLive());
+        deliver(1);
+        set(c.property, c.value);
+        deliver(1);
+        set(c.property, c.neutral);
+        deliver(1);
+        ASSERT_EQ(theReceiver.frames.size(), 3u);
+        EXPECT_NE(theReceiver.frames[1].image, theReceiver.frames[0].image) << "the control changes the frame";
+        EXPECT_EQ(theReceiver.frames[2].image, theReceiver.frames[0].image) << "its neutral value changes nothing";
+        ASSERT_TRUE(theDriver->setLiveVideo(theIndex, false, nullptr, &theCanvas));
+    }
+}
+
 TEST_F(Ds2Live, Pictures)
 {
     struct Case

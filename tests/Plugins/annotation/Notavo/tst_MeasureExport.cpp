@@ -1,5 +1,6 @@
 // The statistics of each object type and the objects table saved as tab-separated text.
 #include "NotavoTestSupport.h"
+#include "TestSupport.h"
 #include "VnAppSettings.h"
 #include "VnSFKernelData.h"
 
@@ -65,14 +66,14 @@ TEST_F(MeasureStatistics, AverageExtremesAndPopulationDeviationOfTheShownTexts)
         {"one value", {7.5}, "", {"7.5 "}, {"7.5 "}, {"7.5 "}, {"0 "}},
         {"negatives only", {-30.5, -12.25}, "°", {"-21.37 °"}, {"-30.5 °"}, {"-12.25 °"}, {"9.12 °"}},
         {"cut before counting", {1.999, 2.001}, "", {"1.99 "}, {"1.99 "}, {"2 "}, {"0.00 "}},
-        {"huge values", {1234567.0}, "", {"1234567 "}, {"1234567 "}, {"1234567 "}, {"0 "}},
+        {"huge values", {1234567.0}, "", {"1234567.00 "}, {"1234567.00 "}, {"1234567.00 "}, {"0 "}},
         {"tiny values", {1.234e-05, 2e-05}, "", {"0 "}, {"0 "}, {"0 "}, {"0 "}},
         {"more digits than a double holds",
          {2.5e21},
          "",
-         {"2500000000000000000000 "},
-         {"2500000000000000000000 "},
-         {"2500000000000000000000 "},
+         {"2500000000000000000000.00 "},
+         {"2500000000000000000000.00 "},
+         {"2500000000000000000000.00 "},
          {"0 "}},
         {"texts that are no number", {QVariant("n/a"), 4}, "", {"4 "}, {"4 "}, {"4 "}, {"0 "}},
     };
@@ -109,16 +110,19 @@ TEST_F(MeasureExport, WritesTheTableAsTabSeparatedText)
 
     createDistance(1, QPoint(110, 100), QPoint(10, -10));
     w.fake.add(1, 5, "pcs");
+    w.fake.add(2, 1234567.0);
     EXPECT_EQ(written(), QByteArray("Media file:\t\n"
                                     "Base measurement unit:pix\n"
                                     "\n"
                                     "Object name\tDistance\tDX\tDY\tAngle\tValue\tCount\t \t\n"
                                     "Distance 1\t28.28\t20\t20\t45\t\t\t\t\n"
-                                    "Fake 1\t\t\t\t\t5\t\t\t\n"));
+                                    "Fake 1\t\t\t\t\t5\t\t\t\n"
+                                    "Fake 2\t\t\t\t\t1234567.00\t\t\t\n"));
 
     calibrate("Objective", 6.4, "mm");
     tool.removeScObject(tool.item(1));
     w.fake.removeScObject(w.fake.items().value(1));
+    w.fake.removeScObject(w.fake.items().value(2));
     EXPECT_EQ(written(), QByteArray("Media file:\t\nBase measurement unit:mm\n\nObject name\t \t\n"));
 }
 
@@ -207,6 +211,19 @@ TEST_F(MeasureExport, AFileThatCannotBeWrittenIsReportedAndTheOldOneStays)
         EXPECT_EQ(prompt.theAsked.last(), "Save error|The file cannot be opened for writing.");
         EXPECT_EQ(VnAppSettings::theLastExcelFile, c.chosen) << "the name is kept all the same";
     }
+
+    // A disk that fills up: the old file of that name stays as it was.
+    write(path("kept.txt"), "keep");
+    prompt.theAsked.clear();
+    prompt.theFileAnswers = QStringList{path("kept.txt")};
+    prompt.theAnswers = {QMessageBox::Yes};
+    {
+        const TestSupport::FileSizeLimit limit(8);
+        measure->slotExportData();
+    }
+    EXPECT_EQ(prompt.theAsked,
+              QStringList({"Save|File exists. Overwrite?", "Save error|The file cannot be opened for writing."}));
+    EXPECT_EQ(contents(path("kept.txt")), "keep");
 
     // A device that takes no bytes: the failure shows, not a success.
     QFile full("/dev/full");

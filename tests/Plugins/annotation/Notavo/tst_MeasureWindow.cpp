@@ -113,10 +113,10 @@ TEST_F(MeasureWindow, CellTextsKeepTwoDigitsAndNoExponent)
         const char* unit;
         const char* text;
     } cases[] = {
-        {12.3456, "µm", "12.34 µm"}, {12.349, "µm", "12.34 µm"},
-        {5, "pcs", "5 pcs"},         {7.5, "", "7.5"},
-        {-3.14159, "°", "-3.14 °"},  {1.234e-05, "µm", "0.00 µm"},
-        {1234567.0, "", "1234567"},  {2.5e21, "", "2500000000000000000000"},
+        {12.3456, "µm", "12.34 µm"},   {12.349, "µm", "12.34 µm"},
+        {5, "pcs", "5 pcs"},           {7.5, "", "7.5"},
+        {-3.14159, "°", "-3.14 °"},    {1.234e-05, "µm", "0.00 µm"},
+        {1234567.0, "", "1234567.00"}, {2.5e21, "", "2500000000000000000000.00"},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -127,13 +127,16 @@ TEST_F(MeasureWindow, CellTextsKeepTwoDigitsAndNoExponent)
     }
 }
 
-// A double's cell text is the variant's own text, written out when it has an exponent, cut after
-// two digits; the window writes most doubles straight from their shortest digits and must agree.
+// A double's cell text is the variant's own text, written out when it has an exponent, or, when six
+// significant digits write the number with an exponent, its fixed text with six decimals; cut after
+// two digits. The window writes most doubles straight from their shortest digits and must agree.
 TEST(MeasureValueText, DoublesReadAsTheirVariantTextCut)
 {
     auto expected = [](double aValue) {
         QString text = QVariant(aValue).toString();
-        if (text.contains(QLatin1Char('e'))) {
+        if (QString::number(aValue, 'g', 6).contains(QLatin1Char('e'))) {
+            text = QString::number(aValue, 'f', 6);
+        } else if (text.contains(QLatin1Char('e'))) {
             text = QString::number(aValue, 'f', 12);
             while (text.endsWith(QLatin1Char('0')))
                 text.chop(1);
@@ -331,7 +334,8 @@ TEST_F(MeasureWindow, MovedColumnsKeepTheirValuesUnderTheirNames)
     header->moveSection(2, 0);
     EXPECT_EQ(measure->getColumnNames(), (QStringList{"DY", "Distance", "DX", "Angle", " "}));
     EXPECT_EQ(columns(), (QStringList{"DY", "Distance", "DX", "Angle", " "}));
-    EXPECT_EQ(cells(0), (QStringList{"10 pix", "22.36 pix", "20 pix", "-26.6 °", ""}));
+    // -26.57 degrees: cut towards zero, as the same line drawn the other way reads 26.5.
+    EXPECT_EQ(cells(0), (QStringList{"10 pix", "22.36 pix", "20 pix", "-26.5 °", ""}));
     createDistance(2, QPoint(110, 200), QPoint(0, 7));
     EXPECT_EQ(cells(1), (QStringList{"14 pix", "14 pix", "0 pix", "-90 °", ""}));
 }

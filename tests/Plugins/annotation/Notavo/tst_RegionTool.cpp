@@ -152,13 +152,14 @@ protected:
         return d->getValue(data->getKeyframesAt(0), QString::fromLatin1(aName));
     }
     // A stored region anIndex put in by a command: aPos and the points relative to it.
-    void createRegion(int anIndex, const QPoint& aPos, const QPolygon& aPoints, const QByteArray& aStates, bool aClosed)
+    void createRegion(int anIndex, const QPoint& aPos, const QPolygon& aPoints, const QByteArray& aStates, bool aClosed,
+                      const QString& aValueName = QString())
     {
         const VnKernelObjectDataDescr* d = regionKd()->getDataDescriptor(kRegionType);
         VnParamKeyframeVector v = d->createKeyframeVector();
         d->setValue(v, "vis", true);
         d->setValue(v, "col", QColor(Qt::red));
-        d->setValue(v, "dispv", QString());
+        d->setValue(v, "dispv", aValueName);
         d->setValue(v, "cl", aClosed);
         d->setValue(v, "pts", QVariant::fromValue(aPoints));
         d->setValue(v, "nst", aStates);
@@ -453,6 +454,31 @@ TEST_F(RegionTool, StoredRecordsShowAsStoredEvenDamaged)
     click(QPoint(360, 330));
     EXPECT_EQ(storedAnchors(4).size(), 3);
     EXPECT_EQ(value(4, "nst").toByteArray().size(), 9);
+}
+
+TEST_F(RegionTool, ARegionBroughtBackByUndoIsAsItWasHiddenAndWithItsValue)
+{
+    const QPolygon square({QPoint(0, 0), QPoint(0, 0), QPoint(0, 0), QPoint(40, 0), QPoint(40, 0), QPoint(40, 0),
+                           QPoint(40, 30), QPoint(40, 30), QPoint(40, 30), QPoint(0, 30), QPoint(0, 30),
+                           QPoint(0, 30)});
+    createRegion(1, QPoint(200, 200), square, QByteArray(int(square.size()), '\0'), true, "Length/Perim.");
+    QStringList units;
+    const QVariant perimeter = tool.getValues({"Length/Perim."}, 1, units).value(0);
+    ASSERT_TRUE(perimeter.isValid());
+    const QString shown = QString::number(perimeter.toDouble(), 'f', 2) + units.value(0);
+    EXPECT_EQ(tool.item(1)->getDisplayValue(), shown) << "a region from the kernel shows its value at once";
+
+    tool.showScObject(tool.item(1), false);
+    ASSERT_FALSE(tool.item(1)->isVisible());
+    tool.removeScObject(tool.item(1));
+    ASSERT_EQ(tool.item(1), nullptr);
+
+    b.stack.undo();
+    ASSERT_NE(tool.item(1), nullptr);
+    EXPECT_FALSE(tool.item(1)->isVisible());
+    EXPECT_EQ(tool.item(1)->getDisplayValue(), shown);
+    b.stack.undo();
+    EXPECT_TRUE(tool.item(1)->isVisible());
 }
 
 TEST_F(RegionTool, ACameraResolutionChangeScalesTheStoredOutline)

@@ -78,7 +78,7 @@ TEST_F(RegionValues, MeasureOutlinesAndTheImageInsideThem)
     const Case cases[] = {
         {"a square on white", 3, 255, 255, {100, 100}, true, 0, {11, 11, 40, 100, 100, 0}},
         {"on a grey image saturation is lightness", 1, 102, 102, {100, 100}, true, 0, {11, 11, 40, 100, 40, 40}},
-        {"an open outline has only a length", 3, 255, 255, {100, 100}, false, 0, {0, 0, 30, 0, 0, 0}},
+        {"an open outline has only a length", 3, 255, 255, {100, 100}, false, 0, {{}, {}, 30, {}, {}, {}}},
         {"partly outside: only the pixels on the image", 3, 0, 204, {0, 0}, true, 0, {11, 11, 40, 100, 80, 0}},
         {"wholly outside: no colour", 3, 255, 255, {-100, 50}, true, 0, {11, 11, 40, 100, {}, {}}},
         // Last: the calibration stays current.

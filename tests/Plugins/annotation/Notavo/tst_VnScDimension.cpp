@@ -75,9 +75,10 @@ TEST_F(Dimension, TheLabelSitsOnTheLineItsValueNames)
         int theWidths;
         int theLine;
     };
+    // The average width shows a bare number: it stays on the height line whatever its digits.
     const Case cases[] = {
         {"W2: 12.00mm", 2, 2}, {"W2: 12.00mm", 1, 0}, {"H: 3.50mm", 3, 0}, {"W3: 1px", 3, 3}, {"", 3, 0},
-        {"12.30mm", 3, 2}};
+        {"12.30mm", 3, 0},     {"12.00pix", 3, 0},    {"5.25pix", 3, 0},   {"31.5pix", 3, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.theValue) + " on " + std::to_string(c.theWidths) + " widths");
         item.setPoints(lines(c.theWidths));

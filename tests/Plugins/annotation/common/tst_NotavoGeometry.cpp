@@ -105,7 +105,7 @@ TEST(SegmentTest, HitSquareDiagonals)
     EXPECT_TRUE(crossesSecondDiagonal({10, 7}, {13, 9}, square));
 }
 
-TEST(MeasuredAngles, TenthsAreFlooredAfterAddingAHundredth)
+TEST(MeasuredAngles, TenthsAreCutTowardsZeroAfterAddingAHundredth)
 {
     struct Case
     {
@@ -113,12 +113,14 @@ TEST(MeasuredAngles, TenthsAreFlooredAfterAddingAHundredth)
         double theReported;
     };
     const Case cases[] = {
-        {30.0, 30.0}, {29.95, 29.9},  {44.96, 44.9},  {45.0, 45.0},
-        {90.0, 90.0}, {-90.0, -90.0}, {-30.0, -30.0}, {0.0, 0.0},
+        {30.0, 30.0},   {29.95, 29.9}, {44.96, 44.9}, {45.0, 45.0},    {90.0, 90.0},    {-90.0, -90.0},
+        {-30.0, -30.0}, {0.0, 0.0},    {14.04, 14.0}, {-14.04, -14.0}, {-29.95, -29.9}, {-0.04, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.theDegrees);
-        EXPECT_DOUBLE_EQ(flooredDegrees(c.theDegrees * std::numbers::pi / 180.0), c.theReported);
+        const double reported = flooredDegrees(c.theDegrees * std::numbers::pi / 180.0);
+        EXPECT_DOUBLE_EQ(reported, c.theReported);
+        EXPECT_EQ(std::signbit(reported), std::signbit(c.theReported)) << "no -0";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "DossielTestSupport.h"
 #include "SfGuiReportEditor.h"
 #include "SfReportText.h"
+#include "TestSupport.h"
 #include "VnAppError.h"
 #include "VnPhotoEditor.h"
 
@@ -335,6 +336,25 @@ TEST_F(ReportEditorTest, FailedSaveWarnsKeepsTheOldFileAndStaysModified)
         prompt.theAsked.first().startsWith("Warning|Cannot save the report to " + templates + "/Blocked.sctpl"));
     EXPECT_TRUE(editor->isModified());
     EXPECT_TRUE(QFileInfo(templates + "/Blocked.sctpl").isDir());
+}
+
+TEST_F(ReportEditorTest, SaveOnAFullDiskWarnsWithTheCauseAndKeepsTheOldFile)
+{
+    ASSERT_TRUE(editor->Load(QString(), templ("Full"), false));
+    QTest::keyClicks(editor->theEditor, "first");
+    editor->theTbSave->click();
+    const QByteArray old = readFile(templ("Full"));
+    ASSERT_FALSE(old.isEmpty());
+    QTest::keyClicks(editor->theEditor, " and a second sentence that makes the file longer");
+    prompt.theAsked.clear();
+    {
+        const TestSupport::FileSizeLimit limit(rlim_t(old.size()));
+        editor->fileSave();
+    }
+    ASSERT_EQ(prompt.theAsked.size(), 1);
+    EXPECT_TRUE(prompt.theAsked.first().contains("File too large")) << prompt.theAsked.first().toStdString();
+    EXPECT_EQ(readFile(templ("Full")), old);
+    EXPECT_TRUE(editor->isModified());
 }
 
 TEST_F(ReportEditorTest, SaveWithoutAFileAsksForOneAndKeepsKindAndTitle)

@@ -86,7 +86,8 @@ TEST_F(Values, AngleHasOneDecimalAndYPointsDown)
     {
         QPoint ep;
         double angle;
-    } cases[] = {{{50, 0}, 0.0}, {{30, 30}, 45.0}, {{30, -30}, -45.0}, {{0, 50}, 90.0}, {{40, 7}, 9.9}};
+    } cases[] = {{{50, 0}, 0.0},  {{30, 30}, 45.0}, {{30, -30}, -45.0},
+                 {{0, 50}, 90.0}, {{40, 7}, 9.9},   {{40, -7}, -9.9}}; // the same slope either way
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(text(c.ep).toStdString());
@@ -114,8 +115,8 @@ TEST_F(Values, UnknownNamesAndObjectsGetEachOperationsOwnAnswer)
     QList<QVariant> values = tool.getValues({"Width", "Count"}, object(1), units);
     ASSERT_EQ(values.size(), 2);
     EXPECT_EQ(values[0].toDouble(), 100.0);
-    EXPECT_EQ(values[1], QVariant(0));
-    EXPECT_EQ(values[1].typeId(), QMetaType::Int);
+    // A value the object does not have is no value, not a zero that a column's average would count.
+    EXPECT_FALSE(values[1].isValid());
     EXPECT_EQ(units, (QStringList{"pix", ""}));
     for (const QStringList& names : {QStringList(), QStringList{""}}) {
         values = tool.getValues(names, object(1), units);

@@ -293,9 +293,9 @@ TEST_F(LabelTool, ATypedLabelStandsWhereTheEditorWas)
         EXPECT_EQ(value(1, "shm"), 2);
         EXPECT_EQ(value(1, "tx"), c.text) << "as typed, blanks included";
     }
-    // The documented case: a 40 x 14 text after a click at (50, 60).
-    EXPECT_EQ(pointText(QPoint(50, 60) + QPoint(int(40 * 0.5 / 1.0), int(14 / 1.0))), "(70,74)");
-    EXPECT_EQ(pointText(QPoint(50, 60) + QPoint(int(40 * 0.5 / 2.0), int(14 / 2.0))), "(60,67)");
+    // The documented case, through the tool's own rule: a 40 x 14 text after a click at (50, 60).
+    EXPECT_EQ(pointText(TestLabelTool::typedLabelAnchor(QPoint(50, 60), QRect(0, 0, 40, 14), 1.0)), "(70,74)");
+    EXPECT_EQ(pointText(TestLabelTool::typedLabelAnchor(QPoint(50, 60), QRect(0, 0, 40, 14), 2.0)), "(60,67)");
 }
 
 TEST_F(LabelTool, BlankTextMakesNothing)

@@ -15,8 +15,9 @@ using namespace NodricTest;
 
 namespace {
 
-const QString kQuestion = "Sequence export|ND2 file contains a sequence of images. Convert to separate files or "
-                          "AVI video?\n If AVI is selected, the video will be loaded after conversion.";
+// Only what the program does: one AVI clip, opened afterwards.
+const QString kQuestion = "Sequence export|ND2 file contains a sequence of images. Convert to AVI video?\nThe video "
+                          "will be loaded after conversion.";
 const QString kOverwrite = "Export sequence|File exists. Overwrite?";
 
 class Nd2SequenceTest : public NodricFixture

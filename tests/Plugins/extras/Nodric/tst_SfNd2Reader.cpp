@@ -90,7 +90,14 @@ TEST_F(Nd2ReaderTest, FailuresAreReportedAsHandledWithTheFileClosedAndTheDocumen
     FileSpec thirtyTwoBits = plain;
     thirtyTwoBits.theComponents = 1;
     thirtyTwoBits.theBitsInMemory = 32;
+    FileSpec versionTwo = plain;
+    versionTwo.theVersion = "Ver2.0";
+    FileSpec compressed = plain;
+    compressed.theCompression = 0;
+    const Bytes whole = Nd2Writer::write(plain);
+    const Bytes jpeg2000 = {0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A, 0, 0, 0, 0x14};
 
+    // Each refusal says what could not be read and why the reader refused it.
     struct Case
     {
         const char* theLabel;
@@ -98,12 +105,44 @@ TEST_F(Nd2ReaderTest, FailuresAreReportedAsHandledWithTheFileClosedAndTheDocumen
         std::map<std::string, Bytes> theReplaced;
         const char* theMessage;
         bool theMissing = false; // no file at all
+        Bytes theBytes = {};     // the file's bytes as they are, instead of the spec's file
     } cases[] = {
-        {"no file", plain, {}, "File read error", true},
-        {"attributes", plain, {{"ImageAttributesLV!", damaged}}, "Cannot read file attributes"},
-        {"metadata", plain, {{"ImageMetadataSeqLV|0!", damaged}}, "Cannot read ND2 metadata"},
-        {"text information", plain, {{"ImageTextInfoLV!", damaged}}, "Cannot read ND2 description"},
-        {"experiment", plain, {{"ImageMetadataLV!", damaged}}, "Cannot read ND2 experiment info"},
+        {"no file", plain, {}, "File read error: The file cannot be opened.", true},
+        {"no ND2 file", plain, {}, "File read error: The file is not an ND2 file.", false, Bytes(64, 'x')},
+        {"JPEG 2000 file",
+         plain,
+         {},
+         "File read error: ND2 files based on JPEG 2000 are not supported.",
+         false,
+         jpeg2000},
+        {"container of version 2", versionTwo, {}, "File read error: The ND2 file version is not supported."},
+        {"cut short",
+         plain,
+         {},
+         "File read error: The ND2 file is truncated.",
+         false,
+         Bytes(whole.begin(), whole.end() - 20)},
+        {"compressed pictures", compressed, {}, "Cannot read file attributes: Compressed ND2 data are not supported."},
+        {"compressed metadata",
+         plain,
+         {{"ImageMetadataSeqLV|0!", Nd2Writer::LiteWriter().item(76, u"", {1, 2, 3}).data()}},
+         "Cannot read ND2 metadata: Compressed ND2 data are not supported."},
+        {"attributes",
+         plain,
+         {{"ImageAttributesLV!", damaged}},
+         "Cannot read file attributes: The metadata of the ND2 file are damaged."},
+        {"metadata",
+         plain,
+         {{"ImageMetadataSeqLV|0!", damaged}},
+         "Cannot read ND2 metadata: The metadata of the ND2 file are damaged."},
+        {"text information",
+         plain,
+         {{"ImageTextInfoLV!", damaged}},
+         "Cannot read ND2 description: The metadata of the ND2 file are damaged."},
+        {"experiment",
+         plain,
+         {{"ImageMetadataLV!", damaged}},
+         "Cannot read ND2 experiment info: The metadata of the ND2 file are damaged."},
         {"two loops", twoLoops, {}, "Unsupported multi-level data."},
         {"two components, one plane", twoComponentsOnePlane, {}, "Unrecognized image format"},
         {"five components", fiveComponents, {}, "Unrecognized image format"},
@@ -115,7 +154,9 @@ TEST_F(Nd2ReaderTest, FailuresAreReportedAsHandledWithTheFileClosedAndTheDocumen
     const int openBefore = Lim_OpenFileCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.theLabel);
-        const QString file = c.theMissing ? path("missing.nd2") : writeNd2(c.theSpec, "bad.nd2", c.theReplaced);
+        QString file = c.theMissing ? path("missing.nd2") : writeNd2(c.theSpec, "bad.nd2", c.theReplaced);
+        if (!c.theBytes.empty())
+            ASSERT_TRUE(Nd2Writer::save(QFile::encodeName(file).toStdString(), c.theBytes));
         theStack.clear();
         kd()->setSavedState(false);
         VnAppError error;

@@ -323,6 +323,44 @@ TEST_F(ColorPanel, EyedropperReadsThePixelUnderThePointer)
     p->theTbSrcEye->setChecked(false);
 }
 
+TEST_F(ColorPanel, EyedropperTakesAOnePixelFeatureWholeFromEveryScreenPixelOverIt)
+{
+    // One pixel rgb(90, 200, 10) at image (4, 3) on a background of 20; the region starts at
+    // (2, 1), so it is canvas (2, 2), and at zoom 2 the four viewport pixels (4 .. 5, 4 .. 5).
+    Bytes pixels;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const Bytes p = x == 4 && y == 3 ? Bytes{10, 200, 90} : Bytes{20, 20, 20};
+            pixels.insert(pixels.end(), p.begin(), p.end());
+        }
+    auto* document = new VnImage(makeImage(8, 6, 3, pixels));
+    document->setQRoi(QRect(2, 1, 6, 5));
+    VnSFKernelData::getInstance()->setImage(document);
+    const int index = addFilter();
+    VnGuiColorAdjust* p = panel(index);
+    p->theTbSrcEye->setChecked(true);
+
+    // As the line keeps a colour: on its own scales, a grey with the hue it had.
+    const auto kept = [](const QColor& aColor) {
+        QtwColor c;
+        c.setRgb(aColor);
+        return c.toQColor();
+    };
+    const struct
+    {
+        QPoint at;
+        QColor expected;
+    } cases[] = {{{4, 4}, QColor(90, 200, 10)}, {{5, 4}, QColor(90, 200, 10)}, {{4, 5}, QColor(90, 200, 10)},
+                 {{5, 5}, QColor(90, 200, 10)}, {{3, 4}, QColor(20, 20, 20)},  {{6, 5}, QColor(20, 20, 20)},
+                 {{5, 6}, QColor(20, 20, 20)},  {{4, 3}, QColor(20, 20, 20)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "viewport " << c.at.x() << "," << c.at.y());
+        sendMouse(view.viewport(), QEvent::MouseMove, c.at);
+        EXPECT_EQ(p->theCLHueAdjust->getStartColor().toQColor(), kept(c.expected));
+    }
+    p->theTbSrcEye->setChecked(false);
+}
+
 TEST_F(ColorPanel, SegmentedPreviewSamplesTheProcessedImage)
 {
     VnSFKernelData* kd = VnSFKernelData::getInstance();

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 
 using namespace RastrelTest;
 using namespace TintaraTest;
@@ -240,6 +241,82 @@ TEST_F(ThresholdPanel, ResetGivesTheDarkRangesAndCommitsOnce)
     EXPECT_EQ(thresholdValue(index, "LLo"), QVariant(0));
     EXPECT_NEAR(thresholdValue(index, "LHi").toInt(), 4095, lineStep(p->theClL));
     EXPECT_EQ(thresholdValue(index, "UseBkgr"), QVariant(false));
+}
+
+// A panel as the filter chain shows it: only the page of the model in use was ever laid out; the
+// lines of the other pages keep the length they were made with.
+TEST_F(ThresholdPanel, ACommitKeepsEveryRangeTheUserDidNotTouch)
+{
+    const QList<QPair<const char*, QVariant>> ranges = {
+        {"GrSource", 35000}, {"GrLo", 30000}, {"GrHi", 40000}, {"RSource", 2000},  {"RLo", 1000},  {"RHi", 3000},
+        {"GSource", 500},    {"GLo", 0},      {"GHi", 1001},   {"BSource", 60000}, {"BLo", 55555}, {"BHi", 65535},
+        {"LSource", 2047},   {"LLo", 0},      {"LHi", 4095},   {"SSource", 2047},  {"SLo", 0},     {"SHi", 4095},
+        {"HSource", 2047},   {"HLo", 0},      {"HHi", 4095}};
+    const QList<QPair<const char*, QVariant>> stored =
+        ranges + QList<QPair<const char*, QVariant>>{{"AThr", false}, {"Model", 0}};
+    const struct
+    {
+        const char* what;
+        std::function<void(VnGuiColorSelect*)> gesture;
+        QStringList touched;
+    } cases[] = {
+        {"the smooth slider", [](VnGuiColorSelect* p) { QTest::keyClick(p->theSlSmooth, Qt::Key_Right); }, {}},
+        {"another model", [](VnGuiColorSelect* p) { QTest::mouseClick(p->theTbHSL, Qt::LeftButton); }, {}},
+        {"the background box", [](VnGuiColorSelect* p) { p->theChBUseBkgr->click(); }, {}},
+        {"the grey line's marker",
+         [](VnGuiColorSelect* p) {
+             const QPoint marker = p->theClGray->markerRect().center();
+             sendMouse(p->theClGray, QEvent::MouseButtonPress, marker);
+             sendMouse(p->theClGray, QEvent::MouseMove, marker - QPoint(30, 0));
+             sendMouse(p->theClGray, QEvent::MouseButtonRelease, marker - QPoint(30, 0));
+         },
+         {"GrSource", "GrLo", "GrHi"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int index = addThreshold();
+        VnGuiColorSelect* p = thresholdPanel(index);
+        ASSERT_NE(p, nullptr);
+        p->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(p->window()));
+        setThresholdValues(index, stored);
+        ASSERT_LT(p->theClH->contentsRect().width(), p->theClGray->contentsRect().width() / 2)
+            << "the HSL page must never have been laid out";
+        const int count = undoStack()->count();
+
+        c.gesture(p);
+        ASSERT_EQ(undoStack()->count(), count + 1);
+        for (const auto& [name, value] : ranges) {
+            if (!c.touched.contains(QLatin1String(name))) {
+                EXPECT_EQ(thresholdValue(index, name), value) << name;
+            }
+        }
+        if (!c.touched.isEmpty()) {
+            EXPECT_NE(thresholdValue(index, "GrSource"), QVariant(35000));
+        }
+        p->window()->hide();
+        thresholdManipulator()->removeFilter(thresholdManipulator()->getFilterGui(index));
+    }
+
+    // Reset sets every range to the dark one, on every page alike, to the unit.
+    const int index = addThreshold();
+    VnGuiColorSelect* p = thresholdPanel(index);
+    p->window()->show();
+    setThresholdValues(index, stored);
+    p->slotResetAdjust();
+    for (const char* name : {"LHi", "SHi", "HHi"})
+        EXPECT_EQ(thresholdValue(index, name), QVariant(4095)) << name;
+    for (const char* name : {"LLo", "SLo", "HLo", "RLo", "GLo", "BLo", "GrLo"})
+        EXPECT_EQ(thresholdValue(index, name), QVariant(0)) << name;
+    EXPECT_EQ(thresholdValue(index, "HSource"), QVariant(2047));
+    const QtwColor dark(4095, 4095, 4095);
+    EXPECT_EQ(thresholdValue(index, "RHi"), QVariant(dark.red()));
+    EXPECT_EQ(thresholdValue(index, "GrHi"),
+              QVariant(int(0.299 * dark.red() + 0.587 * dark.green() + 0.114 * dark.blue())));
+    // Eight-bit bounds as the filter takes them.
+    EXPECT_EQ(thresholdValue(index, "HHi").toInt() / 360, 11);
+    EXPECT_EQ(thresholdValue(index, "LHi").toInt() >> 8, 15);
+    p->window()->hide();
 }
 
 TEST_F(ThresholdPanel, ModelAndAutomaticSwitchesSetPageAndEnablingAlsoOnUndo)

@@ -5,6 +5,7 @@
 #include "GraphTestSupport.h"
 
 #include "KernelFixtures.h"
+#include "TestSupport.h"
 #include "VnAxContainer.h"
 #include "VnMediaInfo.h"
 #include "VnPlotix.h"
@@ -63,6 +64,19 @@ protected:
 
     QString path(const QString& aName) const { return theFolder.filePath(aName); }
     QString mediaPath() const { return theFolder.filePath("run.avi"); }
+    // The graph shown with the real chart control, over one key-framed object.
+    void showRealControl()
+    {
+        VnAxContainer::setControlFactory(nullptr);
+        addObject(kTypeWide, 1, Qt::red, {{0, 1.0}, {50, 8.0}, {99, 3.0}});
+        theGraph = std::make_unique<VnGuiPlot>();
+        ASSERT_TRUE(theGraph->isControlReady());
+        theGraph->attachToView(&theView, &theStack);
+        VnSFSignalCenter::getInstance()->emitSignalManipulatorsLoaded();
+        theGraph->resize(500, 400);
+        theGraph->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(theGraph.get()));
+    }
     // An expected file, with the media's path in place of "@MEDIA@".
     QByteArray expected(const QString& aName) const
     {
@@ -266,19 +280,37 @@ TEST_F(GraphExportTests, PictureExportHandsTheFinalPathToTheControl)
 
 TEST_F(GraphExportTests, TheRealControlWritesADecodablePictureOfTheGraphsSize)
 {
-    VnAxContainer::setControlFactory(nullptr);
-    addObject(kTypeWide, 1, Qt::red, {{0, 1.0}, {50, 8.0}, {99, 3.0}});
-    theGraph = std::make_unique<VnGuiPlot>();
-    ASSERT_TRUE(theGraph->isControlReady());
-    theGraph->attachToView(&theView, &theStack);
-    VnSFSignalCenter::getInstance()->emitSignalManipulatorsLoaded();
-    theGraph->resize(500, 400);
-    theGraph->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(theGraph.get()));
+    ASSERT_NO_FATAL_FAILURE(showRealControl());
     thePrompt.theFileAnswers = {path("graph.jpg")};
     theGraph->theTbSaveJpg->click();
     const QImage picture(path("graph.jpg"));
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), theGraph->getControl()->control()->size());
     EXPECT_TRUE(thePrompt.theAsked.isEmpty());
+}
+
+// Both exports over files of the same names on a disk that takes no more than 16 bytes: each is a
+// save error, and the old files stay as they were.
+TEST_F(GraphExportTests, AFullDiskLeavesTheOldFilesAsTheyWere)
+{
+    ASSERT_NO_FATAL_FAILURE(showRealControl());
+    const struct
+    {
+        const char* file;
+        QToolButton* button;
+    } exports[] = {{"run.txt", theGraph->theTbSaveTxt}, {"graph.jpg", theGraph->theTbSaveJpg}};
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.file);
+        ASSERT_TRUE(writeAll(path(e.file), "old content"));
+        thePrompt.theAsked.clear();
+        thePrompt.theFileAnswers = {path(e.file)};
+        thePrompt.theAnswers = {QMessageBox::Yes};
+        {
+            const TestSupport::FileSizeLimit limit(16);
+            e.button->click();
+        }
+        EXPECT_EQ(thePrompt.theAsked,
+                  QStringList({"Save|File exists. Overwrite?", "Save error|The file cannot be opened for writing."}));
+        EXPECT_EQ(readAll(path(e.file)), "old content");
+    }
 }

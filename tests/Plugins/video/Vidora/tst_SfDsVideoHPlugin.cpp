@@ -106,6 +106,12 @@ TEST_F(VidoraPluginTest, VideoHandlerPutsThePanelUnderTheViewAndTheGraphDockAtTh
     auto* graph = qobject_cast<VnGuiPlot*>(dock->widget());
     ASSERT_TRUE(graph);
     EXPECT_TRUE(graph->isControlReady());
+    // Closed at first, and opened from the window's list of docks.
+    window->show();
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_FALSE(dock->toggleViewAction()->isChecked());
+    dock->toggleViewAction()->trigger();
+    EXPECT_TRUE(dock->isVisible());
     EXPECT_TRUE(prompt.theAsked.isEmpty());
     // The graph follows the view's current object.
     EXPECT_TRUE(QObject::disconnect(window->getScEditor(), &VnScEditor::signalCurrentObjectChanged, graph,

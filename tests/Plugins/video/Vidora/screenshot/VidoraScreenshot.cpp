@@ -184,6 +184,7 @@ int main(int argc, char** argv)
 
     // The graph gets the room a user would drag it to, then the clip is grabbed while it plays.
     if (auto* graph = window.findChild<QDockWidget*>(QStringLiteral("Animation graph"))) {
+        graph->show();
         window.resizeDocks({graph}, {380}, Qt::Vertical);
         QTest::qWait(300);
         if (auto* fit = graph->findChild<QToolButton*>(QStringLiteral("theTbSizeFit")))
