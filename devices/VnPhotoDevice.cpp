@@ -223,6 +223,11 @@ bool VnPhotoDevice::isRecording()
     return theDriver ? theDriver->isRecording(theIndex) : false;
 }
 
+QString VnPhotoDevice::getRecordingError()
+{
+    return theDriver ? theDriver->getRecordingError(theIndex) : QString();
+}
+
 bool VnPhotoDevice::isVideoDevice()
 {
     return theDriver ? theDriver->isVideoDevice(theIndex) : false;

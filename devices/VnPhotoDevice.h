@@ -67,6 +67,7 @@ public:
     bool execFilterPropertyDialog(QWidget* aParent);                                // false
     bool execCapturePropertyDialog(QWidget* aParent);                               // false
     bool isRecording();                                                             // false
+    QString getRecordingError();                                                    // empty
     bool isVideoDevice();                                                           // false
     void canvasWindowResized(int aWidth, int aHeight);                              // nothing
     // Without a driver: aText = "No driver", false.

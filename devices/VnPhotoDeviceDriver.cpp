@@ -59,6 +59,11 @@ bool VnPhotoDeviceDriver::isRecording(int)
     return recording;
 }
 
+QString VnPhotoDeviceDriver::getRecordingError(int)
+{
+    return QString();
+}
+
 QString& VnPhotoDeviceDriver::getDriverName()
 {
     return driverName;

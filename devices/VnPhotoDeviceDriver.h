@@ -79,6 +79,10 @@ public:
     // True, with the text, while an error is pending.
     virtual bool isError(QString& aText) = 0;
     virtual bool isRecording(int anIndex);
+    // Why the last recording could not start or failed, in words for the user; empty when nothing
+    // went wrong or the driver cannot say. Non-empty while recording: the recording cannot
+    // succeed any more and is best ended (ending it keeps the full reason here).
+    virtual QString getRecordingError(int anIndex);
     virtual QString& getDriverName();
     virtual bool isVideoDevice(int anIndex);
     virtual void canvasWindowResized(int aWidth, int aHeight);

@@ -54,10 +54,12 @@ bool VnRecordingGraph::setRenderFile(const QString& aFile, const VnVideoCompress
     if (theRecording)
         return false;
     theArmed = false;
+    // Unpreparing is part of ending a recording: its failure stays to be told.
     if (aFile.isEmpty()) {
         teardown();
         return true;
     }
+    theFailure.clear();
     theCompressor = aCompressor;
     const bool built = build(aFile, anError);
     teardown();
@@ -72,12 +74,21 @@ bool VnRecordingGraph::start(VnAppError& anError)
 {
     if (!theArmed || theRecording)
         return false;
+    theFailure.clear();
     if (!build(theRenderFile, anError) || !theWriter->run(anError)) {
+        theFailure = anError.getMessage();
         teardown();
         return false;
     }
     theRecording = true;
     return true;
+}
+
+QString VnRecordingGraph::getFailure() const
+{
+    if (theRecording && theWriter && theWriter->hasFailed() && theFailure.isEmpty())
+        return QStringLiteral("The recording of '%1' cannot be completed.").arg(theRenderFile);
+    return theFailure;
 }
 
 bool VnRecordingGraph::stopWithLiveView(VnAppError& anError)
@@ -88,6 +99,8 @@ bool VnRecordingGraph::stopWithLiveView(VnAppError& anError)
         // returning, so nothing needs to wait for it afterwards.
         theSource.pushFrame(nullptr, 0);
         written = theWriter->stop(anError);
+        if (!written)
+            theFailure = anError.getMessage();
     }
     teardown();
     theRecording = false;

@@ -70,6 +70,11 @@ public:
     bool stopWithLiveView(VnAppError& anError);
 
     const QString& getRenderFile() const { return theRenderFile; }
+    // Why the last recording could not start or failed, for the user; empty while nothing went
+    // wrong. A running recording that can no longer succeed (its writing failed, or its frames do
+    // not fit) says so at once: it is best stopped, after which the reason stands here.
+    // Preparing a file (not an empty name) or starting a recording clears it.
+    QString getFailure() const;
 
     // Pushes a copy of a live frame into a running recording: recordings take bottom-up rows, so
     // the rows are copied from the last one up. A frame the source does not take is freed.
@@ -96,6 +101,7 @@ private:
     const std::atomic<bool>& theDebug;
 
     std::atomic<bool> theArmed{false};
+    QString theFailure;
     QString theRenderFile;
     VnVideoCompressor theCompressor;
     mutable VnPushSource theSource; // thread-safe; the live-view thread pushes into it

@@ -50,6 +50,12 @@ void SfGuiDeviceControler::slotTakePicture()
         } else if (theCurrentDevice->startVideoRecording()) {
             theRecordIcon.addFile(QStringLiteral(":/Record_a.svg"), QSize(), QIcon::Normal);
             theTbCaptureVideo->setIcon(theRecordIcon);
+        } else {
+            // Nothing on screen would change: the user must hear that the click did not record.
+            const QString why = theCurrentDevice->getRecordingError();
+            VnPrompt::get()->message(QMessageBox::Warning, this, tr("Recording failed"),
+                                     tr("Cannot start the recording.") +
+                                         (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
         }
         return;
     }
@@ -201,8 +207,24 @@ void SfGuiDeviceControler::slotAviCaptureToggled(bool aToggled)
     setWaitCursor(false);
 }
 
-void SfGuiDeviceControler::openRecordedClip()
+void SfGuiDeviceControler::endFailedRecording()
 {
+    if (theCurrentDevice && theCurrentDevice->isVideoDevice() && theCurrentDevice->isRecording()) {
+        slotLiveVideoToggled(false);
+        setCheckedQuietly(theTbPlay, false);
+    }
+}
+
+void SfGuiDeviceControler::finishRecording()
+{
+    // A failed recording left the capture file as it was: there is no new clip to open.
+    const QString failure = theCurrentDevice ? theCurrentDevice->getRecordingError() : QString();
+    if (!failure.isEmpty()) {
+        VnPrompt::get()->message(QMessageBox::Warning, this, tr("Recording failed"),
+                                 tr("The recording could not be completed; the capture file was not changed.") +
+                                     QLatin1Char('\n') + failure);
+        return;
+    }
     const QFileInfo clip(theLeCapFile->text());
     VnAppError error;
     bool handled = false;

@@ -101,7 +101,7 @@ void SfGuiDeviceControler::switchVideoLive(bool aToggled)
 
     theGbCapSettings->setChecked(false);
     if (wasRecording)
-        openRecordedClip();
+        finishRecording();
     restoreSavedImage(deviceSize);
 }
 
@@ -194,6 +194,10 @@ void SfGuiDeviceControler::dropFrame(PreviewReadyEvent* anEvent)
 
 void SfGuiDeviceControler::playoutLiveFrame(PreviewReadyEvent* anEvent)
 {
+    // A recording that can no longer succeed (a full disk) ends now rather than when the user
+    // stops it; not from inside this frame, whose device call is still under way.
+    if (theCurrentDevice->isRecording() && !theCurrentDevice->getRecordingError().isEmpty())
+        QMetaObject::invokeMethod(this, &SfGuiDeviceControler::endFailedRecording, Qt::QueuedConnection);
     measureFrameRate(anEvent->fps);
     if (!copyLiveFrame(anEvent))
         return;

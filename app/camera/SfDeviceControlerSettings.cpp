@@ -178,6 +178,7 @@ void SfGuiDeviceControler::slotResolutionSelected(const QString& aResolution)
     showModeText({theCbResolution, theCbVideoRes}, modeText(theResolutionTypes, theCurrentDevice->getResolution()));
     // A resolution can bring a quality of its own.
     verifyQuality();
+    offerCompressors();
 }
 
 // --- zoom ---------------------------------------------------------------------------------------------
@@ -298,4 +299,5 @@ void SfGuiDeviceControler::slotCapturePropClicked()
     showModeText({theCbVideoRes}, modeText(theResolutionTypes, theCurrentDevice->getResolution(), true));
     thePendingOldSize = before;
     thePendingNewSize = theCurrentDevice->getImageSize();
+    offerCompressors();
 }

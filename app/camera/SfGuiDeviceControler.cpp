@@ -18,6 +18,8 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
+#include <algorithm>
+
 // The panel's button images are compiled into the program's static library, whose resources are
 // registered by hand.
 static void registerPanelResources()
@@ -73,9 +75,8 @@ SfGuiDeviceControler::SfGuiDeviceControler(QWidget* aParent, const char* aName, 
 
     fillDeviceList();
 
-    theCbCapComp->insertItem(0, tr("No Compression"));
     theCompressors = theDeviceDirector->getVideoCompressorList();
-    theCbCapComp->addItems(theCompressors.keys());
+    offerCompressors();
 
     connect(theCbDevices, &QComboBox::textActivated, this, &SfGuiDeviceControler::slotDeviceSelected);
     connect(theRbLive, &QRadioButton::toggled, this, &SfGuiDeviceControler::slotLiveVideoToggled);
@@ -218,6 +219,24 @@ void SfGuiDeviceControler::enableCaptureFileControls()
         control->setEnabled(true);
 }
 
+void SfGuiDeviceControler::offerCompressors()
+{
+    // The system lists every encoder it has, also those that need what this machine lacks or take
+    // only some frame sizes; they would fail only when the recording starts. Without a camera
+    // (the list cannot be used then) every one is listed.
+    const QString chosen = theCbCapComp->currentText();
+    theCbCapComp->clear();
+    theCbCapComp->addItem(tr("No Compression"));
+    QSize size = theCurrentDevice ? theCurrentDevice->getImageSize() : QSize();
+    if (theCurrentDevice && (size.width() <= 0 || size.height() <= 0))
+        size = QSize(640, 480); // a camera that cannot tell: a common camera size
+    for (auto compressor = theCompressors.cbegin(); compressor != theCompressors.cend(); ++compressor) {
+        if (!theCurrentDevice || compressor->canRecord(size))
+            theCbCapComp->addItem(compressor.key());
+    }
+    theCbCapComp->setCurrentIndex(std::max(0, theCbCapComp->findText(chosen)));
+}
+
 void SfGuiDeviceControler::updatePreviewCanvas()
 {
     if (thePreviewCanvas)
@@ -296,6 +315,7 @@ void SfGuiDeviceControler::slotDeviceSelected(const QString& aDevice)
     if (!theCurrentDevice)
         return; // a preview switched by the capability bits lost the device
     fillDeviceLists();
+    offerCompressors();
 
     connect(theCurrentDevice, &VnPhotoDevice::signalPhotoDeviceTransferProgress, this,
             &SfGuiDeviceControler::slotTransferProgress);

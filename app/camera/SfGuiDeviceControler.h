@@ -132,6 +132,9 @@ private:
     void updatePreviewCanvas();
     // The capture file and compressor controls inside "AVI capture".
     void enableCaptureFileControls();
+    // Fills the compressor list with the compressors that open for the current device's frame
+    // size, keeping the choice when it is still there.
+    void offerCompressors();
     template <typename Checkable> static void setCheckedQuietly(Checkable* aControl, bool on)
     {
         const bool blocked = aControl->blockSignals(true);
@@ -151,7 +154,11 @@ private:
 
     // Pictures and recording (SfDeviceControlerCapture.cpp).
     void resetAviCapture();
-    void openRecordedClip();
+    // The end of a recording: the clip is opened, or the user hears why there is none.
+    void finishRecording();
+    // A running recording that the device says can no longer succeed is ended as the record
+    // button ends it (once the frame being handled is through).
+    void endFailedRecording();
     void finishPicture();
 
     // Settings (SfDeviceControlerSettings.cpp).

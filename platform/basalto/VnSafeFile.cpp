@@ -99,6 +99,17 @@ bool VnSafeFile::isTemporaryOf(const QString& aName, const QString& aTargetName)
     return true;
 }
 
+QString VnSafeFile::createTemporary(const QString& aTarget, QString& aWhy)
+{
+    const QString target = QFileInfo(aTarget).absoluteFilePath();
+    removeStaleTemporaries(target);
+    QFile file;
+    if (!openTemporary(target, file, aWhy))
+        return QString();
+    file.close();
+    return file.fileName();
+}
+
 bool VnSafeFile::write(const QString& aPath, const QByteArray& aBytes, QString& aWhy)
 {
     if (aPath.isEmpty()) {

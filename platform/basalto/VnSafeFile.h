@@ -27,6 +27,11 @@ public:
     // is never replaced.
     static bool write(const QString& aPath, const QByteArray& aBytes, QString& aWhy);
 
+    // Makes a new, empty temporary file beside aTarget (as named, links not followed) for a writer
+    // that fills it itself and renames it over aTarget when done; removes the leftovers of earlier
+    // writes to aTarget first. Its path, or empty with aWhy saying why the folder refused it.
+    static QString createTemporary(const QString& aTarget, QString& aWhy);
+
     // What separates a target's name from the letters of its temporary files.
     static QString temporarySuffix() { return QStringLiteral(".tavrel-"); }
     // Whether aName (a file name without folder) is one of our temporary files of aTargetName.

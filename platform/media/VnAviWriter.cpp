@@ -7,6 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -65,6 +74,89 @@ const AVCodec* findEncoder(const VnVideoCompressor& aCompressor)
 {
     return avcodec_find_encoder_by_name(aCompressor.getEncoderName().toUtf8().constData());
 }
+
+// Rates such as 12.5 frames per second are kept exactly as a fraction. Compressors such as MPEG-4
+// part 2 hold the time base's denominator in 16 bits, and refuse a measured rate (7.326007...
+// frames a second) written with a larger one: for them the fraction stays within 16 bits, which
+// keeps every rate of a camera well within a thousandth.
+AVRational timeBaseFor(double aFramesPerSecond, bool aCompressed)
+{
+    return av_inv_q(av_d2q(aFramesPerSecond, aCompressed ? 65535 : 100000));
+}
+
+// An encoder opened as a recording of pushed frames uses it.
+struct OpenedEncoder
+{
+    AVCodecContext* context = nullptr; // null when it refused
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    bool fullRange = false;
+    int status = 0; // negative: why it refused
+};
+
+// Opens aCodec for aWidth x aHeight frames of aPushed pixels at aTimeBase. aQuiet keeps the
+// encoder's complaints off the terminal: checks of encoders that cannot work here are meant to fail.
+OpenedEncoder openEncoder(const AVCodec* aCodec, int aWidth, int aHeight, AVRational aTimeBase, AVPixelFormat aPushed,
+                          bool aGlobalHeader, bool aQuiet)
+{
+    OpenedEncoder opened;
+    opened.format = withoutFullRangeAlias(aCodec ? encoderFormat(aCodec, aPushed) : AV_PIX_FMT_NONE, opened.fullRange);
+    if (opened.format == AV_PIX_FMT_NONE) {
+        opened.status = AVERROR_ENCODER_NOT_FOUND;
+        return opened;
+    }
+    AVCodecContext* encoder = avcodec_alloc_context3(aCodec);
+    if (!encoder) {
+        opened.status = AVERROR(ENOMEM);
+        return opened;
+    }
+    if (aQuiet)
+        encoder->log_level_offset = AV_LOG_DEBUG;
+    encoder->width = aWidth;
+    encoder->height = aHeight;
+    encoder->pix_fmt = opened.format;
+    encoder->time_base = aTimeBase;
+    encoder->framerate = av_inv_q(aTimeBase);
+    // Fixed good quality where the encoder takes a quantiser: the bit-rate default of many
+    // encoders blurs microscope detail beyond use.
+    encoder->flags |= AV_CODEC_FLAG_QSCALE;
+    encoder->global_quality = FF_QP2LAMBDA * 3;
+    if (opened.fullRange)
+        encoder->color_range = AVCOL_RANGE_JPEG;
+    if (aGlobalHeader)
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    opened.status = avcodec_open2(encoder, aCodec, nullptr);
+    if (opened.status < 0)
+        avcodec_free_context(&encoder);
+    opened.context = encoder;
+    return opened;
+}
+
+// Encoders refuse a frame size (H.263) or a rate (MPEG-1 takes only the television rates).
+QString refusedText(const VnVideoCompressor& aCompressor, int aWidth, int aHeight, AVRational aTimeBase, int aStatus)
+{
+    return QStringLiteral("The video compressor '%1' refused %2 x %3 at %4 frames per second: %5")
+        .arg(aCompressor.getFriendlyName())
+        .arg(aWidth)
+        .arg(aHeight)
+        .arg(av_q2d(av_inv_q(aTimeBase)), 0, 'g', 5)
+        .arg(avErrorText(aStatus));
+}
+
+QString systemText(int anErrno)
+{
+    return QString::fromLocal8Bit(std::strerror(anErrno));
+}
+
+// Waits until what was written to aPath is on the disk: a full disk can show only here.
+int syncToDisk(const QString& aPath)
+{
+    const int handle = ::open(QFile::encodeName(aPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
+        return AVERROR(errno);
+    const int synced = ::fsync(handle) == 0 ? 0 : AVERROR(errno);
+    const int closed = ::close(handle) == 0 ? 0 : AVERROR(errno);
+    return synced < 0 ? synced : closed;
+}
 } // namespace
 
 // Everything FFmpeg needs for one file; freed as a whole.
@@ -112,6 +204,26 @@ bool VnAviWriter::fail(VnAppError& anError, const QString& anOperation, const QS
     return false;
 }
 
+bool VnAviWriter::hasFailed() const
+{
+    return theWriteFailed.load() || (theSource && theFramesWritten.load() == 0 && theSource->refusedForSize() > 0);
+}
+
+QString VnAviWriter::encoderRefusal(const VnVideoCompressor& aCompressor, int aWidth, int aHeight,
+                                    double aFramesPerSecond, int aBitsPerPixel)
+{
+    const AVCodec* codec = findEncoder(aCompressor);
+    const AVOutputFormat* avi = av_guess_format("avi", nullptr, nullptr);
+    if (!codec || !avi)
+        return QStringLiteral("The video compressor '%1' is not available.").arg(aCompressor.getFriendlyName());
+    OpenedEncoder opened = openEncoder(codec, aWidth, aHeight, timeBaseFor(aFramesPerSecond, true),
+                                       sourceFormat(aBitsPerPixel), avi->flags & AVFMT_GLOBALHEADER, true);
+    if (!opened.context)
+        return refusedText(aCompressor, aWidth, aHeight, timeBaseFor(aFramesPerSecond, true), opened.status);
+    avcodec_free_context(&opened.context);
+    return QString();
+}
+
 bool VnAviWriter::build(const QString& aFile, VnPushSource* aSource, const VnVideoCompressor& aCompressor,
                         VnAppError& anError)
 {
@@ -132,21 +244,24 @@ bool VnAviWriter::build(const QString& aFile, VnPushSource* aSource, const VnVid
             return fail(
                 anError, QStringLiteral("build()"),
                 QStringLiteral("The video compressor '%1' is not available.").arg(aCompressor.getFriendlyName()));
+        // With the frame size known, the compressor must take it now, not only when recording starts.
+        const QString refusal = aSource->getWidth() > 0
+                                    ? encoderRefusal(aCompressor, aSource->getWidth(), aSource->getHeight(),
+                                                     aSource->getFramesPerSecond(), aSource->getBitsPerPixel())
+                                    : QString();
+        if (!refusal.isEmpty())
+            return fail(anError, QStringLiteral("build()"), refusal);
     }
-    // The file must be creatable now, so that a recording does not fail only when it starts; a
-    // file made for the check alone does not stay behind.
+    // A write-protected clip is not replaced; the folder must take the file the recording is
+    // written into first. The file made for the check does not stay behind.
     const QFileInfo info(aFile);
-    if (info.exists()) {
-        if (!info.isFile() || !info.isWritable())
-            return fail(anError, QStringLiteral("build()"), QStringLiteral("Cannot write '%1'.").arg(aFile));
-    } else {
-        QFile probe(aFile);
-        if (!probe.open(QIODevice::WriteOnly))
-            return fail(anError, QStringLiteral("build()"),
-                        QStringLiteral("Cannot create '%1': %2").arg(aFile, probe.errorString()));
-        probe.close();
-        probe.remove();
-    }
+    if (info.exists() && (!info.isFile() || !info.isWritable()))
+        return fail(anError, QStringLiteral("build()"), QStringLiteral("Cannot write '%1'.").arg(aFile));
+    QString why;
+    const QString probe = VnSafeFile::createTemporary(aFile, why);
+    if (probe.isEmpty())
+        return fail(anError, QStringLiteral("build()"), QStringLiteral("Cannot create '%1': %2").arg(aFile, why));
+    QFile::remove(probe);
     return true;
 }
 
@@ -168,10 +283,20 @@ bool VnAviWriter::run(VnAppError& anError)
     output->pushed = sourceFormat(bitsPerPixel);
     output->rowSize = VnPushSource::rowSize(output->width, bitsPerPixel);
     output->frameSize = output->rowSize * output->height;
-    // Rates such as 12.5 frames per second are kept exactly as a fraction.
-    output->timeBase = av_inv_q(av_d2q(theSource->getFramesPerSecond(), 100000));
+    output->timeBase = timeBaseFor(theSource->getFramesPerSecond(), !theCompressor.isNull());
 
-    const QByteArray path = QFile::encodeName(theFile);
+    // A recording killed before its file took the target's place leaves that file behind: it goes now.
+    QString why;
+    const QString partial = VnSafeFile::createTemporary(theFile, why);
+    if (partial.isEmpty())
+        return fail(anError, operation, QStringLiteral("Cannot create '%1': %2").arg(theFile, why));
+    // Whatever fails from here on leaves nothing of this recording behind.
+    auto discard = qScopeGuard([&output, &partial] {
+        output.reset();
+        QFile::remove(partial);
+    });
+
+    const QByteArray path = QFile::encodeName(partial);
     int status = avformat_alloc_output_context2(&output->format, nullptr, "avi", path.constData());
     if (status < 0 || !output->format)
         return fail(anError, operation, avErrorText(status), status);
@@ -192,57 +317,30 @@ bool VnAviWriter::run(VnAppError& anError)
         parameters->bits_per_coded_sample = bitsPerPixel;
         parameters->codec_tag = 0;
     } else {
-        const AVCodec* codec = findEncoder(theCompressor);
-        bool fullRange = false;
-        const AVPixelFormat format =
-            withoutFullRangeAlias(codec ? encoderFormat(codec, output->pushed) : AV_PIX_FMT_NONE, fullRange);
-        if (format == AV_PIX_FMT_NONE)
-            return fail(
-                anError, operation,
-                QStringLiteral("The video compressor '%1' is not available.").arg(theCompressor.getFriendlyName()));
-        output->encoder = avcodec_alloc_context3(codec);
-        if (!output->encoder)
-            return fail(anError, operation, QStringLiteral("Out of memory."));
-        AVCodecContext* encoder = output->encoder;
-        encoder->width = output->width;
-        encoder->height = output->height;
-        encoder->pix_fmt = format;
-        encoder->time_base = output->timeBase;
-        encoder->framerate = av_inv_q(output->timeBase);
-        // Fixed good quality where the encoder takes a quantiser: the bit-rate default of many
-        // encoders blurs microscope detail beyond use.
-        encoder->flags |= AV_CODEC_FLAG_QSCALE;
-        encoder->global_quality = FF_QP2LAMBDA * 3;
-        if (fullRange)
-            encoder->color_range = AVCOL_RANGE_JPEG;
-        if (output->format->oformat->flags & AVFMT_GLOBALHEADER)
-            encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        status = avcodec_open2(encoder, codec, nullptr);
-        if (status < 0)
+        OpenedEncoder opened = openEncoder(findEncoder(theCompressor), output->width, output->height, output->timeBase,
+                                           output->pushed, output->format->oformat->flags & AVFMT_GLOBALHEADER, false);
+        output->encoder = opened.context;
+        if (!opened.context)
             return fail(anError, operation,
-                        QStringLiteral("The video compressor '%1' refused %2 x %3: %4")
-                            .arg(theCompressor.getFriendlyName())
-                            .arg(output->width)
-                            .arg(output->height)
-                            .arg(avErrorText(status)),
-                        status);
-        status = avcodec_parameters_from_context(output->stream->codecpar, encoder);
+                        refusedText(theCompressor, output->width, output->height, output->timeBase, opened.status),
+                        opened.status);
+        status = avcodec_parameters_from_context(output->stream->codecpar, output->encoder);
         if (status < 0)
             return fail(anError, operation, avErrorText(status), status);
         output->frame = av_frame_alloc();
         if (!output->frame)
             return fail(anError, operation, QStringLiteral("Out of memory."));
-        output->frame->format = format;
+        output->frame->format = opened.format;
         output->frame->width = output->width;
         output->frame->height = output->height;
         status = av_frame_get_buffer(output->frame, 0);
         if (status < 0)
             return fail(anError, operation, avErrorText(status), status);
         output->scaler = sws_getContext(output->width, output->height, output->pushed, output->width, output->height,
-                                        format, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+                                        opened.format, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
         if (!output->scaler)
             return fail(anError, operation, QStringLiteral("Cannot convert frames for the compressor."));
-        if (fullRange) {
+        if (opened.fullRange) {
             const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
             sws_setColorspaceDetails(output->scaler, coefficients, 1, coefficients, 1, 0, 1 << 16, 1 << 16);
         }
@@ -258,10 +356,14 @@ bool VnAviWriter::run(VnAppError& anError)
     status = avformat_write_header(output->format, &options);
     av_dict_free(&options);
     if (status < 0)
-        return fail(anError, operation, avErrorText(status), status);
+        return fail(anError, operation, QStringLiteral("Writing '%1' failed: %2").arg(theFile, avErrorText(status)),
+                    status);
 
+    discard.dismiss();
     theOutput = std::move(output);
+    thePartialFile = partial;
     theFramesWritten = 0;
+    theWriteFailed = false;
     theWriteError.reset();
     theSource->start();
     theThread = std::thread([this] { writeLoop(); });
@@ -276,6 +378,7 @@ void VnAviWriter::writeLoop()
         if (aStatus >= 0 || failed)
             return;
         failed = true;
+        theWriteFailed = true;
         theWriteError.setError(VnAppError::CatGeneral, 2, aStatus, nullptr, QString::fromLatin1(aStep), WRITER_PLACE,
                                QStringLiteral("Writing '%1' failed: %2").arg(theFile, avErrorText(aStatus)));
         theSource->fail();
@@ -331,12 +434,17 @@ void VnAviWriter::writeLoop()
         check(avcodec_send_frame(out.encoder, nullptr), "avcodec_send_frame()");
         writePackets();
     }
-    // The trailer holds the index; without it players cannot seek, so it is written even after a
-    // failure, where the file system lets it.
-    const int trailer = av_write_trailer(out.format);
-    check(trailer, "av_write_trailer()");
-    if (out.format->pb)
+    // The trailer holds the index. Its writing, the last buffered bytes and the close each report a
+    // full disk in their own way; the close does not repeat an error of its final flush, so the
+    // buffer is flushed and looked at first.
+    check(av_write_trailer(out.format), "av_write_trailer()");
+    if (out.format->pb) {
+        avio_flush(out.format->pb);
+        check(out.format->pb->error, "avio_flush()");
         check(avio_closep(&out.format->pb), "avio_close()");
+    }
+    if (!failed)
+        check(syncToDisk(thePartialFile), "fsync()");
 }
 
 bool VnAviWriter::stop(VnAppError& anError)
@@ -345,10 +453,34 @@ bool VnAviWriter::stop(VnAppError& anError)
         return true;
     theSource->pushFrame(nullptr, 0);
     theThread.join();
+    const int refusedForSize = theSource->refusedForSize();
     theSource->close();
     theOutput.reset();
-    if (theWriteError.isError()) {
-        anError = theWriteError;
+    const QString partial = std::exchange(thePartialFile, QString());
+    const QString operation = QStringLiteral("stop()");
+    VnAppError error = theWriteError;
+    if (!error.isError() && theFramesWritten == 0) {
+        // A clip without a frame cannot be played; the target keeps what it had.
+        const QString why = refusedForSize > 0 ? QStringLiteral("No frame was recorded into '%1': the frames were not "
+                                                                "of the recording's size (%2 x %3).")
+                                                     .arg(theFile)
+                                                     .arg(theSource->getWidth())
+                                                     .arg(theSource->getHeight())
+                                               : QStringLiteral("No frame was recorded into '%1'.").arg(theFile);
+        fail(error, operation, why);
+    }
+    if (!error.isError()) {
+        // Over an existing clip the new one keeps its access rights.
+        if (QFileInfo::exists(theFile))
+            QFile::setPermissions(partial, QFile::permissions(theFile));
+        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(theFile).constData()) != 0) {
+            const int why = errno;
+            fail(error, operation, QStringLiteral("Cannot replace '%1': %2").arg(theFile, systemText(why)), -why);
+        }
+    }
+    if (error.isError()) {
+        QFile::remove(partial);
+        anError = error;
         return false;
     }
     return true;

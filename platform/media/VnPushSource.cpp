@@ -115,8 +115,10 @@ int VnPushSource::pushFrame(uchar* aBuffer, int aSize)
         return NotRunning;
     if (theEnded)
         return Ended;
-    if (!aBuffer || aSize != rowSize(theWidth, theBitsPerPixel) * theHeight)
+    if (!aBuffer || aSize != rowSize(theWidth, theBitsPerPixel) * theHeight) {
+        ++theRefusedForSize;
         return WrongSize;
+    }
     if (int(theFrames.size()) >= theQueueLength)
         return QueueFull;
     theFrames.push_back(aBuffer);
@@ -174,6 +176,7 @@ void VnPushSource::start()
     clear();
     theRunning = true;
     theEnded = false;
+    theRefusedForSize = 0;
 }
 
 uchar* VnPushSource::takeFrame()
@@ -207,6 +210,12 @@ int VnPushSource::queued() const
 {
     std::lock_guard lock(theLock);
     return int(theFrames.size());
+}
+
+int VnPushSource::refusedForSize() const
+{
+    std::lock_guard lock(theLock);
+    return theRefusedForSize;
 }
 
 void VnPushSource::clear()

@@ -80,6 +80,9 @@ public:
     void close();
     // Frames waiting now.
     int queued() const;
+    // Frames refused since start() because their size was not that of the set format: a producer
+    // whose frames do not fit records nothing, which its writer reports.
+    int refusedForSize() const;
 
 private:
     void clear();
@@ -94,4 +97,5 @@ private:
     int theQueueLength = 10;
     bool theRunning = false;
     bool theEnded = false;
+    int theRefusedForSize = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QSize>
 #include <QString>
 
 // A video encoder for AVI recording as the user picks it from the compressor list: the name
@@ -18,6 +19,11 @@ public:
     QString getEncoderName() const { return theEncoderName; }
 
     bool operator==(const VnVideoCompressor& anOther) const = default;
+
+    // Whether a recording of frames of aFrameSize (at 25 frames a second) can open this encoder
+    // here: encoders that need hardware this machine lacks, or that take only some frame sizes,
+    // refuse. The null compressor takes every size. Each answer is kept for the process.
+    bool canRecord(const QSize& aFrameSize) const;
 
     // The video encoders of this system that the AVI container can hold, by friendly name; a
     // later encoder of the same friendly name replaces an earlier one. Encoders that need

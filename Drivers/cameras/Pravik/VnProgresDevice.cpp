@@ -704,6 +704,11 @@ bool VnProgresDevice::startVideoRecording(int)
     return false;
 }
 
+QString VnProgresDevice::getRecordingError(int)
+{
+    return theRecordingGraph->getFailure();
+}
+
 // --- The library's callbacks ----------------------------------------------------------------------------
 
 int VnProgresDevice::progresImageCallback(int aStatus, MexImage* anImage, quint32 aUserValue)

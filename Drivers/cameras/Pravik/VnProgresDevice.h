@@ -72,6 +72,7 @@ public:
     bool setLiveVideo(int anIndex, bool on, QWidget* aReceiver, QWidget* aCanvas) override;
     bool holdLiveVideo(int anIndex, bool aHold) override;
     bool startVideoRecording(int anIndex) override;
+    QString getRecordingError(int anIndex) override;
     bool execFilterPropertyDialog(int anIndex, QWidget* aParent) override;
     bool execCapturePropertyDialog(int anIndex, QWidget* aParent) override;
     bool isError(QString& aText) override;

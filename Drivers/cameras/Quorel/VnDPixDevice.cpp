@@ -551,6 +551,11 @@ bool VnDPixDevice::startVideoRecording(int)
     return false;
 }
 
+QString VnDPixDevice::getRecordingError(int)
+{
+    return theRecording->getFailure();
+}
+
 // --- Dialogs ---------------------------------------------------------------------------------------------
 
 bool VnDPixDevice::execFilterPropertyDialog(int, QWidget* aParent)

@@ -3,6 +3,7 @@
 #include "TransferCompleteEvent.h"
 #include "VnAppError.h"
 #include "VnCameraSettingsFile.h"
+#include "VnDeviceWorld.h"
 #include "VnFrameConversion.h"
 #include "VnImage.h"
 #include "VnLiveViewThread.h"
@@ -14,7 +15,6 @@
 #include "VnViewClock.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QScopedValueRollback>
 
@@ -85,19 +85,26 @@ VnDs3Device* VnDs3Device::getInstance()
 VnDs3Device::VnDs3Device() : theClock(VnViewClock::createSystem())
 {
     driverName = QStringLiteral("U3");
-    QElapsedTimer started;
-    started.start();
-    theFrameClock = [started] { return started.elapsed(); };
+    // Live frames are timed by the clock of the camera's world: real time when it runs freely,
+    // the world's own steps when a test steps it, so that recordings keep the frames it gives.
+    theFrameClock = [] { return VnDeviceWorld::instance().clock().nowUs() / 1000; };
 
     VnRecordingRules rules;
     rules.graphFileName = QStringLiteral("Ds3Capture.grf");
     rules.armingSurvivesLiveView = false;
     rules.format = [this] {
         // The size of the frames seen while the recording was prepared, at the interval's rate
-        // or the slower live rate.
+        // or the slower live rate. Before live view has shown its first frame it is the size
+        // of the camera's format, which every live frame has: a recording started at once
+        // would otherwise not know its size and not start.
         VnRecordingFormat format;
         format.width = theLiveThread->getFrameWidth();
         format.height = theLiveThread->getFrameHeight();
+        if (format.width <= 0 || format.height <= 0) {
+            const QSize size = getImageSize(theActiveCamera);
+            format.width = std::max(0, size.width());
+            format.height = std::max(0, size.height());
+        }
         format.framesPerSecond = theLiveThread->getRecordingFrameRate(theSettings.recordingInterval);
         format.queueLength = VnRecordingGraph::queueLengthForWidth(format.width);
         return format;
@@ -519,6 +526,11 @@ bool VnDs3Device::startVideoRecording(int)
     theLastResult = -1;
     makeError(error.getMessage(), QStringLiteral("startVideoRecording()"), -1);
     return false;
+}
+
+QString VnDs3Device::getRecordingError(int)
+{
+    return theRecordingGraph->getFailure();
 }
 
 // --- The library's callbacks ----------------------------------------------------------------------------

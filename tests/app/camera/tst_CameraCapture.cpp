@@ -355,11 +355,53 @@ TEST_F(CameraCapture, AChosenCompressorGoesToTheDevice)
         GTEST_SKIP() << "this system has no video compressor";
     select(kVideo);
     panel.theLeCapFile->setText(QDir(AppTest::testFolder()).filePath("c.avi"));
+    ASSERT_GT(panel.theCbCapComp->count(), 1) << "no compressor takes 5 x 3 frames";
     panel.theCbCapComp->setCurrentIndex(1);
     camera()->takeCalls();
     panel.theGbCapSettings->setChecked(true);
-    EXPECT_EQ(camera()->takeCalls(),
-              QStringList{"setRenderFile " + panel.theLeCapFile->text() + " " + compressors.first().getEncoderName()});
+    EXPECT_EQ(camera()->takeCalls(), QStringList{"setRenderFile " + panel.theLeCapFile->text() + " " +
+                                                 compressors.value(panel.theCbCapComp->itemText(1)).getEncoderName()});
+}
+
+// The list offers only compressors that open for the frame size the camera records: encoders made
+// for other sizes (H.263 takes 352 x 288, not 640 x 480) or for hardware this machine lacks are
+// not offered. It follows the camera's resolution and keeps the choice while it stays offered.
+TEST_F(CameraCapture, TheCompressorsOfferedOpenForTheCamerasFrameSize)
+{
+    const QMap<QString, VnVideoCompressor> compressors = VnDeviceDirector::getInstance()->getVideoCompressorList();
+    auto nameOf = [&compressors](const QString& anEncoder) {
+        for (auto it = compressors.cbegin(); it != compressors.cend(); ++it)
+            if (it->getEncoderName() == anEncoder)
+                return it.key();
+        return QString();
+    };
+    const QString mjpeg = nameOf("mjpeg");
+    const QString h263 = nameOf("h263");
+    if (mjpeg.isEmpty() || h263.isEmpty())
+        GTEST_SKIP() << "this system lacks the MJPEG or the H.263 encoder";
+    setup(kVideoIndex, [](VnTestCameraSetup& s) {
+        s.resolution.entries = {{"640 x 480", 0}, {"352 x 288", 1}};
+        s.sizeByResolution = {{0, QSize(640, 480)}, {1, QSize(352, 288)}};
+    });
+    makePanel();
+    SfGuiDeviceControler& panel = *thePanel;
+    EXPECT_TRUE(itemsOf(panel.theCbCapComp).contains(h263)) << "no camera chosen: every one is listed";
+
+    select(kVideo);
+    QStringList offered = itemsOf(panel.theCbCapComp);
+    EXPECT_EQ(offered.first(), "No Compression");
+    EXPECT_TRUE(offered.contains(mjpeg));
+    EXPECT_FALSE(offered.contains(h263));
+    for (const QString& name : offered.mid(1)) {
+        EXPECT_TRUE(compressors.value(name).canRecord(QSize(640, 480))) << name.toStdString();
+        EXPECT_FALSE(compressors.value(name).getEncoderName().endsWith("_qsv")) << name.toStdString();
+    }
+
+    choose(panel.theCbCapComp, mjpeg);
+    choose(panel.theCbVideoRes, "352 x 288");
+    offered = itemsOf(panel.theCbCapComp);
+    EXPECT_TRUE(offered.contains(h263));
+    EXPECT_EQ(panel.theCbCapComp->currentText(), mjpeg) << "the choice stays";
 }
 
 TEST_F(CameraCapture, ARecordingEndsByOpeningTheClip)
@@ -419,21 +461,89 @@ TEST_F(CameraCapture, ARecordingEndsByOpeningTheClip)
     }
 }
 
-TEST_F(CameraCapture, ARecordingTheDeviceRefusesChangesNothing)
+// A recording the device refuses to start is told, with the device's reason when it gives one;
+// live view goes on and nothing else changes.
+TEST_F(CameraCapture, ARecordingTheDeviceRefusesIsTold)
 {
-    makePanel();
-    SfGuiDeviceControler& panel = *thePanel;
-    setup(kVideoIndex, [](VnTestCameraSetup& s) { s.startsRecording = false; });
-    select(kVideo);
-    panel.theLeCapFile->setText(QDir(AppTest::testFolder()).filePath("refused.avi"));
-    panel.theGbCapSettings->setChecked(true);
-    QTest::mouseClick(panel.theTbPlay, Qt::LeftButton);
-    asked().theAsked.clear();
-    QTest::mouseClick(panel.theTbCaptureVideo, Qt::LeftButton);
-    EXPECT_TRUE(asked().theAsked.isEmpty());
-    EXPECT_EQ(iconPicture(panel.theTbCaptureVideo->icon()), resourcePicture(":/Record.svg"));
-    EXPECT_TRUE(panel.isLiveVideoOn());
-    EXPECT_FALSE(panel.currentDevice()->isRecording());
+    const struct Case
+    {
+        const char* what;
+        QString reason;
+        QString told;
+    } cases[] = {
+        {"without a reason", "", "Recording failed|Cannot start the recording."},
+        {"with the device's reason", "Cannot create 'refused.avi': No such file or directory",
+         "Recording failed|Cannot start the recording.\nCannot create 'refused.avi': No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makePanel();
+        SfGuiDeviceControler& panel = *thePanel;
+        setup(kVideoIndex, [&c](VnTestCameraSetup& s) {
+            s.startsRecording = false;
+            s.recordingError = c.reason;
+        });
+        select(kVideo);
+        panel.theLeCapFile->setText(QDir(AppTest::testFolder()).filePath("refused.avi"));
+        panel.theGbCapSettings->setChecked(true);
+        QTest::mouseClick(panel.theTbPlay, Qt::LeftButton);
+        asked().theAsked.clear();
+        QTest::mouseClick(panel.theTbCaptureVideo, Qt::LeftButton);
+        EXPECT_EQ(asked().theAsked, QStringList{c.told});
+        EXPECT_EQ(iconPicture(panel.theTbCaptureVideo->icon()), resourcePicture(":/Record.svg"));
+        EXPECT_TRUE(panel.isLiveVideoOn());
+        EXPECT_FALSE(panel.currentDevice()->isRecording());
+        thePanel.reset();
+    }
+}
+
+// A recording that fails (a full disk) is told, and no clip is opened: the capture file is as it
+// was. Said while it runs, it ends at once, live view with it; said only when it ends, the user
+// hears it then.
+TEST_F(CameraCapture, AFailedRecordingIsToldAndOpensNoClip)
+{
+    const QString reason = "Writing 'clip.avi' failed: File too large";
+    const QString told = "Recording failed|The recording could not be completed; the capture file was not "
+                         "changed.\n" +
+                         reason;
+    for (const bool whileRunning : {true, false}) {
+        SCOPED_TRACE(whileRunning ? "said while it runs" : "said when it ends");
+        QWidget main;
+        main.setWindowTitle("Tavrel");
+        VnMainWidget::set(&main);
+        ClipOpener opener(ClipOpener::Opens);
+        makePanel();
+        SfGuiDeviceControler& panel = *thePanel;
+        select(kVideo);
+        const QString clip = QDir(AppTest::testFolder()).filePath("clip.avi");
+        panel.theLeCapFile->setText(clip);
+        panel.theGbCapSettings->setChecked(true);
+        QTest::mouseClick(panel.theTbPlay, Qt::LeftButton);
+        pump(1);
+        QTest::mouseClick(panel.theTbCaptureVideo, Qt::LeftButton);
+        ASSERT_TRUE(panel.currentDevice()->isRecording());
+        pump(1);
+        asked().theAsked.clear();
+
+        setup(kVideoIndex, [&reason](VnTestCameraSetup& s) { s.recordingError = reason; });
+        if (whileRunning) {
+            pump(1);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.isLiveVideoOn(); }, 10000)) << "ended at once";
+        } else {
+            QTest::mouseClick(panel.theTbCaptureVideo, Qt::LeftButton);
+        }
+        EXPECT_EQ(asked().theAsked, QStringList{told});
+        EXPECT_FALSE(panel.currentDevice()->isRecording());
+        EXPECT_FALSE(panel.theTbPlay->isChecked());
+        EXPECT_FALSE(panel.theGbCapSettings->isChecked());
+        EXPECT_EQ(opener.requests, QStringList()) << "no clip to open";
+        EXPECT_EQ(main.windowTitle(), "Tavrel");
+        EXPECT_TRUE(isStartImage(kernelImage())) << "the image before live view is back";
+        EXPECT_EQ(panel.theLeCapFile->text(), clip) << "the capture file keeps its name";
+        setup(kVideoIndex, [](VnTestCameraSetup& s) { s.recordingError.clear(); });
+        thePanel.reset();
+        VnMainWidget::set(nullptr);
+    }
 }
 
 } // namespace

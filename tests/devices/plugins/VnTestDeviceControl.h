@@ -69,6 +69,7 @@ struct VnTestCameraSetup
     bool holds = true;         // false: holdLiveVideo refuses
     bool takesRenderFile = true;
     bool startsRecording = true;
+    QString recordingError;          // what getRecordingError says (why a start was refused, or a failure)
     int dialogs = 0;                 // bits: 1 input (crossbar), 2 filter, 4 output (capture)
     int outputDialogResolution = -2; // the output dialog switches to this code (-2: keeps it)
     FrameKind frameKind = FrameByKind;

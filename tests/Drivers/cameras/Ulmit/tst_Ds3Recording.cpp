@@ -3,12 +3,14 @@
 #include "UlmitTestSupport.h"
 
 #include "AviReadBack.h"
+#include "FileSizeLimit.h"
 #include "VnAppSettings.h"
 #include "VnDs3Device.h"
 #include "VnRecordingGraph.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 using namespace UlmitTest;
 
@@ -87,6 +89,64 @@ TEST_F(Ds3Recording, DebugMessagesDescribeTheRecording)
     ASSERT_TRUE(theDriver->setLiveVideo(theCamera, false, nullptr, nullptr));
     EXPECT_TRUE(QFile::exists(file("Ds3Capture.grf")));
     theDriver->setDebugMessages(false);
+}
+
+// Live view just switched on has shown no frame yet: a recording started now takes the size of the
+// camera's format, which every live frame has, instead of not starting for want of a size.
+TEST_F(Ds3Recording, StartedBeforeTheFirstLiveFrame)
+{
+    ASSERT_TRUE(theDriver->setRenderFile(file("early.avi"), VnVideoCompressor()));
+    startLive();
+    ASSERT_TRUE(theDriver->startVideoRecording(theCamera));
+    ASSERT_EQ(world().pump(4), 4);
+    ASSERT_TRUE(theDriver->setLiveVideo(theCamera, false, nullptr, nullptr));
+
+    const ReadBack clip = readBack(file("early.avi"));
+    EXPECT_EQ(clip.width, 640);
+    EXPECT_EQ(clip.height, 480);
+    EXPECT_NEAR(clip.frames, 4, 1);
+}
+
+// Why a recording did not start or did not complete stays with the driver for the user: the
+// folder gone since the file was prepared, or a disk that fills up while frames are written (said
+// at once, while the recording still runs). The clip that was there stays as it was.
+TEST_F(Ds3Recording, WhyARecordingFailedIsKept)
+{
+    const QString gone = file("gone");
+    ASSERT_TRUE(QDir().mkpath(gone));
+    ASSERT_TRUE(theDriver->setRenderFile(QDir(gone).filePath("clip.avi"), VnVideoCompressor()));
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    startLive();
+    EXPECT_FALSE(theDriver->startVideoRecording(theCamera));
+    EXPECT_TRUE(theDriver->getRecordingError(theCamera).startsWith("Cannot create"))
+        << theDriver->getRecordingError(theCamera).toStdString();
+    ASSERT_TRUE(theDriver->setLiveVideo(theCamera, false, nullptr, nullptr));
+
+    const QString full = file("full.avi");
+    {
+        QFile old(full);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older clip");
+    }
+    ASSERT_TRUE(theDriver->setRenderFile(full, VnVideoCompressor()));
+    EXPECT_TRUE(theDriver->getRecordingError(theCamera).isEmpty()) << "a prepared file starts afresh";
+    startLive();
+    ASSERT_TRUE(theDriver->startVideoRecording(theCamera));
+    {
+        FileSizeLimit limit(1 << 20); // one frame of 640 x 480 fits, the second does not
+        ASSERT_TRUE(limit.isSet());
+        ASSERT_EQ(world().pump(3), 3);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !theDriver->getRecordingError(theCamera).isEmpty(); }, 10000));
+        EXPECT_TRUE(theDriver->isRecording(theCamera)) << "the recording runs until it is ended";
+        ASSERT_TRUE(theDriver->setLiveVideo(theCamera, false, nullptr, nullptr));
+    }
+    // The panel unprepares the file as live view ends, before it tells the user.
+    ASSERT_TRUE(theDriver->setRenderFile(QString(), VnVideoCompressor()));
+    EXPECT_TRUE(theDriver->getRecordingError(theCamera).contains("File too large"))
+        << theDriver->getRecordingError(theCamera).toStdString();
+    QFile old(full);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "an older clip");
 }
 
 TEST(RecordingGraph, QueueLengthByFrameWidth)

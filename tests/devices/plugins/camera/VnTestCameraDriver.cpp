@@ -433,6 +433,11 @@ bool VnTestCameraDriver::setRenderFile(const QString& aFile, const VnVideoCompre
     return true;
 }
 
+QString VnTestCameraDriver::getRecordingError(int anIndex)
+{
+    return setup(anIndex).recordingError;
+}
+
 bool VnTestCameraDriver::startVideoRecording(int anIndex)
 {
     record(QStringLiteral("startVideoRecording %1").arg(anIndex));

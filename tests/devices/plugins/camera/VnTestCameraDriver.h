@@ -57,6 +57,7 @@ public:
     bool setLiveVideo(int anIndex, bool on, QWidget* aReceiver, QWidget* aCanvas) override;
     bool holdLiveVideo(int anIndex, bool aHold) override;
     bool startVideoRecording(int anIndex) override;
+    QString getRecordingError(int anIndex) override;
     bool switchLCD(int anIndex, bool on) override;
     bool switchVideo(int anIndex, bool on) override;
     bool isLCDOn(int anIndex) override;
