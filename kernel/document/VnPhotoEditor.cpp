@@ -28,7 +28,6 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyleOptionGraphicsItem>
-#include <QThread>
 #include <QUndoStack>
 #include <QWidget>
 
@@ -42,12 +41,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <mutex>
-#include <thread>
 #include <utility>
-#include <vector>
 
 namespace {
 const QString PLACE = QStringLiteral("VnPhotoEditor");
@@ -132,38 +128,32 @@ VnImage* toImage(Bitmap aBitmap)
     if (FreeImage_GetImageType(aBitmap.get()) == FIT_UINT16)
         return greyToImage(aBitmap.get());
     // A 24-bit bitmap is already what the document keeps; converting it would only copy it.
-    Bitmap converted;
-    FIBITMAP* source = aBitmap.get();
-    if (FreeImage_GetImageType(source) != FIT_BITMAP || FreeImage_GetBPP(source) != 24) {
-        converted.reset(FreeImage_ConvertTo24Bits(source));
-        aBitmap.reset();
-        if (!converted)
+    if (FreeImage_GetImageType(aBitmap.get()) != FIT_BITMAP || FreeImage_GetBPP(aBitmap.get()) != 24) {
+        aBitmap.reset(FreeImage_ConvertTo24Bits(aBitmap.get()));
+        if (!aBitmap)
             return nullptr;
-        source = converted.get();
     }
-    const int width = int(FreeImage_GetWidth(source));
-    const int height = int(FreeImage_GetHeight(source));
-    auto image = std::make_unique<VnImage>(width, height, 3, nullptr, 4);
-    if (image->isNull())
+    const int width = int(FreeImage_GetWidth(aBitmap.get()));
+    const int height = int(FreeImage_GetHeight(aBitmap.get()));
+    const int pitch = int(FreeImage_GetPitch(aBitmap.get()));
+    if (pitch != VnImage::stepFor(width, 3, 4))
         return nullptr;
-    // FreeImage's rows run bottom-up: each is copied to its place top-down. The image's buffer is
-    // new, and touching its pages for the first time costs more than the copy itself; for a large
-    // picture (a camera's 20 megapixels) several threads share the rows and so the faults.
-    const qsizetype rowBytes = qsizetype(width) * 3;
-    auto copyRows = [&](int aFirst, int anEnd) {
-        for (int y = aFirst; y < anEnd; ++y)
-            std::memcpy(image->getData() + qsizetype(y) * image->getStep(),
-                        FreeImage_GetScanLine(source, height - 1 - y), size_t(rowBytes));
-    };
-    constexpr qsizetype BYTES_PER_THREAD = qsizetype(8) << 20;
-    const int threads = int(
-        std::clamp<qsizetype>(rowBytes * height / BYTES_PER_THREAD, 1, std::max(1, QThread::idealThreadCount() / 2)));
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(copyRows, height * t / threads, height * (t + 1) / threads);
-    copyRows(0, height / threads);
-    for (std::thread& helper : helpers)
-        helper.join();
+    // The image takes over the bitmap's pixels, turned top-down where they lie. Their pages were
+    // touched as FreeImage decoded into them; a buffer of our own would have to be touched anew,
+    // page by page, which for a camera's 20 megapixels costs more than decoding them.
+    if (!FreeImage_FlipVertical(aBitmap.get()))
+        return nullptr;
+    // Only the pixels stay with the image: what the file holds besides them has been read.
+    for (int model = FIMD_COMMENTS; model <= FIMD_EXIF_RAW; ++model)
+        FreeImage_SetMetadata(FREE_IMAGE_MDMODEL(model), aBitmap.get(), nullptr, nullptr);
+    FreeImage_SetThumbnail(aBitmap.get(), nullptr);
+    FreeImage_DestroyICCProfile(aBitmap.get());
+    auto image = std::make_unique<VnImage>();
+    if (!image->adoptPixels(
+            width, height, 3, pitch, FreeImage_GetBits(aBitmap.get()),
+            [](void* aBitmap) { FreeImage_Unload(static_cast<FIBITMAP*>(aBitmap)); }, aBitmap.get()))
+        return nullptr;
+    aBitmap.release();
     return image.release();
 }
 

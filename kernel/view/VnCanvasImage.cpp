@@ -223,9 +223,23 @@ bool VnCanvasImage::makeRendition(const VnImage& anImage, const QRect& aSource, 
     if (status != VnRastrel::StsOk)
         return false;
     theRenditionSource = aSource;
-    const QImage picture = theRendition->getQImage();
-    theRenditionPicture =
-        picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (theRendition->getChannelNum() == 3 && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        // Blue, green, red and an opaque fourth byte are the screen's 32-bit layout in memory. Qt
+        // would convert three-byte pixels one by one; the image library converts them at once,
+        // into a buffer that, like the rendition's, is used again.
+        if (!theRenditionPixels || theRenditionPixels->getWidth() != aSize.width() ||
+            theRenditionPixels->getHeight() != aSize.height())
+            theRenditionPixels = std::make_unique<VnImage>(aSize.width(), aSize.height(), 4, nullptr, 4);
+        if (theRenditionPixels->isNull() || VnRastrel::getInstance()->convertChannelNum(
+                                                theRendition.get(), 4, theRenditionPixels.get()) != VnRastrel::StsOk)
+            return false;
+        theRenditionPicture = QImage(theRenditionPixels->getData(), aSize.width(), aSize.height(),
+                                     theRenditionPixels->getStep(), QImage::Format_RGB32);
+    } else {
+        const QImage picture = theRendition->getQImage();
+        theRenditionPicture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                                : QImage::Format_RGB32);
+    }
     ++theRenditionCount;
     return true;
 }

@@ -90,8 +90,11 @@ private:
     std::unique_ptr<VnImage> theOwnImage;
     // The rendition: the visible source pixels resampled to screen pixels, as the image library
     // made it and converted once into the screen's pixel format for painting. There is one while
-    // the picture is not null; the resize target outlives a drop, to be resized into again.
+    // the picture is not null; the resize target outlives a drop, to be resized into again. A
+    // colour rendition's picture shows the pixels of theRenditionPixels (four channels, the screen's
+    // layout), which outlive a drop too.
     std::unique_ptr<VnImage> theRendition;
+    std::unique_ptr<VnImage> theRenditionPixels;
     QImage theRenditionPicture;
     double theRenditionZoom = 0.0;
     QPointF theRenditionScroll; // the view's scroll position when the rendition was made

@@ -85,6 +85,8 @@ VnImage& VnImage::operator=(VnImage&& anOther) noexcept
         theStep = std::exchange(anOther.theStep, 0);
         theData = std::exchange(anOther.theData, nullptr);
         theBufferSize = std::exchange(anOther.theBufferSize, 0);
+        theRelease = std::exchange(anOther.theRelease, nullptr);
+        theOwner = std::exchange(anOther.theOwner, nullptr);
         theRoi = std::exchange(anOther.theRoi, QRect());
     }
     return *this;
@@ -97,9 +99,33 @@ VnImage::~VnImage()
 
 void VnImage::releaseBuffer()
 {
-    VnImageMemPool::instance().release(theData, theBufferSize);
+    if (theRelease)
+        theRelease(theOwner);
+    else
+        VnImageMemPool::instance().release(theData, theBufferSize);
     theData = nullptr;
     theBufferSize = 0;
+    theRelease = nullptr;
+    theOwner = nullptr;
+}
+
+bool VnImage::adoptPixels(int aWidth, int aHeight, int aChannelNum, int aStep, uchar* aData, void (*aRelease)(void*),
+                          void* anOwner)
+{
+    if (!aData || !aRelease || stepFor(aWidth, aChannelNum, 1) == 0 || aHeight <= 0 || aHeight > MaxSide ||
+        aStep < aWidth * aChannelNum)
+        return false;
+    releaseBuffer();
+    theData = aData;
+    theBufferSize = size_t(aStep) * size_t(aHeight);
+    theRelease = aRelease;
+    theOwner = anOwner;
+    theWidth = aWidth;
+    theHeight = aHeight;
+    theChannelNum = aChannelNum;
+    theStep = aStep;
+    theRoi = QRect(0, 0, aWidth, aHeight);
+    return true;
 }
 
 bool VnImage::allocate(int aWidth, int aHeight, int aChannelNum, int aStep)

@@ -15,7 +15,8 @@
 // green, red (as FreeImage loads them), frames inside the filter pipeline red, green, blue.
 // getQImage() reads three channels as blue, green, red and four as blue, green, red, alpha.
 //
-// The image always owns its pixels; copies are deep and independent. The region of interest
+// The image always owns its pixels (its own buffer, or one it took over with adoptPixels); copies
+// are deep and independent. The region of interest
 // is a rectangle inside the image, in image coordinates; every VnRastrel operation sees only
 // that region. It is the whole image after construction and after any change of size.
 class VnImage
@@ -39,6 +40,13 @@ public:
     // of interest survives when width and height stay the same (a viewport stays on a live
     // stream). False, with the image unchanged, for invalid arguments.
     bool setImage(int aWidth, int aHeight, int aChannelNum, const uchar* aData, uint anAlignment = 4);
+    // Takes over aHeight rows of aStep bytes at aData, top-down, that another library allocated,
+    // without copying them: a decoded picture becomes an image without a second buffer of its size.
+    // aRelease(anOwner) frees them once the image no longer needs them (reset, a change of size,
+    // destruction); until then they are the image's alone. False, with the image unchanged and
+    // aRelease not called, for invalid arguments.
+    bool adoptPixels(int aWidth, int aHeight, int aChannelNum, int aStep, uchar* aData, void (*aRelease)(void*),
+                     void* anOwner);
     // Copies getStep() x getHeight() bytes of a raw buffer into the pixels, keeping the
     // geometry. False when the image holds no pixels or aSize is shorter than that.
     bool setImage(uint aSize, const uchar* aData);
@@ -123,5 +131,8 @@ private:
     int theStep = 0;
     uchar* theData = nullptr;
     size_t theBufferSize = 0;
+    // Frees an adopted buffer (with its owner); null for a buffer of the memory pool.
+    void (*theRelease)(void*) = nullptr;
+    void* theOwner = nullptr;
     QRect theRoi;
 };

@@ -1,5 +1,6 @@
 // Loading images into the document: the media-load request, the installation sequence, refused
 // files, captured pictures, the extension answers and the loaders themselves.
+#include "DepthImageFiles.h"
 #include "DocumentFixture.h"
 
 #include "VnCalibData.h"
@@ -20,6 +21,7 @@
 #include <initializer_list>
 
 using namespace DocTest;
+using namespace DepthImageFiles;
 
 namespace {
 QColor gradient(int aX, int aY)
@@ -56,52 +58,6 @@ QByteArray headerOnlyPng(quint32 aWidth, quint32 aHeight, quint8 aBitDepth, quin
     const QByteArray noPixels("\x78\x9c\x03\x00\x00\x00\x00\x01", 8); // zlib's stream of nothing
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", noPixels) +
            chunk("IEND", QByteArray());
-}
-
-// The sample a test image of several bit depths holds at (x, y, channel): 16-bit samples whose low
-// byte is never 0 or 255, so that only the high byte gives the expected 8-bit value.
-quint16 sample16(int aX, int aY, int aChannel)
-{
-    return quint16((aX * 0x2345 + aY * 0x1111 + aChannel * 0x4D00 + 0x7F) & 0xFFFF);
-}
-
-// An image written by FreeImage in the file's own bit depth: grey or colour, 8 or 16 bits a sample.
-// The 8-bit images hold the 16-bit samples' high bytes.
-bool writeDepthFile(const QString& aPath, int aWidth, int aHeight, bool aColour, bool aSixteen)
-{
-    const FREE_IMAGE_TYPE type = aSixteen ? (aColour ? FIT_RGB16 : FIT_UINT16) : FIT_BITMAP;
-    const int bpp = aSixteen ? (aColour ? 48 : 16) : (aColour ? 24 : 8);
-    FIBITMAP* bitmap = FreeImage_AllocateT(type, aWidth, aHeight, bpp);
-    if (!bitmap)
-        return false;
-    if (!aSixteen && !aColour) {
-        RGBQUAD* palette = FreeImage_GetPalette(bitmap);
-        for (int i = 0; i < 256; ++i)
-            palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = BYTE(i);
-    }
-    for (int y = 0; y < aHeight; ++y) {
-        BYTE* row = FreeImage_GetScanLine(bitmap, aHeight - 1 - y);
-        for (int x = 0; x < aWidth; ++x) {
-            if (aSixteen && aColour) {
-                auto* p = reinterpret_cast<FIRGB16*>(row) + x;
-                p->red = sample16(x, y, 0);
-                p->green = sample16(x, y, 1);
-                p->blue = sample16(x, y, 2);
-            } else if (aSixteen) {
-                reinterpret_cast<quint16*>(row)[x] = sample16(x, y, 0);
-            } else if (aColour) {
-                row[3 * x + FI_RGBA_RED] = BYTE(sample16(x, y, 0) >> 8);
-                row[3 * x + FI_RGBA_GREEN] = BYTE(sample16(x, y, 1) >> 8);
-                row[3 * x + FI_RGBA_BLUE] = BYTE(sample16(x, y, 2) >> 8);
-            } else {
-                row[x] = BYTE(sample16(x, y, 0) >> 8);
-            }
-        }
-    }
-    const QByteArray name = QFile::encodeName(aPath);
-    const bool saved = FreeImage_Save(FreeImage_GetFIFFromFilename(name.constData()), bitmap, name.constData(), 0);
-    FreeImage_Unload(bitmap);
-    return saved;
 }
 
 QByteArray bytes(std::initializer_list<int> aValues)

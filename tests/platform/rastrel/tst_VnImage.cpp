@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 using namespace RastrelTest;
 
@@ -99,6 +102,90 @@ TEST(VnImageCopies, ResetFreesThePixels)
     EXPECT_TRUE(image.isNull());
     EXPECT_EQ(image.getWidth(), 0);
     EXPECT_EQ(image.getRoiSize(), QSize(0, 0));
+}
+
+namespace {
+// Pixels another library allocated: 5 x 3, three channels, rows of 16 bytes; counts its releases.
+struct ForeignPixels
+{
+    Bytes theBytes;
+    int theReleases = 0;
+
+    ForeignPixels() : theBytes(16 * 3, 0xEE)
+    {
+        const Bytes packed = ramp(5, 3, 3);
+        for (int y = 0; y < 3; ++y)
+            std::copy_n(packed.begin() + y * 15, 15, theBytes.begin() + y * 16);
+    }
+    static void release(void* aSelf) { ++static_cast<ForeignPixels*>(aSelf)->theReleases; }
+    bool adoptInto(VnImage& anImage)
+    {
+        return anImage.adoptPixels(5, 3, 3, 16, theBytes.data(), &ForeignPixels::release, this);
+    }
+};
+} // namespace
+
+TEST(VnImageAdoption, AdoptedPixelsAreShownWhereTheyLieAndReleasedOnceWhenLetGo)
+{
+    const struct Case
+    {
+        const char* how;
+        std::function<void(std::unique_ptr<VnImage>&)> letGo;
+    } cases[] = {
+        {"destruction", [](std::unique_ptr<VnImage>& anImage) { anImage.reset(); }},
+        {"reset", [](std::unique_ptr<VnImage>& anImage) { anImage->reset(); }},
+        {"another size", [](std::unique_ptr<VnImage>& anImage) { anImage->setImage(4, 3, 3, nullptr, 4); }},
+        {"assigned another image", [](std::unique_ptr<VnImage>& anImage) { *anImage = makeImage(2, 2, 1, Bytes(4)); }},
+        {"moved away, the new holder destroyed",
+         [](std::unique_ptr<VnImage>& anImage) { VnImage holder(std::move(*anImage)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ForeignPixels pixels;
+        auto image = std::make_unique<VnImage>(makeImage(2, 2, 1, Bytes(4)));
+        image->setQRoi(QRect(0, 0, 1, 1));
+        ASSERT_TRUE(pixels.adoptInto(*image));
+        EXPECT_EQ(image->getData(), pixels.theBytes.data());
+        EXPECT_EQ(image->getStep(), 16);
+        EXPECT_EQ(image->getQRoi(), QRect(0, 0, 5, 3));
+        EXPECT_EQ(bytesOf(*image), ramp(5, 3, 3));
+
+        // A frame of the same size goes into the adopted pixels; a copy has pixels of its own.
+        const Bytes frame = ramp(5, 3, 3, 7);
+        Bytes padded(16 * 3);
+        for (int y = 0; y < 3; ++y)
+            std::copy_n(frame.begin() + y * 15, 15, padded.begin() + y * 16);
+        ASSERT_TRUE(image->setImage(5, 3, 3, padded.data(), 4));
+        EXPECT_EQ(image->getData(), pixels.theBytes.data());
+        VnImage copy(*image);
+        EXPECT_NE(copy.getData(), pixels.theBytes.data());
+        EXPECT_EQ(bytesOf(copy), frame);
+        EXPECT_EQ(pixels.theReleases, 0);
+
+        c.letGo(image);
+        EXPECT_EQ(pixels.theReleases, 1);
+        image.reset();
+        EXPECT_EQ(pixels.theReleases, 1);
+        EXPECT_EQ(bytesOf(copy), frame);
+    }
+}
+
+TEST(VnImageAdoption, InvalidPixelsAreRefusedAndNotReleased)
+{
+    ForeignPixels pixels;
+    VnImage image = makeImage(2, 2, 1, Bytes{1, 2, 3, 4});
+    const uchar* own = image.getData();
+    auto release = &ForeignPixels::release;
+    uchar* data = pixels.theBytes.data();
+    EXPECT_FALSE(image.adoptPixels(5, 3, 3, 14, data, release, &pixels)) << "rows shorter than the pixels";
+    EXPECT_FALSE(image.adoptPixels(5, 3, 2, 16, data, release, &pixels)) << "two channels";
+    EXPECT_FALSE(image.adoptPixels(0, 3, 3, 16, data, release, &pixels));
+    EXPECT_FALSE(image.adoptPixels(5, 0, 3, 16, data, release, &pixels));
+    EXPECT_FALSE(image.adoptPixels(5, 3, 3, 16, nullptr, release, &pixels));
+    EXPECT_FALSE(image.adoptPixels(5, 3, 3, 16, data, nullptr, &pixels));
+    EXPECT_EQ(image.getData(), own);
+    EXPECT_EQ(bytesOf(image), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(pixels.theReleases, 0);
 }
 
 TEST(VnImageSetImage, RegionSurvivesOnlyWhileTheSizeStays)
