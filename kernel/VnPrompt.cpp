@@ -64,7 +64,10 @@ QStringList VnPrompt::openFileNames(QWidget* aParent, const QString& aCaption, c
 QString VnPrompt::saveFileName(QWidget* aParent, const QString& aCaption, const QString& aDir, const QString& aFilter,
                                QString* aSelectedFilter)
 {
-    return QFileDialog::getSaveFileName(aParent, aCaption, aDir, aFilter, aSelectedFilter);
+    // Every caller asks its own overwrite question, with its own words and only where the file it
+    // writes exists (a name may still get an extension): the dialog's own would ask twice.
+    return QFileDialog::getSaveFileName(aParent, aCaption, aDir, aFilter, aSelectedFilter,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 QString VnPrompt::existingDirectory(QWidget* aParent, const QString& aCaption, const QString& aDir)

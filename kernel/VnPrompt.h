@@ -36,7 +36,8 @@ public:
                                                 QMessageBox::StandardButtons aButtons = QMessageBox::Ok,
                                                 QMessageBox::StandardButton aDefault = QMessageBox::NoButton);
 
-    // File dialogs: an empty result (an empty list) when the user cancelled.
+    // File dialogs: an empty result (an empty list) when the user cancelled. The save dialog does
+    // not ask about an existing file: its caller does.
     virtual QString openFileName(QWidget* aParent, const QString& aCaption, const QString& aDir, const QString& aFilter,
                                  QString* aSelectedFilter = nullptr);
     virtual QStringList openFileNames(QWidget* aParent, const QString& aCaption, const QString& aDir,

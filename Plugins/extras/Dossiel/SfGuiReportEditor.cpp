@@ -288,6 +288,10 @@ void SfGuiReportEditor::fileSaveAs()
         VnPrompt::get()->saveFileName(this, QString(), QString(), tr("HTML-Files (*.htm *.html);;All Files (*)"));
     if (name.isEmpty())
         return;
+    if (QFileInfo::exists(name) &&
+        VnPrompt::get()->message(QMessageBox::Warning, this, tr("Warning"), tr("File exists. Overwrite?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
     theFilePath = name;
     fileSave();
 }

@@ -409,6 +409,27 @@ TEST_F(ReportEditorTest, SaveWithoutAFileAsksForOneAndKeepsKindAndTitle)
     EXPECT_FALSE(editor->isTemplate());
 }
 
+// Saving under the name of an existing file asks first; No keeps that file and the report's own.
+TEST_F(ReportEditorTest, SaveAsOverAnExistingFileAsksAndNoKeepsIt)
+{
+    const QString taken = theSettings + "/taken.html";
+    writeFile(taken, "old");
+    editor->theEditor->setPlainText("new");
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        prompt.theAsked.clear();
+        prompt.theAnswers << answer;
+        prompt.theFileAnswers << taken;
+        editor->fileSave();
+        EXPECT_EQ(prompt.theAsked, QStringList("Warning|File exists. Overwrite?"));
+        if (answer == QMessageBox::No) {
+            EXPECT_EQ(readFile(taken), "old");
+            EXPECT_TRUE(editor->filePath().isEmpty());
+        }
+    }
+    EXPECT_TRUE(QString::fromUtf8(readFile(taken)).contains("new"));
+    EXPECT_EQ(editor->filePath(), taken);
+}
+
 TEST_F(ReportEditorTest, ClosingUnsavedWorkAsksAndNoKeepsTheEditorOpen)
 {
     const struct
