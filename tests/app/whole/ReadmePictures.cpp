@@ -31,16 +31,6 @@ namespace {
 
 using namespace WholeProgram;
 
-VnSFKernelData* kernel()
-{
-    return VnSFKernelData::getInstance();
-}
-
-SfGuiDeviceControler& panel()
-{
-    return *window().getDeviceControler();
-}
-
 QString picturePath(const char* aName)
 {
     return QDir(QCoreApplication::arguments().value(1)).filePath(QLatin1String(aName));
@@ -76,11 +66,12 @@ TEST(ReadmePictures, TheSimulatedMicroscopeLiveBesideTheCameraPanel)
     QDockWidget* camera = dock(QStringLiteral("Camera Control"));
     ASSERT_NE(camera, nullptr);
     ASSERT_TRUE(camera->isVisible());
+    SfGuiDeviceControler& panel = *window().getDeviceControler();
 
-    ASSERT_TRUE(choose(panel().theCbDevices, QStringLiteral("DS-Fi2 (U3)")));
+    ASSERT_TRUE(choose(panel.theCbDevices, QStringLiteral("DS-Fi2 (U3)")));
     QSignalSpy frames(VnSFSignalCenter::getInstance(), &VnSFSignalCenter::signalFrameReadyPlayout);
-    QTest::mouseClick(panel().theTbPlay, Qt::LeftButton);
-    ASSERT_TRUE(panel().isLiveVideoOn());
+    QTest::mouseClick(panel.theTbPlay, Qt::LeftButton);
+    ASSERT_TRUE(panel.isLiveVideoOn());
     // Enough frames for the status bar to show the measured rate.
     ASSERT_TRUE(waitFor([&frames] { return frames.count() >= 30; })) << frames.count();
     // The live picture as large as the view's room allows, as the user asks with Fit.
@@ -91,38 +82,41 @@ TEST(ReadmePictures, TheSimulatedMicroscopeLiveBesideTheCameraPanel)
 
 TEST(ReadmePictures, AClipTheCameraRecordedInTheClipPlayer)
 {
+    SfGuiDeviceControler& panel = *window().getDeviceControler();
     // Recorded as a new user records: into the capture file the panel proposes, "AVI capture"
     // checked after live view was stopped, live view on again, the record button clicked twice.
-    QTest::mouseClick(panel().theTbPlay, Qt::LeftButton);
-    ASSERT_FALSE(panel().isLiveVideoOn());
-    const QString clip = panel().theLeCapFile->text();
-    panel().theGbCapSettings->setChecked(true);
-    ASSERT_TRUE(panel().theGbCapSettings->isChecked()) << prompt().asked().join("\n").toStdString();
+    QTest::mouseClick(panel.theTbPlay, Qt::LeftButton);
+    ASSERT_FALSE(panel.isLiveVideoOn());
+    const QString clip = panel.theLeCapFile->text();
+    panel.theGbCapSettings->setChecked(true);
+    ASSERT_TRUE(panel.theGbCapSettings->isChecked()) << prompt().asked().join("\n").toStdString();
     QSignalSpy frames(VnSFSignalCenter::getInstance(), &VnSFSignalCenter::signalFrameReadyPlayout);
-    QTest::mouseClick(panel().theTbPlay, Qt::LeftButton);
+    QTest::mouseClick(panel.theTbPlay, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&frames] { return frames.count() >= 2; }));
-    QTest::mouseClick(panel().theTbCaptureVideo, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([] { return panel().currentDevice()->isRecording(); })) << errorLog().join("\n").toStdString();
+    QTest::mouseClick(panel.theTbCaptureVideo, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&panel] { return panel.currentDevice()->isRecording(); }))
+        << errorLog().join("\n").toStdString();
     // A short clip: two seconds of the camera's frames.
     QTest::qWait(2000);
-    QTest::mouseClick(panel().theTbCaptureVideo, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([] { return !panel().isLiveVideoOn(); }));
+    QTest::mouseClick(panel.theTbCaptureVideo, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&panel] { return !panel.isLiveVideoOn(); }));
 
     // Opened again later, as a user opens a clip.
+    VnSFKernelData* kernel = VnSFKernelData::getInstance();
     prompt().clear();
     prompt().theFiles << clip;
     ASSERT_TRUE(trigger({"File", "Load Image"}));
-    ASSERT_TRUE(waitFor([&clip] {
-        return QFileInfo(kernel()->getMediaInfo().getMediaFilePath()) == QFileInfo(clip) &&
-               kernel()->getMediaInfo().getFrameCount() >= 25;
+    ASSERT_TRUE(waitFor([kernel, &clip] {
+        return QFileInfo(kernel->getMediaInfo().getMediaFilePath()) == QFileInfo(clip) &&
+               kernel->getMediaInfo().getFrameCount() >= 25;
     })) << prompt().asked().join("\n").toStdString();
 
     // A frame in the middle, typed into the player's frame box.
-    const int frame = int(kernel()->getMediaInfo().getFrameCount() / 2);
+    const int frame = int(kernel->getMediaInfo().getFrameCount() / 2);
     auto* frameBox = window().findChild<QSpinBox*>(QStringLiteral("theSbFrame"));
     ASSERT_NE(frameBox, nullptr);
     frameBox->setValue(frame);
-    ASSERT_TRUE(waitFor([frame] { return kernel()->getCurrentFrame() == unsigned(frame); }));
+    ASSERT_TRUE(waitFor([kernel, frame] { return kernel->getCurrentFrame() == unsigned(frame); }));
     ASSERT_NO_FATAL_FAILURE(grab({&window()}, picturePath("vidora-clip-player.png")));
     EXPECT_EQ(prompt().errorBoxes(), QStringList());
 }
