@@ -51,7 +51,8 @@ void removeStaleTemporaries(const QString& aTarget)
     }
 }
 
-bool openTemporary(const QString& aTarget, QFile& aFile, QString& aWhy)
+// False with aFile's error string saying why the folder refused it.
+bool openTemporary(const QString& aTarget, QFile& aFile)
 {
     const QString stem = aTarget + VnSafeFile::temporarySuffix();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -68,7 +69,6 @@ bool openTemporary(const QString& aTarget, QFile& aFile, QString& aWhy)
         if (!taken.exists() && !taken.isSymLink())
             break; // not a clash of names: the folder refuses the file
     }
-    aWhy = tr("Cannot create a file in \"%1\": %2").arg(shown(QFileInfo(aTarget).absolutePath()), aFile.errorString());
     return false;
 }
 
@@ -104,8 +104,10 @@ QString VnSafeFile::createTemporary(const QString& aTarget, QString& aWhy)
     const QString target = QFileInfo(aTarget).absoluteFilePath();
     removeStaleTemporaries(target);
     QFile file;
-    if (!openTemporary(target, file, aWhy))
+    if (!openTemporary(target, file)) {
+        aWhy = file.errorString();
         return QString();
+    }
     file.close();
     return file.fileName();
 }
@@ -133,8 +135,11 @@ bool VnSafeFile::write(const QString& aPath, const QByteArray& aBytes, QString& 
     removeStaleTemporaries(target);
 
     QFile file;
-    if (!openTemporary(target, file, aWhy))
+    if (!openTemporary(target, file)) {
+        aWhy =
+            tr("Cannot create a file in \"%1\": %2").arg(shown(QFileInfo(target).absolutePath()), file.errorString());
         return false;
+    }
     const QString temporary = file.fileName();
     const auto fail = [&](const QString& aReason) {
         aWhy = tr("Cannot write \"%1\": %2").arg(shown(target), aReason);

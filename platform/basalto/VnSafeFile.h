@@ -29,7 +29,8 @@ public:
 
     // Makes a new, empty temporary file beside aTarget (as named, links not followed) for a writer
     // that fills it itself and renames it over aTarget when done; removes the leftovers of earlier
-    // writes to aTarget first. Its path, or empty with aWhy saying why the folder refused it.
+    // writes to aTarget first. Its path, or empty with aWhy, the system's reason alone, saying why
+    // the folder refused it.
     static QString createTemporary(const QString& aTarget, QString& aWhy);
 
     // What separates a target's name from the letters of its temporary files.
