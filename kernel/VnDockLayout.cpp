@@ -1,6 +1,7 @@
 #include "VnDockLayout.h"
 
 #include <QDataStream>
+#include <QIODevice>
 
 namespace {
 
