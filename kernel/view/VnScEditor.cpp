@@ -209,14 +209,17 @@ int VnScEditor::contentsY() const
     return verticalScrollBar()->value();
 }
 
+// Whole pixels that hold the scaled picture, a part pixel counted whole: the scroll bars appear as
+// soon as the picture exceeds the viewport by any fraction, so a view as large as its contents
+// must hold that fraction too.
 int VnScEditor::contentsWidth() const
 {
-    return theCanvas ? VnViewGeometry::roundHalfUp(transform().mapRect(theCanvas->sceneRect()).width()) : 0;
+    return theCanvas ? int(std::ceil(transform().mapRect(theCanvas->sceneRect()).width())) : 0;
 }
 
 int VnScEditor::contentsHeight() const
 {
-    return theCanvas ? VnViewGeometry::roundHalfUp(transform().mapRect(theCanvas->sceneRect()).height()) : 0;
+    return theCanvas ? int(std::ceil(transform().mapRect(theCanvas->sceneRect()).height())) : 0;
 }
 
 int VnScEditor::visibleWidth() const
