@@ -640,6 +640,31 @@ protected:
     VnScEditor view{&window};
 };
 
+// The first pass scales the picture to the screen, larger than these rooms, so that scroll bars
+// show while the layout settles; the picture that fits needs none.
+TEST_F(ViewInLayout, FitFillsTheRoomInOneDirectionWithoutScrollBars)
+{
+    const struct
+    {
+        QSize theRoom;
+        double theScale;
+    } cases[] = {
+        {{500, 300}, 300.0 / 480}, // the height limits
+        {{300, 500}, 300.0 / 640}, // the width limits
+        {{500, 301}, 301.0 / 480}, // a picture 401.33 pixels wide
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.theRoom.width() << "x" << c.theRoom.height());
+        ASSERT_NO_FATAL_FAILURE(showIn(c.theRoom));
+        for (int click = 0; click < 2; ++click) {
+            view.fitToMainWindow();
+            settle();
+            EXPECT_DOUBLE_EQ(view.worldMatrix().m11(), c.theScale);
+            expectWholePictureWithoutScrollBars();
+        }
+    }
+}
+
 // A wheel notch from 1.0 gives a picture a fraction of a pixel wider or higher than a whole size.
 TEST_F(ViewInLayout, APictureOfFractionalSizeFitsItsViewWithoutScrollBars)
 {
