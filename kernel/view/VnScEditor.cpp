@@ -186,9 +186,15 @@ void VnScEditor::fitToMainWindow()
         setWorldMatrix(QTransform::fromScale(scale, scale));
         updateMaximumFromContents();
     }
-    // Lets the window layout settle at the first scale, so that the viewport has its final size.
+    // Lets the window layout settle at the first scale, so that the view has its final size.
     QCoreApplication::processEvents();
-    const double scale = qMin(viewport()->width() / width, viewport()->height() / height);
+    // The picture that fits needs no scroll bars, so the room is the viewport without those the
+    // first scale's larger picture showed.
+    const QSize room = maximumViewportSize().expandedTo(QSize(0, 0));
+    double scale = qMin(room.width() / width, room.height() / height);
+    // A quotient rounded up would leave the picture a fraction too large, which shows scroll bars.
+    while (scale > 0.0 && (std::ceil(scale * width) > room.width() || std::ceil(scale * height) > room.height()))
+        scale = std::nextafter(scale, 0.0);
     setWorldMatrix(QTransform::fromScale(scale, scale));
     updateMaximumFromContents();
 }
@@ -209,14 +215,17 @@ int VnScEditor::contentsY() const
     return verticalScrollBar()->value();
 }
 
+// Whole pixels that hold the scaled picture, a part pixel counted whole: the scroll bars appear as
+// soon as the picture exceeds the viewport by any fraction, so a view as large as its contents
+// must hold that fraction too.
 int VnScEditor::contentsWidth() const
 {
-    return theCanvas ? VnViewGeometry::roundHalfUp(transform().mapRect(theCanvas->sceneRect()).width()) : 0;
+    return theCanvas ? int(std::ceil(transform().mapRect(theCanvas->sceneRect()).width())) : 0;
 }
 
 int VnScEditor::contentsHeight() const
 {
-    return theCanvas ? VnViewGeometry::roundHalfUp(transform().mapRect(theCanvas->sceneRect()).height()) : 0;
+    return theCanvas ? int(std::ceil(transform().mapRect(theCanvas->sceneRect()).height())) : 0;
 }
 
 int VnScEditor::visibleWidth() const

@@ -83,7 +83,7 @@ public:
     QTransform worldMatrix() const { return transform(); }
     QTransform inverseWorldMatrix() const { return transform().inverted(); }
     // Scales the canvas to fit the view, in two passes: first to the primary screen, so that the
-    // window layout can settle, then to the viewport.
+    // window layout can settle, then to the viewport's room without scroll bars.
     void fitToMainWindow();
     // The screen position of a canvas point.
     QPoint getGlobalPos(const QPoint& aCanvasPoint) const;

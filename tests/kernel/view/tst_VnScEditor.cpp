@@ -10,10 +10,12 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 #include <QToolBox>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -589,6 +591,94 @@ TEST_F(Editor, FitScalesTheCanvasIntoTheViewport)
     view.fitToMainWindow();
     EXPECT_DOUBLE_EQ(view.worldMatrix().m11(), 0.375); // 300 / 800
     EXPECT_EQ(view.maximumSize(), QSize(375, 300));
+}
+
+// The view as the main window holds it: in a layout that gives it the room the window has, never
+// more than its maximum size, scroll bars as needed, on a 640 x 480 canvas.
+class ViewInLayout : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerTypes();
+        KernelFixtures::resetKernel();
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(&view);
+        view.setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        view.setFrameStyle(QFrame::NoFrame);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        view.setCanvas(&canvas);
+    }
+
+    void showIn(const QSize& aRoom)
+    {
+        window.resize(aRoom);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // The layout and the scroll bars follow a new maximum size in posted events.
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    void expectWholePictureWithoutScrollBars()
+    {
+        EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+        const QRectF picture = view.worldMatrix().mapRect(QRectF(0, 0, canvas.width(), canvas.height()));
+        EXPECT_LE(picture.width(), view.viewport()->width());
+        EXPECT_LE(picture.height(), view.viewport()->height());
+    }
+
+    MyQCanvas canvas{640, 480};
+    QWidget window;
+    VnScEditor view{&window};
+};
+
+// The first pass scales the picture to the screen, larger than these rooms, so that scroll bars
+// show while the layout settles; the picture that fits needs none.
+TEST_F(ViewInLayout, FitFillsTheRoomInOneDirectionWithoutScrollBars)
+{
+    const struct
+    {
+        QSize theRoom;
+        double theScale;
+    } cases[] = {
+        {{500, 300}, 300.0 / 480}, // the height limits
+        {{300, 500}, 300.0 / 640}, // the width limits
+        {{500, 301}, 301.0 / 480}, // a picture 401.33 pixels wide
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.theRoom.width() << "x" << c.theRoom.height());
+        ASSERT_NO_FATAL_FAILURE(showIn(c.theRoom));
+        for (int click = 0; click < 2; ++click) {
+            view.fitToMainWindow();
+            settle();
+            EXPECT_DOUBLE_EQ(view.worldMatrix().m11(), c.theScale);
+            expectWholePictureWithoutScrollBars();
+        }
+    }
+}
+
+// A wheel notch from 1.0 gives a picture a fraction of a pixel wider or higher than a whole size.
+TEST_F(ViewInLayout, APictureOfFractionalSizeFitsItsViewWithoutScrollBars)
+{
+    ASSERT_NO_FATAL_FAILURE(showIn({900, 700}));
+    for (const int delta : {-120, 120}) { // 614.4 x 460.8, 665.6 x 499.2
+        SCOPED_TRACE(delta);
+        ASSERT_TRUE(view.setWorldMatrix(QTransform()));
+        QWheelEvent wheel(QPointF(10, 10), QPointF(view.viewport()->mapToGlobal(QPoint(10, 10))), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &wheel);
+        settle();
+        EXPECT_DOUBLE_EQ(view.worldMatrix().m11(), 1.0 + delta / 3000.0);
+        expectWholePictureWithoutScrollBars();
+    }
 }
 
 TEST_F(Editor, RulerUnitsFollowZoomAndCalibration)
