@@ -511,6 +511,53 @@ bool jpegHolds(const Source& aSource)
     return true;
 }
 
+// --- Icons ---------------------------------------------------------------------------------------
+
+// The bytes of a source from an offset on, as a source of their own.
+class TailSource : public Source
+{
+public:
+    TailSource(const Source& aSource, qint64 anOffset) : theSource(aSource), theOffset(anOffset) {}
+    qint64 size() const override { return std::max<qint64>(theSource.size() - theOffset, 0); }
+    qint64 read(qint64 anOffset, char* aBuffer, qint64 aLength) const override
+    {
+        return theSource.read(theOffset + anOffset, aBuffer, aLength);
+    }
+
+private:
+    const Source& theSource;
+    qint64 theOffset;
+};
+
+// The loader reads an icon's directory whole, then the first icon's picture at the offset its
+// entry gives: a directory cut short leaves entries of whatever memory held (offsets and sizes of
+// any value), and a picture that lies past the end is made up. A picture coded as PNG is checked as
+// a PNG of its own.
+bool iconHolds(const Source& aSource)
+{
+    const Bytes b(aSource, true);
+    const auto count = b.u16(4);
+    if (!count || *count == 0)
+        return false;
+    const qint64 directory = 6 + 16 * qint64(*count);
+    const auto offset = b.u32(6 + 12);
+    if (directory > aSource.size() || !offset || qint64(*offset) < directory)
+        return false;
+    const qint64 start = qint64(*offset);
+    if (b.u32(start) == 0x474e5089) // "\x89PNG", read little-endian
+        return pngHolds(TailSource(aSource, start));
+    // A bitmap's information header, its height counting the colour rows and the mask's.
+    const auto headerSize = b.u32(start), w = b.u32(start + 4), h = b.u32(start + 8), c = b.u16(start + 14);
+    if (!headerSize || !w || !h || !c || *headerSize < 40)
+        return false;
+    const qint64 width = qint32(quint32(*w));
+    const qint64 height = std::abs(qint64(qint32(quint32(*h)))) / 2;
+    if (width <= 0 || height <= 0 || *c == 0)
+        return true; // the loader refuses such a header itself
+    const Wide colourRows = (Wide(width) * *c + 31) / 32 * 4 * Wide(height);
+    return Wide(start) + *headerSize + colourRows <= Wide(aSource.size());
+}
+
 } // namespace
 
 bool canHold(int aFormat, const Source& aSource, quint64 aWidth, quint64 aHeight, unsigned aBitsPerPixel)
@@ -529,6 +576,8 @@ bool canHold(int aFormat, const Source& aSource, quint64 aWidth, quint64 aHeight
         return pngHolds(aSource);
     case FIF_JPEG:
         return jpegHolds(aSource);
+    case FIF_ICO:
+        return iconHolds(aSource);
     // Uncompressed: the pixels' bytes themselves.
     case FIF_PBMRAW:
     case FIF_PGMRAW:

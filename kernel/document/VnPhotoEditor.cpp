@@ -461,6 +461,14 @@ VnImage* VnPhotoEditor::loadImageBuffer(const void* aData, qint64 aSize, VnAppEr
         if (targaNameBeyondEnd(start, aSize))
             return failure(tr("File read error"), true);
     }
+    // The loader reads an icon's directory whole even for its header: a directory cut short would be
+    // read from memory that was never filled, so it is checked before anything else.
+    if (format == FIF_ICO && !VnImageClaim::canHold(format, VnImageClaim::MemorySource(aData, aSize), 0, 0, 0)) {
+        VnAppError::logError(
+            QStringLiteral("Image data cut short: an icon's directory or picture past the end of %1 bytes.")
+                .arg(aSize));
+        return failure(tr("File read error"), false);
+    }
     // The size is checked from the header before any pixel is allocated. Formats that FreeImage
     // reads only whole cannot be checked and are left to the camera facade's own decoder, which
     // has a limit of its own.

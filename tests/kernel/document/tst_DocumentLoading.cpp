@@ -101,6 +101,20 @@ QByteArray bitmap24(int aWidth, int aHeight, int aRealWidth, int aRealHeight)
     return "BM" + le32(54 + pixels.size()) + le32(0) + le32(54) + info + pixels;
 }
 
+// An icon of one 24-bit picture declaring aWidth x aHeight that holds the pixels of aRealWidth x
+// aRealHeight (tint), with its mask.
+QByteArray icon24(int aWidth, int aHeight, int aRealWidth, int aRealHeight)
+{
+    const QByteArray bitmap = bitmap24(aWidth, aHeight, aRealWidth, aRealHeight);
+    // The bitmap's information header and pixels, its height doubled for the mask that follows.
+    QByteArray picture = bitmap.mid(14);
+    picture.replace(8, 4, le32(2 * aHeight));
+    picture += QByteArray(4 * aRealHeight, '\0');
+    const QByteArray entry =
+        bytes({char(aWidth), char(aHeight), 0, 0}) + le16(1) + le16(24) + le32(picture.size()) + le32(6 + 16);
+    return le16(0) + le16(1) + le16(1) + entry + picture;
+}
+
 // An 8-bit run-length bitmap declaring aWidth x aHeight whose stream codes aRows rows of aRealWidth
 // pixels, each one run of its row's palette entry (grey, 60 apart), the rows ended by end-of-line
 // codes and the last by the end of the bitmap.
@@ -744,6 +758,39 @@ TEST_F(DocumentTest, FilesThatCannotHoldTheirPictureAreRefusedFromTheirHeader)
                 for (int x = 0; x < 5; ++x)
                     EXPECT_EQ(pixelOf(*loaded, x, y), c.pixel(x, y)) << "at " << x << ", " << y;
         }
+    }
+}
+
+// Icons come only from memory (a camera's picture): one whose directory or colour rows are cut is
+// refused before the loader reads it, and a whole one loads with its pixels.
+TEST_F(DocumentTest, IconsThatCannotHoldTheirPictureAreRefusedFromMemory)
+{
+    const auto log = qScopeGuard([] { VnAppError::theLogCB = nullptr; });
+    VnAppError::theLogCB = collectLog;
+    const QByteArray whole = icon24(5, 3, 5, 3);
+    const struct Case
+    {
+        const char* name;
+        QByteArray file;
+    } cut[] = {
+        {"directory cut inside its first entry", whole.left(18)},
+        {"colour rows cut", whole.left(6 + 16 + 40 + 20)},
+        {"picture's offset past the end", whole.left(6 + 12) + le32(whole.size()) + whole.mid(6 + 16)},
+    };
+    for (const Case& c : cut) {
+        SCOPED_TRACE(c.name);
+        theLog.clear();
+        VnAppError error;
+        EXPECT_EQ(theDoc->loadPhoto(c.file.constData(), c.file.size(), error), nullptr);
+        EXPECT_EQ(error.getMessage(), "File read error");
+        EXPECT_EQ(theLog.filter("Image data cut short").size(), 1) << theLog.join('\n').toStdString();
+    }
+    VnAppError error;
+    const std::unique_ptr<VnImage> loaded(theDoc->loadPhoto(whole.constData(), whole.size(), error));
+    ASSERT_NE(loaded, nullptr) << error.getMessage().toStdString();
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(pixelOf(*loaded, x, y), tint(x, y)) << "at " << x << ", " << y;
     }
 }
 
