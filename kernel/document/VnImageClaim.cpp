@@ -456,6 +456,18 @@ bool tiffHolds(const Source& aSource)
     return true;
 }
 
+// The loader copies a picture of several samples a pixel through a fixed set of pixel sizes and
+// stops the program on any other: samples under a byte in more than four channels make one.
+bool tiffHasKnownLayout(const Source& aSource)
+{
+    TiffDirectory directory(aSource);
+    if (!directory.read())
+        return true;
+    const std::vector<quint64> sampleBits = directory.values(258);
+    const quint64 bits = sampleBits.empty() ? 1 : *std::max_element(sampleBits.begin(), sampleBits.end());
+    return bits >= 8 || directory.value(277, 1) <= 4;
+}
+
 // --- PNG -----------------------------------------------------------------------------------------
 
 bool pngHolds(const Source& aSource)
@@ -602,6 +614,11 @@ bool canHold(int aFormat, const Source& aSource, quint64 aWidth, quint64 aHeight
     default:
         return true;
     }
+}
+
+bool hasKnownLayout(int aFormat, const Source& aSource)
+{
+    return FREE_IMAGE_FORMAT(aFormat) != FIF_TIFF || tiffHasKnownLayout(aSource);
 }
 
 } // namespace VnImageClaim

@@ -57,4 +57,8 @@ private:
 // from the header, used for the formats whose header is not read here.
 bool canHold(int aFormat, const Source& aSource, quint64 aWidth, quint64 aHeight, unsigned aBitsPerPixel);
 
+// False when the loader has no way to lay out the pixels of aSource and would stop the program
+// over them (a TIFF of samples under a byte in more than four channels).
+bool hasKnownLayout(int aFormat, const Source& aSource);
+
 } // namespace VnImageClaim

@@ -261,10 +261,16 @@ FIBITMAP* loadFile(FREE_IMAGE_FORMAT aFormat, const QString& aPath, int aFlags)
     return FreeImage_Load(aFormat, QFile::encodeName(aPath).constData(), aFlags);
 }
 
-// Whether the encoded image can hold the picture its header (a bitmap without pixels) declares;
-// when it cannot, the log says what it claimed.
+// Whether the encoded image can hold the picture its header (a bitmap without pixels) declares, in
+// a pixel layout the loader knows; when it cannot, the log says why.
 bool claimHolds(FREE_IMAGE_FORMAT aFormat, const VnImageClaim::Source& aSource, FIBITMAP* aHeader)
 {
+    if (!VnImageClaim::hasKnownLayout(aFormat, aSource)) {
+        VnAppError::logError(QStringLiteral("Image pixel layout not supported: %1 bits a pixel in %2 bytes.")
+                                 .arg(FreeImage_GetBPP(aHeader))
+                                 .arg(aSource.size()));
+        return false;
+    }
     const unsigned width = FreeImage_GetWidth(aHeader);
     const unsigned height = FreeImage_GetHeight(aHeader);
     if (VnImageClaim::canHold(aFormat, aSource, width, height, FreeImage_GetBPP(aHeader)))

@@ -761,6 +761,43 @@ TEST_F(DocumentTest, FilesThatCannotHoldTheirPictureAreRefusedFromTheirHeader)
     }
 }
 
+// A TIFF of one-bit samples in eight channels has no pixel layout the loader knows (it stopped the
+// program): it is refused, from a file and from memory, while four such channels still load.
+TEST_F(DocumentTest, ATiffOfSubByteSamplesInManyChannelsIsRefused)
+{
+    const auto log = qScopeGuard([] { VnAppError::theLogCB = nullptr; });
+    VnAppError::theLogCB = collectLog;
+    for (const int samples : {8, 4}) {
+        SCOPED_TRACE(samples);
+        // 5 x 3 pixels of one bit a sample, uncompressed, in one strip whose bytes are all there.
+        const int rowBytes = (5 * samples + 7) / 8;
+        const QByteArray strip(rowBytes * 3, char(0x5A));
+        const int stripAt = 8 + 2 + 7 * 12 + 4;
+        auto entry = [](int aTag, int aType, int aValue) {
+            return le16(aTag) + le16(aType) + le32(1) + (aType == 3 ? le16(aValue) + le16(0) : le32(aValue));
+        };
+        const QByteArray file = "II" + le16(42) + le32(8) + le16(7) + entry(256, 4, 5) + entry(257, 4, 3) +
+                                entry(258, 3, 1) + entry(262, 3, 1) + entry(273, 4, stripAt) + entry(277, 3, samples) +
+                                entry(279, 4, int(strip.size())) + le32(0) + strip;
+        const QString name = path(QStringLiteral("bits%1.tif").arg(samples));
+        ASSERT_TRUE(writeBytes(name, file));
+        theLog.clear();
+        VnAppError fromFile;
+        VnAppError fromMemory;
+        const std::unique_ptr<VnImage> memoryImage(theDoc->loadPhoto(file.constData(), file.size(), fromMemory));
+        const bool loadedFromFile = request(name, fromFile);
+        if (samples > 4) {
+            EXPECT_FALSE(loadedFromFile);
+            EXPECT_EQ(memoryImage, nullptr);
+            EXPECT_EQ(fromFile.getMessage(), "File read error");
+            EXPECT_EQ(fromMemory.getMessage(), "File read error");
+            EXPECT_EQ(theLog.filter("pixel layout not supported").size(), 2) << theLog.join('\n').toStdString();
+        } else {
+            EXPECT_TRUE(theLog.filter("pixel layout not supported").isEmpty()) << theLog.join('\n').toStdString();
+        }
+    }
+}
+
 // Icons come only from memory (a camera's picture): one whose directory or colour rows are cut is
 // refused before the loader reads it, and a whole one loads with its pixels.
 TEST_F(DocumentTest, IconsThatCannotHoldTheirPictureAreRefusedFromMemory)
