@@ -54,8 +54,10 @@ TEST_F(CnEDLiveView, FramesWaitWhileTheReceiverIsBusy)
     open();
     BusyFacade facade(&driver());
     LiveReceiver receiver;
-    ASSERT_TRUE(driver().setLiveVideo(0, true, &receiver, nullptr));
+    // Busy before live view starts: a receiver that turned busy only afterwards could meet a
+    // thread that had already looked and was on its way to the camera.
     facade.setPreviewIsProcessing(true);
+    ASSERT_TRUE(driver().setLiveVideo(0, true, &receiver, nullptr));
     EXPECT_EQ(pump(300), 0) << "nothing is fetched while the receiver handles a frame";
     facade.setPreviewIsProcessing(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.frames() == 1; }, 5000)) << "the frame comes once it is free";
