@@ -221,13 +221,18 @@ endfunction()
 # A Google Test program, one ctest entry that runs all its cases in one process, headless with its
 # own temporary configuration and data folders (set up by the shared test main). One process per
 # program instead of one per case: starting a program under a sanitizer (loading Qt and FFmpeg)
-# costs more than most of its cases.
+# costs more than most of its cases. OWN_APPLICATION: the program's test makes and ends the
+# application object itself, so the program has Google Test's plain main instead.
 function(tavrel_add_test aName)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OWN_APPLICATION" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${aName} ${T_SOURCES})
   tavrel_target_defaults(${aName})
   set_target_properties(${aName} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${aName} PRIVATE tavrel_testmain ${T_LIBS})
+  if(T_OWN_APPLICATION)
+    target_link_libraries(${aName} PRIVATE GTest::gtest_main ${T_LIBS})
+  else()
+    target_link_libraries(${aName} PRIVATE tavrel_testmain ${T_LIBS})
+  endif()
   add_test(NAME ${aName} COMMAND ${aName})
   set_tests_properties(${aName} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
   # Tests of threaded code also run in the ThreadSanitizer build, which builds only them.

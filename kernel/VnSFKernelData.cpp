@@ -7,6 +7,8 @@
 #include "VnPixelOrder.h"
 #include "VnScManipulator.h"
 
+#include <QCoreApplication>
+
 namespace {
 // Set once the store exists; shutdown must not be the one to create it.
 std::atomic<VnSFKernelData*> theCreatedStore{nullptr};
@@ -18,6 +20,10 @@ VnSFKernelData* VnSFKernelData::getInstance()
     static VnSFKernelData* const theKernelData = [] {
         auto* store = new VnSFKernelData();
         theCreatedStore = store;
+        // Its pipeline ends with the application object also where nobody calls shutdown (a test,
+        // a program built around the kernel): threads left running would go on in filter code
+        // while the process takes down the libraries under them.
+        qAddPostRoutine(&VnSFKernelData::shutdown);
         return store;
     }();
     return theKernelData;

@@ -39,8 +39,8 @@ class VnSFKernelData
 {
 public:
     static VnSFKernelData* getInstance();
-    // The end of the program: the main program calls it after its event loop and before the
-    // application object goes. Stops and joins the frame pipeline's threads, so that no filter
+    // The end of the program: the main program calls it after its event loop; the application
+    // object calls it as it goes, if nobody did before. Stops and joins the frame pipeline's threads, so that no filter
     // runs a frame while the program is taken down; frames still held are dropped and new ones
     // refused. The store itself stays. Does nothing when the store was never made or is already
     // shut down.

@@ -391,11 +391,14 @@ void VnCnEDDevice::extendShutDownTimer()
 void VnCnEDDevice::holdPreview(bool aHold)
 {
     if (aHold) {
-        if (theHoldDepth++ > 0 || !isPreviewRunning())
+        ++theHoldDepth;
+        if (!isPreviewRunning())
             return;
         thePreviewThread->setHold(true);
         // The thread frees the lock only where it waits, parked or pausing, or when it has ended;
-        // meanwhile the frames it posted may arrive, but no user input.
+        // meanwhile the frames it posted may arrive, but no user input. A nested hold waits too:
+        // it comes from an event served here (a keep-alive, a finished transfer) before the outer
+        // one has seen the thread park.
         while (!theLiveViewLock.try_lock()) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             std::this_thread::sleep_for(std::chrono::microseconds(200));

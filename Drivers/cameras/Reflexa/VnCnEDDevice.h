@@ -80,7 +80,7 @@ public:
     void readCameraSettings(const QString& aCameraName);
     void extendShutDownTimer();
     // Parks (true) or resumes (false) a running live-view thread around the GUI thread's camera
-    // calls. Nested holds park it once; the last resume lets it go on.
+    // calls. Every hold returns once the thread is parked; the last resume lets it go on.
     void holdPreview(bool aHold);
     QList<QVariant> getPropertyRange(int anIndex, int aPropertyId, int* aKind);
 

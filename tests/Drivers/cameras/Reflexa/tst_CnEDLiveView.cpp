@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <functional>
+#include <future>
 #include <thread>
 
 namespace {
@@ -21,6 +23,27 @@ class BusyFacade : public VnPhotoDevice
 {
 public:
     explicit BusyFacade(VnPhotoDeviceDriver* aDriver) : VnPhotoDevice(aDriver, 0, kCamera) {}
+};
+
+// Runs anAction on the GUI thread just before aTarget handles an event of aType.
+class BeforeEvent : public QObject
+{
+public:
+    BeforeEvent(QObject* aTarget, QEvent::Type aType, std::function<void()> anAction)
+        : theType(aType), theAction(std::move(anAction))
+    {
+        aTarget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* anEvent) override
+    {
+        if (anEvent->type() == theType)
+            theAction();
+        return false;
+    }
+
+private:
+    QEvent::Type theType;
+    std::function<void()> theAction;
 };
 
 class CnEDLiveView : public DriverTest
@@ -54,8 +77,10 @@ TEST_F(CnEDLiveView, FramesWaitWhileTheReceiverIsBusy)
     open();
     BusyFacade facade(&driver());
     LiveReceiver receiver;
-    ASSERT_TRUE(driver().setLiveVideo(0, true, &receiver, nullptr));
+    // Busy before live view starts: a receiver that turned busy only afterwards could meet a
+    // thread that had already looked and was on its way to the camera.
     facade.setPreviewIsProcessing(true);
+    ASSERT_TRUE(driver().setLiveVideo(0, true, &receiver, nullptr));
     EXPECT_EQ(pump(300), 0) << "nothing is fetched while the receiver handles a frame";
     facade.setPreviewIsProcessing(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.frames() == 1; }, 5000)) << "the frame comes once it is free";
@@ -140,6 +165,43 @@ TEST_F(CnEDLiveView, EveryCallOfTheGuiThreadParksTheThread)
     EXPECT_GT(receiver.frames(), 0);
     EXPECT_TRUE(driver().setLiveVideo(0, false, nullptr, nullptr));
     // TearDown: the simulated camera never saw two threads at once.
+}
+
+// Events served while the GUI thread waits for live view to park may call the camera themselves
+// (a keep-alive, a picture to delete from the card): they wait for the park as well.
+TEST_F(CnEDLiveView, ACallOfAnEventServedWhileParkingWaitsForThePark)
+{
+    open();
+    LiveReceiver receiver;
+    ASSERT_TRUE(driver().setLiveVideo(0, true, &receiver, nullptr));
+    const auto keepAlives = [] {
+        int count = 0;
+        for (const EdsSimulation::Command& command : EdsSimulation::commands(kCamera))
+            count += !command.status && command.code == 1 ? 1 : 0;
+        return count;
+    };
+    // The live-view thread in the middle of a step holds its lock; here a stand-in holds it until
+    // an event posted while the keep-alive is served arrives: a hold that waits serves it, one that
+    // returns at once calls the camera first.
+    std::promise<void> locked, release;
+    int keepAlivesWhileBusy = -1;
+    std::mutex& lock = driver().liveViewLock();
+    std::thread busy([&] {
+        std::lock_guard held(lock);
+        locked.set_value();
+        release.get_future().wait();
+        keepAlivesWhileBusy = keepAlives();
+    });
+    locked.get_future().wait();
+    BeforeEvent serving(&driver(), VnCnEDDevice::KeepAliveEventType,
+                        [&release] { later([&release] { release.set_value(); }); });
+    EdsSimulation::sendStateEvent(kCamera, 0x303, 0); // about to shut down: the driver keeps it awake
+    EdsSimulation::flushEvents();
+    EXPECT_FALSE(driver().isLCDOn(0));
+    busy.join();
+    EXPECT_EQ(keepAlivesWhileBusy, 0) << "no call while the thread was busy";
+    EXPECT_EQ(keepAlives(), 1);
+    EXPECT_TRUE(driver().setLiveVideo(0, false, nullptr, nullptr));
 }
 
 TEST_F(CnEDLiveView, LiveViewStartsOnlyWithAnActivatedCameraAndAReceiver)
