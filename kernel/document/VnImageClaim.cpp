@@ -457,15 +457,36 @@ bool tiffHolds(const Source& aSource)
 }
 
 // The loader copies a picture of several samples a pixel through a fixed set of pixel sizes and
-// stops the program on any other: samples under a byte in more than four channels make one.
+// stops the program on any other: samples under a byte in more than four channels make one. The
+// two fields are looked up in the first directory alone, entry by entry, as the TIFF library finds
+// them even in a directory whose other entries are damaged (the first of a repeated field counts).
 bool tiffHasKnownLayout(const Source& aSource)
 {
-    TiffDirectory directory(aSource);
-    if (!directory.read())
+    const auto order = Bytes(aSource, true).u16(0);
+    if (!order || (*order != 0x4949 && *order != 0x4D4D))
         return true;
-    const std::vector<quint64> sampleBits = directory.values(258);
-    const quint64 bits = sampleBits.empty() ? 1 : *std::max_element(sampleBits.begin(), sampleBits.end());
-    return bits >= 8 || directory.value(277, 1) <= 4;
+    const Bytes b(aSource, *order == 0x4949);
+    const auto offset = b.u32(4);
+    const auto count = offset ? b.u16(qint64(*offset)) : std::nullopt;
+    if (!count)
+        return true;
+    std::optional<quint64> bits;
+    std::optional<quint64> samples;
+    for (quint64 i = 0; i < *count; ++i) {
+        const qint64 at = qint64(*offset) + 2 + qint64(i) * 12;
+        const auto tag = b.u16(at), type = b.u16(at + 2), number = b.u32(at + 4);
+        if (!tag || !type || !number)
+            break;
+        if (*type != 3 || *number == 0)
+            continue;
+        if (*tag == 277 && !samples)
+            samples = b.u16(at + 8);
+        else if (*tag == 258 && !bits) {
+            const auto where = *number <= 2 ? std::optional<quint64>(quint64(at + 8)) : b.u32(at + 8);
+            bits = where ? b.u16(qint64(*where)) : std::nullopt;
+        }
+    }
+    return bits.value_or(1) >= 8 || samples.value_or(1) <= 4;
 }
 
 // --- PNG -----------------------------------------------------------------------------------------
