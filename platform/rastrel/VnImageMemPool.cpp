@@ -1,5 +1,6 @@
 #include "VnImageMemPool.h"
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 VnImageMemPool::~VnImageMemPool()
 {
     for (const Idle& idle : theIdle)
-        deallocate(idle.theBuffer);
+        deallocate(idle.theBuffer, idle.theSize);
 }
 
 VnImageMemPool& VnImageMemPool::instance()
@@ -38,8 +39,9 @@ unsigned char* VnImageMemPool::allocate(std::size_t aSize)
     return buffer;
 }
 
-void VnImageMemPool::deallocate(unsigned char* aBuffer)
+void VnImageMemPool::deallocate(unsigned char* aBuffer, std::size_t aSize)
 {
+    ASAN_UNPOISON_MEMORY_REGION(aBuffer, aSize);
     ::operator delete(aBuffer, std::align_val_t(kAlignment));
 }
 
@@ -53,7 +55,7 @@ void VnImageMemPool::setEnabled(bool anEnabled, qint64 aBudgetBytes)
         trimTo(theBudget, freed);
     }
     for (const Idle& idle : freed)
-        deallocate(idle.theBuffer);
+        deallocate(idle.theBuffer, idle.theSize);
 }
 
 bool VnImageMemPool::isEnabled() const
@@ -81,6 +83,7 @@ unsigned char* VnImageMemPool::acquire(std::size_t aSize)
             theBySize.erase(found);
             theIdleBytes -= qint64(aSize);
             ++theReuseCount;
+            ASAN_UNPOISON_MEMORY_REGION(buffer, aSize);
             return buffer;
         }
     }
@@ -99,14 +102,17 @@ void VnImageMemPool::release(unsigned char* aBuffer, std::size_t aSize)
             theIdle.push_back({aBuffer, aSize});
             theBySize.emplace(aSize, std::prev(theIdle.end()));
             theIdleBytes += qint64(aSize);
+            // An image that still reads or writes its released pixels is caught as it would be
+            // without the pool, though the memory stays ours.
+            ASAN_POISON_MEMORY_REGION(aBuffer, aSize);
             aBuffer = nullptr;
         }
     }
     // The system allocator is called outside the lock so that other frames are not held up.
     for (const Idle& idle : freed)
-        deallocate(idle.theBuffer);
+        deallocate(idle.theBuffer, idle.theSize);
     if (aBuffer)
-        deallocate(aBuffer);
+        deallocate(aBuffer, aSize);
 }
 
 void VnImageMemPool::trimTo(qint64 aLimit, std::list<Idle>& aFreed)

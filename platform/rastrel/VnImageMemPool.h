@@ -51,7 +51,7 @@ private:
     };
 
     static unsigned char* allocate(std::size_t aSize);
-    static void deallocate(unsigned char* aBuffer);
+    static void deallocate(unsigned char* aBuffer, std::size_t aSize);
     // Frees the oldest idle buffers until at most aLimit bytes stay; called with the lock held.
     void trimTo(qint64 aLimit, std::list<Idle>& aFreed);
 

@@ -2,6 +2,7 @@
 #include "VnImageMemPool.h"
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <atomic>
 #include <cstdint>
@@ -123,4 +124,24 @@ TEST(VnImageMemPool, FramesOfOneSizeReuseTheirBuffers)
     EXPECT_NE(copy.getData(), next.getData()) << "a recycled buffer is never shared";
     VnImage::setUseMemPool(false, 0);
     EXPECT_EQ(VnImageMemPool::instance().getIdleBytes(), 0);
+}
+
+TEST(VnImageMemPool, IdleBuffersAreOutOfBoundsToTheAddressSanitizer)
+{
+#if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
+    GTEST_SKIP() << "only an address-sanitized build can tell";
+#else
+    // A kept buffer is out of bounds until it is handed out again.
+    VnImageMemPool pool;
+    pool.setEnabled(true, 1000);
+    unsigned char* kept = pool.acquire(300);
+    pool.release(kept, 300);
+    EXPECT_TRUE(__asan_address_is_poisoned(kept));
+    EXPECT_TRUE(__asan_address_is_poisoned(kept + 299));
+    unsigned char* again = pool.acquire(300);
+    ASSERT_EQ(again, kept);
+    EXPECT_EQ(__asan_region_is_poisoned(again, 300), nullptr);
+    pool.release(again, 300);
+    pool.setEnabled(false, 0); // back to the system, which must take it without a report
+#endif
 }
