@@ -27,6 +27,11 @@ public:
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzSupport::startApplication();
+    // A pass posts dozens of progress pictures of the dialog's size, each too large for the
+    // sanitizer's pools: from the system, every one was mapped, faulted in page by page and unmapped,
+    // which took most of a run. The program's image pool (its start option) recycles them instead;
+    // an idle buffer stays out of bounds, so a use after release is still caught.
+    VnImage::setUseMemPool(true, 32 << 20);
     return 0;
 }
 
