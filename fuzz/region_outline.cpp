@@ -6,12 +6,13 @@
 // 5-6 the length of "nst" (little-endian); then "nst"; the rest is "pts", a point in two bytes: its
 // step from the point before (the first one's from 0, 0), x and y each a signed byte. The step
 // -128, -128 instead takes the next four bytes as a stored point (x in the low half, y in the high
-// half, each a signed 16-bit number), anywhere; the first such step does.
+// half, each a signed 16-bit number), anywhere; the first such step does. Of any other step byte
+// only its low six bits count, a signed number from -32 to 31.
 //
 // Reading, smoothing and recognising an outline costs as much as the outline is long, and the shape
-// recognition the square of that: points in steps keep inputs about as cheap as drawn strokes are,
-// while a stored point still puts a node anywhere, however far from the others (steps wrap around
-// the 16-bit range as stored points do).
+// recognition the square of that: short steps keep inputs about as cheap as strokes drawn a few
+// hundred pixels across, while a stored point still puts a node anywhere, however far from the
+// others (steps wrap around the 16-bit range as stored points do), and makes the longest segments.
 #include "SplineOptymize.h"
 #include "VnScRegion.h"
 
@@ -32,6 +33,11 @@ namespace {
 constexpr int kRegionFuzzMaxPoints = 3 * 16;
 constexpr int8_t kRegionFuzzStored = INT8_MIN;
 constexpr int kRegionFuzzMaxStored = 1;
+
+int regionFuzzStep(int8_t aByte)
+{
+    return int8_t(uint8_t(aByte) << 2) >> 2;
+}
 
 QPoint regionFuzzUnpack(const uint8_t* aData)
 {
@@ -54,7 +60,7 @@ QPolygon regionFuzzPoints(const uint8_t* aData, size_t aSize)
             at += 4;
             ++stored;
         } else {
-            point = QPoint(qint16(point.x() + dx), qint16(point.y() + dy));
+            point = QPoint(qint16(point.x() + regionFuzzStep(dx)), qint16(point.y() + regionFuzzStep(dy)));
         }
         points << point;
     }
