@@ -105,7 +105,7 @@ TEST_F(Nd2ReaderTest, FailuresAreReportedAsHandledWithTheFileClosedAndTheDocumen
         std::map<std::string, Bytes> theReplaced;
         const char* theMessage;
         bool theMissing = false; // no file at all
-        Bytes theBytes = {};     // the file's bytes as they are, instead of the spec's file
+        Bytes theBytes = {};     // the file's bytes as they are, instead of the file described above
     } cases[] = {
         {"no file", plain, {}, "File read error: The file cannot be opened.", true},
         {"no ND2 file", plain, {}, "File read error: The file is not an ND2 file.", false, Bytes(64, 'x')},
