@@ -260,7 +260,9 @@ bool targaHolds(const Source& aSource)
                 return false;
             done += count;
         }
-        return true;
+        // The loader writes a last packet that runs past the picture's last pixel beyond the end of
+        // the picture's memory.
+        return done == pixels;
     }
     default:
         return true;

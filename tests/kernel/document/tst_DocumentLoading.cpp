@@ -695,6 +695,8 @@ TEST_F(DocumentTest, FilesThatCannotHoldTheirPictureAreRefusedFromTheirHeader)
         {"cut-runs.bmp", bitmapRuns(5, 3, 5, 3).chopped(6)},
         {"cut.tga", targa(5, 3, 5, 3, false).chopped(4)},
         {"cut-runs.tga", targa(5, 3, 5, 3, true).chopped(2)},
+        // A run-length stream whose one packet repeats a pixel once more than the picture has.
+        {"runs-past-end.tga", targa(5, 3, 16, 1, true)},
         {"cut.tif", wholeTiff.chopped(5)},
         {"strip-past-end.tif", tiff(5, 3, 1, 4000, 15, greyPixels(5, 3))},
         {"deflated-strip-past-end.tif", tiff(5, 3, 8, 4000, 15, greyPixels(5, 3))},
