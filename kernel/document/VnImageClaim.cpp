@@ -586,8 +586,13 @@ bool iconHolds(const Source& aSource)
     if (!headerSize || !w || !h || !c || *headerSize < 40)
         return false;
     const qint64 width = qint32(quint32(*w));
-    const qint64 height = std::abs(qint64(qint32(quint32(*h)))) / 2;
-    if (width <= 0 || height <= 0 || *c == 0)
+    const qint64 rows = qint32(quint32(*h));
+    // The loader takes a negative width or height as it stands and writes the picture beyond the
+    // end of the memory it made for it.
+    if (width < 0 || rows < 0)
+        return false;
+    const qint64 height = rows / 2;
+    if (width == 0 || height == 0 || *c == 0)
         return true; // the loader refuses such a header itself
     const Wide colourRows = (Wide(width) * *c + 31) / 32 * 4 * Wide(height);
     return Wide(start) + *headerSize + colourRows <= Wide(aSource.size());

@@ -800,8 +800,9 @@ TEST_F(DocumentTest, ATiffOfSubByteSamplesInManyChannelsIsRefused)
     }
 }
 
-// Icons come only from memory (a camera's picture): one whose directory or colour rows are cut is
-// refused before the loader reads it, and a whole one loads with its pixels.
+// Icons come only from memory (a camera's picture): one whose directory or colour rows are cut, or
+// whose picture has a negative size, is refused before the loader reads it, and a whole one loads
+// with its pixels.
 TEST_F(DocumentTest, IconsThatCannotHoldTheirPictureAreRefusedFromMemory)
 {
     const auto log = qScopeGuard([] { VnAppError::theLogCB = nullptr; });
@@ -815,6 +816,9 @@ TEST_F(DocumentTest, IconsThatCannotHoldTheirPictureAreRefusedFromMemory)
         {"directory cut inside its first entry", whole.left(18)},
         {"colour rows cut", whole.left(6 + 16 + 40 + 20)},
         {"picture's offset past the end", whole.left(6 + 12) + le32(whole.size()) + whole.mid(6 + 16)},
+        // Sizes of the bitmap's information header that the loader does not check.
+        {"negative width", whole.left(6 + 16 + 4) + le32(-5) + whole.mid(6 + 16 + 8)},
+        {"negative height", whole.left(6 + 16 + 8) + le32(-6) + whole.mid(6 + 16 + 12)},
     };
     for (const Case& c : cut) {
         SCOPED_TRACE(c.name);
