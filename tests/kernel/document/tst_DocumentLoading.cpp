@@ -801,8 +801,8 @@ TEST_F(DocumentTest, ATiffOfSubByteSamplesInManyChannelsIsRefused)
 }
 
 // Icons come only from memory (a camera's picture): one whose directory or colour rows are cut, or
-// whose picture has a negative size, is refused before the loader reads it, and a whole one loads
-// with its pixels.
+// whose picture has a negative size or a bit count no icon has, is refused before the loader reads
+// it, and a whole one loads with its pixels.
 TEST_F(DocumentTest, IconsThatCannotHoldTheirPictureAreRefusedFromMemory)
 {
     const auto log = qScopeGuard([] { VnAppError::theLogCB = nullptr; });
@@ -819,6 +819,11 @@ TEST_F(DocumentTest, IconsThatCannotHoldTheirPictureAreRefusedFromMemory)
         // Sizes of the bitmap's information header that the loader does not check.
         {"negative width", whole.left(6 + 16 + 4) + le32(-5) + whole.mid(6 + 16 + 8)},
         {"negative height", whole.left(6 + 16 + 8) + le32(-6) + whole.mid(6 + 16 + 12)},
+        // The rows of 33 bits a pixel all there.
+        {"33 bits a pixel", whole.left(6 + 16 + 14) + le16(33) + whole.mid(6 + 16 + 16) + QByteArray(64, '\0')},
+        // Half a PNG signature: the loader reads the picture as a bitmap of 33 bits a pixel.
+        {"half a PNG signature",
+         whole.left(6 + 16) + "\x89PNG" + whole.mid(6 + 16 + 4, 10) + le16(33) + whole.mid(6 + 16 + 16)},
     };
     for (const Case& c : cut) {
         SCOPED_TRACE(c.name);
