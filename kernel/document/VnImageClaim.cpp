@@ -260,7 +260,9 @@ bool targaHolds(const Source& aSource)
                 return false;
             done += count;
         }
-        return true;
+        // The loader writes a last packet that runs past the picture's last pixel beyond the end of
+        // the picture's memory.
+        return done == pixels;
     }
     default:
         return true;
@@ -577,15 +579,26 @@ bool iconHolds(const Source& aSource)
     if (directory > aSource.size() || !offset || qint64(*offset) < directory)
         return false;
     const qint64 start = qint64(*offset);
-    if (b.u32(start) == 0x474e5089) // "\x89PNG", read little-endian
+    // The whole signature, as the loader asks it: a picture that starts with part of it is read as
+    // a bitmap.
+    if (b.u64(start) == 0x0a1a0a0d474e5089) // "\x89PNG\r\n\x1a\n", read little-endian
         return pngHolds(TailSource(aSource, start));
     // A bitmap's information header, its height counting the colour rows and the mask's.
     const auto headerSize = b.u32(start), w = b.u32(start + 4), h = b.u32(start + 8), c = b.u16(start + 14);
     if (!headerSize || !w || !h || !c || *headerSize < 40)
         return false;
     const qint64 width = qint32(quint32(*w));
-    const qint64 height = std::abs(qint64(qint32(quint32(*h)))) / 2;
-    if (width <= 0 || height <= 0 || *c == 0)
+    const qint64 rows = qint32(quint32(*h));
+    // The loader takes a negative width or height as it stands and writes the picture beyond the
+    // end of the memory it made for it.
+    if (width < 0 || rows < 0)
+        return false;
+    // The same for a bit count that no icon has, which the loader lays out with pixels of the wrong
+    // size.
+    if (*c != 1 && *c != 4 && *c != 8 && *c != 16 && *c != 24 && *c != 32)
+        return false;
+    const qint64 height = rows / 2;
+    if (width == 0 || height == 0)
         return true; // the loader refuses such a header itself
     const Wide colourRows = (Wide(width) * *c + 31) / 32 * 4 * Wide(height);
     return Wide(start) + *headerSize + colourRows <= Wide(aSource.size());

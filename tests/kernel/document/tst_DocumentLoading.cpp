@@ -695,6 +695,8 @@ TEST_F(DocumentTest, FilesThatCannotHoldTheirPictureAreRefusedFromTheirHeader)
         {"cut-runs.bmp", bitmapRuns(5, 3, 5, 3).chopped(6)},
         {"cut.tga", targa(5, 3, 5, 3, false).chopped(4)},
         {"cut-runs.tga", targa(5, 3, 5, 3, true).chopped(2)},
+        // A run-length stream whose one packet repeats a pixel once more than the picture has.
+        {"runs-past-end.tga", targa(5, 3, 16, 1, true)},
         {"cut.tif", wholeTiff.chopped(5)},
         {"strip-past-end.tif", tiff(5, 3, 1, 4000, 15, greyPixels(5, 3))},
         {"deflated-strip-past-end.tif", tiff(5, 3, 8, 4000, 15, greyPixels(5, 3))},
@@ -798,8 +800,9 @@ TEST_F(DocumentTest, ATiffOfSubByteSamplesInManyChannelsIsRefused)
     }
 }
 
-// Icons come only from memory (a camera's picture): one whose directory or colour rows are cut is
-// refused before the loader reads it, and a whole one loads with its pixels.
+// Icons come only from memory (a camera's picture): one whose directory or colour rows are cut, or
+// whose picture has a negative size or a bit count no icon has, is refused before the loader reads
+// it, and a whole one loads with its pixels.
 TEST_F(DocumentTest, IconsThatCannotHoldTheirPictureAreRefusedFromMemory)
 {
     const auto log = qScopeGuard([] { VnAppError::theLogCB = nullptr; });
@@ -813,6 +816,14 @@ TEST_F(DocumentTest, IconsThatCannotHoldTheirPictureAreRefusedFromMemory)
         {"directory cut inside its first entry", whole.left(18)},
         {"colour rows cut", whole.left(6 + 16 + 40 + 20)},
         {"picture's offset past the end", whole.left(6 + 12) + le32(whole.size()) + whole.mid(6 + 16)},
+        // Sizes of the bitmap's information header that the loader does not check.
+        {"negative width", whole.left(6 + 16 + 4) + le32(-5) + whole.mid(6 + 16 + 8)},
+        {"negative height", whole.left(6 + 16 + 8) + le32(-6) + whole.mid(6 + 16 + 12)},
+        // The rows of 33 bits a pixel all there.
+        {"33 bits a pixel", whole.left(6 + 16 + 14) + le16(33) + whole.mid(6 + 16 + 16) + QByteArray(64, '\0')},
+        // Half a PNG signature: the loader reads the picture as a bitmap of 33 bits a pixel.
+        {"half a PNG signature",
+         whole.left(6 + 16) + "\x89PNG" + whole.mid(6 + 16 + 4, 10) + le16(33) + whole.mid(6 + 16 + 16)},
     };
     for (const Case& c : cut) {
         SCOPED_TRACE(c.name);
