@@ -221,28 +221,28 @@ FREE_IMAGE_FORMAT fileFormat(const QByteArray& aPath)
     return format;
 }
 
-// FreeImage's Targa reader sizes its run-length buffer as the bytes that follow the header and the
-// picture's name. A name that runs past the end of the file makes that size negative, and the
-// reader asks for nearly 2^64 bytes. Such a file is cut short, so it is refused before FreeImage
-// reads it. aStart: the file's first bytes (as many as there are, up to its header).
+// Whether FreeImage's reader of aFormat can be given aSource at all, before even its header is read.
+// Its Targa reader sizes its run-length buffer as the bytes that follow the header and the picture's
+// name: a name that runs past the end makes that size negative, and the reader asks for nearly 2^64
+// bytes. Its icon reader reads the directory whole even for the header: a directory cut short would
+// be read from memory never filled, and its sizes taken as they stand.
 constexpr int TARGA_HEADER_SIZE = 18;
 
-bool targaNameBeyondEnd(const QByteArray& aStart, qint64 aSize)
+bool readerMayStart(FREE_IMAGE_FORMAT aFormat, const VnImageClaim::Source& aSource)
 {
-    if (aStart.size() < TARGA_HEADER_SIZE)
-        return true;
-    const qint64 nameLength = quint8(aStart.at(0));
-    return TARGA_HEADER_SIZE + nameLength > aSize;
-}
-
-// The first bytes of a file, up to a Targa header, and its size; a file that cannot be read gives
-// nothing and a size of 0.
-std::pair<QByteArray, qint64> fileStart(const QString& aPath)
-{
-    QFile file(aPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {QByteArray(), 0};
-    return {file.read(TARGA_HEADER_SIZE), file.size()};
+    if (aFormat == FIF_TARGA) {
+        char start[TARGA_HEADER_SIZE];
+        if (aSource.read(0, start, TARGA_HEADER_SIZE) < TARGA_HEADER_SIZE)
+            return false;
+        return TARGA_HEADER_SIZE + quint8(start[0]) <= aSource.size();
+    }
+    if (aFormat == FIF_ICO && !VnImageClaim::canHold(aFormat, aSource, 0, 0, 0)) {
+        VnAppError::logError(
+            QStringLiteral("Image data cut short: an icon's directory or picture past the end of %1 bytes.")
+                .arg(aSource.size()));
+        return false;
+    }
+    return true;
 }
 
 // The file loaded in a format already found; null when FreeImage cannot read it.
@@ -250,11 +250,8 @@ FIBITMAP* loadFile(FREE_IMAGE_FORMAT aFormat, const QString& aPath, int aFlags)
 {
     if (aFormat == FIF_UNKNOWN)
         return nullptr;
-    if (aFormat == FIF_TARGA) {
-        const auto [start, size] = fileStart(aPath);
-        if (targaNameBeyondEnd(start, size))
-            return nullptr;
-    }
+    if (!readerMayStart(aFormat, VnImageClaim::FileSource(aPath)))
+        return nullptr;
     // A format that cannot leave its pixels out would load them all: then nothing is loaded.
     if ((aFlags & FIF_LOAD_NOPIXELS) && !FreeImage_FIFSupportsNoPixels(aFormat))
         return nullptr;
@@ -461,20 +458,8 @@ VnImage* VnPhotoEditor::loadImageBuffer(const void* aData, qint64 aSize, VnAppEr
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(stream.get(), 0);
     if (format == FIF_UNKNOWN)
         return failure(tr("Unknow image format"), true);
-    if (format == FIF_TARGA) {
-        const QByteArray start =
-            QByteArray::fromRawData(static_cast<const char*>(aData), int(std::min<qint64>(aSize, TARGA_HEADER_SIZE)));
-        if (targaNameBeyondEnd(start, aSize))
-            return failure(tr("File read error"), true);
-    }
-    // The loader reads an icon's directory whole even for its header: a directory cut short would be
-    // read from memory that was never filled, so it is checked before anything else.
-    if (format == FIF_ICO && !VnImageClaim::canHold(format, VnImageClaim::MemorySource(aData, aSize), 0, 0, 0)) {
-        VnAppError::logError(
-            QStringLiteral("Image data cut short: an icon's directory or picture past the end of %1 bytes.")
-                .arg(aSize));
-        return failure(tr("File read error"), false);
-    }
+    if (!readerMayStart(format, VnImageClaim::MemorySource(aData, aSize)))
+        return failure(tr("File read error"), true);
     // The size is checked from the header before any pixel is allocated. Formats that FreeImage
     // reads only whole cannot be checked and are left to the camera facade's own decoder, which
     // has a limit of its own.

@@ -803,7 +803,7 @@ TEST_F(DocumentTest, ATiffOfSubByteSamplesInManyChannelsIsRefused)
 // Icons come only from memory (a camera's picture): one whose directory or colour rows are cut, or
 // whose picture has a negative size or a bit count no icon has, is refused before the loader reads
 // it, and a whole one loads with its pixels.
-TEST_F(DocumentTest, IconsThatCannotHoldTheirPictureAreRefusedFromMemory)
+TEST_F(DocumentTest, IconsThatCannotHoldTheirPictureAreRefused)
 {
     const auto log = qScopeGuard([] { VnAppError::theLogCB = nullptr; });
     VnAppError::theLogCB = collectLog;
@@ -813,7 +813,8 @@ TEST_F(DocumentTest, IconsThatCannotHoldTheirPictureAreRefusedFromMemory)
         const char* name;
         QByteArray file;
     } cut[] = {
-        {"directory cut inside its first entry", whole.left(18)},
+        // From a file, the loader's header read alone asked for gigabytes.
+        {"directory cut inside its first entry", whole.left(15)},
         {"colour rows cut", whole.left(6 + 16 + 40 + 20)},
         {"picture's offset past the end", whole.left(6 + 12) + le32(whole.size()) + whole.mid(6 + 16)},
         // Sizes of the bitmap's information header that the loader does not check.
@@ -832,6 +833,14 @@ TEST_F(DocumentTest, IconsThatCannotHoldTheirPictureAreRefusedFromMemory)
         EXPECT_EQ(theDoc->loadPhoto(c.file.constData(), c.file.size(), error), nullptr);
         EXPECT_EQ(error.getMessage(), "File read error");
         EXPECT_EQ(theLog.filter("Image data cut short").size(), 1) << theLog.join('\n').toStdString();
+
+        const QString file = path("cut.ico");
+        ASSERT_TRUE(writeBytes(file, c.file));
+        theLog.clear();
+        VnAppError fileError;
+        EXPECT_EQ(theDoc->loadPhoto(file, fileError), nullptr);
+        EXPECT_EQ(fileError.getMessage(), "File read error");
+        EXPECT_FALSE(theLog.filter("Image data cut short").isEmpty()) << theLog.join('\n').toStdString();
     }
     VnAppError error;
     const std::unique_ptr<VnImage> loaded(theDoc->loadPhoto(whole.constData(), whole.size(), error));
