@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -458,34 +459,78 @@ bool tiffHolds(const Source& aSource)
     return true;
 }
 
+// The first value of a directory entry of an integer type, as the TIFF library reads a number field:
+// of any width, signed ones only when not negative. None for other types, or when it is not there.
+std::optional<quint64> tiffFirstNumber(const Bytes& aBytes, qint64 anEntry, bool aBig)
+{
+    const auto type = aBytes.u16(anEntry + 2);
+    const auto count = aBytes.number(anEntry + 4, aBig ? 8 : 4);
+    if (!type || !count || *count == 0)
+        return std::nullopt;
+    int width = 0;
+    bool isSigned = false;
+    switch (*type) {
+    case 6: isSigned = true; [[fallthrough]];
+    case 1: width = 1; break;
+    case 8: isSigned = true; [[fallthrough]];
+    case 3: width = 2; break;
+    case 9: isSigned = true; [[fallthrough]];
+    case 4: width = 4; break;
+    case 17: isSigned = true; [[fallthrough]];
+    case 16: width = 8; break;
+    default: return std::nullopt;
+    }
+    const int valueField = aBig ? 8 : 4;
+    qint64 at = anEntry + 4 + valueField;
+    if (Wide(*count) * width > Wide(valueField)) {
+        const auto where = aBytes.number(at, valueField);
+        if (!where || *where > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        at = qint64(*where);
+    }
+    const auto value = aBytes.number(at, width);
+    if (!value || (isSigned && (*value >> (8 * width - 1)) != 0))
+        return std::nullopt;
+    return value;
+}
+
 // The loader copies a picture of several samples a pixel through a fixed set of pixel sizes and
 // stops the program on any other: samples under a byte in more than four channels make one. The
 // two fields are looked up in the first directory alone, entry by entry, as the TIFF library finds
-// them even in a directory whose other entries are damaged (the first of a repeated field counts).
+// them even in a directory whose other entries are damaged (the first of a repeated field counts),
+// whatever integer type they are stored as.
 bool tiffHasKnownLayout(const Source& aSource)
 {
     const auto order = Bytes(aSource, true).u16(0);
     if (!order || (*order != 0x4949 && *order != 0x4D4D))
         return true;
     const Bytes b(aSource, *order == 0x4949);
-    const auto offset = b.u32(4);
-    const auto count = offset ? b.u16(qint64(*offset)) : std::nullopt;
+    const auto magic = b.u16(2);
+    if (magic != 42u && magic != 43u)
+        return true;
+    const bool big = magic == 43u;
+    const int countWidth = big ? 8 : 2;
+    const int entrySize = big ? 20 : 12;
+    const auto offset = big ? b.u64(8) : b.u32(4);
+    const auto count = offset && *offset <= quint64(aSource.size()) ? b.number(qint64(*offset), countWidth)
+                                                                    : std::nullopt;
     if (!count)
         return true;
     std::optional<quint64> bits;
     std::optional<quint64> samples;
-    for (quint64 i = 0; i < *count; ++i) {
-        const qint64 at = qint64(*offset) + 2 + qint64(i) * 12;
-        const auto tag = b.u16(at), type = b.u16(at + 2), number = b.u32(at + 4);
-        if (!tag || !type || !number)
+    bool bitsSeen = false;
+    bool samplesSeen = false;
+    for (quint64 i = 0; i < *count && !(bitsSeen && samplesSeen); ++i) {
+        const Wide at = Wide(*offset) + countWidth + Wide(i) * entrySize;
+        if (at + entrySize > Wide(aSource.size()))
             break;
-        if (*type != 3 || *number == 0)
-            continue;
-        if (*tag == 277 && !samples)
-            samples = b.u16(at + 8);
-        else if (*tag == 258 && !bits) {
-            const auto where = *number <= 2 ? std::optional<quint64>(quint64(at + 8)) : b.u32(at + 8);
-            bits = where ? b.u16(qint64(*where)) : std::nullopt;
+        const auto tag = b.u16(qint64(at));
+        if (*tag == 277 && !samplesSeen) {
+            samplesSeen = true;
+            samples = tiffFirstNumber(b, qint64(at), big);
+        } else if (*tag == 258 && !bitsSeen) {
+            bitsSeen = true;
+            bits = tiffFirstNumber(b, qint64(at), big);
         }
     }
     return bits.value_or(1) >= 8 || samples.value_or(1) <= 4;

@@ -764,45 +764,66 @@ TEST_F(DocumentTest, FilesThatCannotHoldTheirPictureAreRefusedFromTheirHeader)
 }
 
 // A TIFF of one-bit samples in eight channels has no pixel layout the loader knows (it stopped the
-// program): it is refused, from a file and from memory, while four such channels still load.
+// program): it is refused, from a file and from memory, while four such channels still load. The
+// TIFF library takes the channel count stored as any integer type, in classic and big TIFFs alike.
 TEST_F(DocumentTest, ATiffOfSubByteSamplesInManyChannelsIsRefused)
 {
     const auto log = qScopeGuard([] { VnAppError::theLogCB = nullptr; });
     VnAppError::theLogCB = collectLog;
-    for (const int samples : {8, 4}) {
-        SCOPED_TRACE(samples);
-        // 5 x 3 pixels of one bit a sample, uncompressed, in one strip whose bytes are all there.
-        const int rowBytes = (5 * samples + 7) / 8;
-        const QByteArray strip(rowBytes * 3, char(0x5A));
-        const int stripAt = 8 + 2 + 7 * 12 + 4;
-        auto entry = [](int aTag, int aType, int aValue) {
-            return le16(aTag) + le16(aType) + le32(1) + (aType == 3 ? le16(aValue) + le16(0) : le32(aValue));
-        };
-        const QByteArray file = "II" + le16(42) + le32(8) + le16(7) + entry(256, 4, 5) + entry(257, 4, 3) +
-                                entry(258, 3, 1) + entry(262, 3, 1) + entry(273, 4, stripAt) + entry(277, 3, samples) +
-                                entry(279, 4, int(strip.size())) + le32(0) + strip;
-        const QString name = path(QStringLiteral("bits%1.tif").arg(samples));
-        ASSERT_TRUE(writeBytes(name, file));
-        theLog.clear();
-        VnAppError fromFile;
-        VnAppError fromMemory;
-        const std::unique_ptr<VnImage> memoryImage(theDoc->loadPhoto(file.constData(), file.size(), fromMemory));
-        const bool loadedFromFile = request(name, fromFile);
-        if (samples > 4) {
-            EXPECT_FALSE(loadedFromFile);
-            EXPECT_EQ(memoryImage, nullptr);
-            EXPECT_EQ(fromFile.getMessage(), "File read error");
-            EXPECT_EQ(fromMemory.getMessage(), "File read error");
-            EXPECT_EQ(theLog.filter("pixel layout not supported").size(), 2) << theLog.join('\n').toStdString();
-        } else {
-            EXPECT_TRUE(theLog.filter("pixel layout not supported").isEmpty()) << theLog.join('\n').toStdString();
+    const struct Case
+    {
+        const char* name;
+        bool big;
+        int samplesType; // 1 byte, 3 short, 4 long, 16 long8
+    } cases[] = {
+        {"short", false, 3}, {"long", false, 4}, {"byte", false, 1}, {"big, short", true, 3}, {"big, long8", true, 16},
+    };
+    for (const Case& c : cases) {
+        for (const int samples : {8, 4}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 channels").arg(c.name).arg(samples).toStdString());
+            // 5 x 3 pixels of one bit a sample, uncompressed, in one strip whose bytes are all there.
+            const int rowBytes = (5 * samples + 7) / 8;
+            const QByteArray strip(rowBytes * 3, char(0x5A));
+            const int header = c.big ? 16 : 8;
+            const int entrySize = c.big ? 20 : 12;
+            const int stripAt = header + (c.big ? 8 : 2) + 7 * entrySize + (c.big ? 8 : 4);
+            auto entry = [&](int aTag, int aType, int aValue) {
+                const int width = aType == 1 ? 1 : aType == 3 ? 2 : aType == 4 ? 4 : 8;
+                QByteArray value = le32(aValue) + le32(0);
+                value = value.left(width) + QByteArray((c.big ? 8 : 4) - width, '\0');
+                return le16(aTag) + le16(aType) + (c.big ? le32(1) + le32(0) : le32(1)) + value;
+            };
+            const QByteArray start = c.big ? "II" + le16(43) + le16(8) + le16(0) + le32(header) + le32(0) + le32(7) + le32(0)
+                                           : "II" + le16(42) + le32(header) + le16(7);
+            const QByteArray file = start + entry(256, 4, 5) + entry(257, 4, 3) + entry(258, 3, 1) + entry(262, 3, 1) +
+                                    entry(273, 4, stripAt) + entry(277, c.samplesType, samples) +
+                                    entry(279, 4, int(strip.size())) + (c.big ? le32(0) + le32(0) : le32(0)) + strip;
+            const QString name = path(QStringLiteral("bits%1.tif").arg(samples));
+            ASSERT_TRUE(writeBytes(name, file));
+            theLog.clear();
+            VnAppError fromFile;
+            VnAppError fromMemory;
+            const std::unique_ptr<VnImage> memoryImage(theDoc->loadPhoto(file.constData(), file.size(), fromMemory));
+            const bool loadedFromFile = request(name, fromFile);
+            if (samples > 4) {
+                EXPECT_FALSE(loadedFromFile);
+                EXPECT_EQ(memoryImage, nullptr);
+                EXPECT_EQ(fromFile.getMessage(), "File read error");
+                EXPECT_EQ(fromMemory.getMessage(), "File read error");
+                EXPECT_EQ(theLog.filter("pixel layout not supported").size(), 2) << theLog.join('\n').toStdString();
+            } else {
+                EXPECT_TRUE(loadedFromFile) << fromFile.getMessage().toStdString();
+                EXPECT_NE(memoryImage, nullptr) << fromMemory.getMessage().toStdString();
+                EXPECT_TRUE(theLog.filter("pixel layout not supported").isEmpty()) << theLog.join('\n').toStdString();
+            }
         }
     }
 }
 
-// Icons come only from memory (a camera's picture): one whose directory or colour rows are cut, or
-// whose picture has a negative size or a bit count no icon has, is refused before the loader reads
-// it, and a whole one loads with its pixels.
+// Icons normally come from memory (a camera's picture), but the loader knows one by its bytes in
+// a file too: one whose directory or colour rows are cut, or whose picture has a negative size or a
+// bit count no icon has, is refused before the loader reads it, and a whole one loads with its
+// pixels.
 TEST_F(DocumentTest, IconsThatCannotHoldTheirPictureAreRefused)
 {
     const auto log = qScopeGuard([] { VnAppError::theLogCB = nullptr; });
