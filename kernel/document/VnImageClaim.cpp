@@ -250,6 +250,11 @@ bool targaHolds(const Source& aSource)
     case 9: // the same run-length coded: a packet of up to 128 pixels, repeated or literal
     case 10:
     case 11: {
+        // The loader reads the stream through a cache of the bytes a row has on average. One smaller
+        // than a pixel makes it read a pixel past the cache's end and lose its place in the stream;
+        // it then writes pixels wherever the bytes it takes for packets say, past the picture's end.
+        if ((aSource.size() - start) / qint64(*height) < qint64(pixelBytes))
+            return false;
         Stream stream(aSource, start);
         quint64 done = 0;
         while (done < pixels) {

@@ -697,6 +697,10 @@ TEST_F(DocumentTest, FilesThatCannotHoldTheirPictureAreRefusedFromTheirHeader)
         {"cut-runs.tga", targa(5, 3, 5, 3, true).chopped(2)},
         // A run-length stream whose one packet repeats a pixel once more than the picture has.
         {"runs-past-end.tga", targa(5, 3, 16, 1, true)},
+        // 4 x 64 pixels of one colour in two packets that span rows: fewer bytes a row than a
+        // pixel has, which the loader cannot read in step.
+        {"runs-thinner-than-a-pixel.tga", bytes({'\0', '\0', char(10)}) + QByteArray(9, '\0') + le16(4) + le16(64) +
+                                              bytes({char(24), char(0x20)}) + bytes({0xFF, 1, 2, 3, 0xFF, 1, 2, 3})},
         {"cut.tif", wholeTiff.chopped(5)},
         {"strip-past-end.tif", tiff(5, 3, 1, 4000, 15, greyPixels(5, 3))},
         {"deflated-strip-past-end.tif", tiff(5, 3, 8, 4000, 15, greyPixels(5, 3))},
