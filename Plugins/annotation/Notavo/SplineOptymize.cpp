@@ -7,7 +7,9 @@
 #include <QVector>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <compare>
 #include <cstdio>
 #include <limits>
 #include <vector>
@@ -453,29 +455,86 @@ QPolygon soRoundedRectangle(int aCx, int aCy, float aW, float aH)
     return points;
 }
 
-// Whether the stroke of aAnchors comes back to its start: its ends lie close, or its end lies
-// nearly on the way from its start to one of its first points.
-bool soComesBack(const QPolygon& aAnchors)
+// Whether one of the last aCount anchors lies within 15 pixels of one of the first aCount. Each end
+// anchor looks only at the first anchors in the cells of 16 pixels around its own, a few hundred
+// distinct points at most, so that a long stroke costs about as much as it is long.
+bool soEndsMeet(const QPolygon& aAnchors, int aCount)
 {
+    constexpr int kCellShift = 4;
+    struct Entry
+    {
+        qint64 cell;
+        int x, y;
+        auto operator<=>(const Entry&) const = default;
+    };
+    // Unique for every cell of 32-bit coordinates, whose cell numbers lie within 2^28 of 0.
+    const auto cellOf = [](qint64 aColumn, qint64 aRow) { return aColumn * (qint64(1) << 32) + aRow; };
     const int m = int(aAnchors.size());
-    const int k = std::max(1, m / 10);
-    for (int e = m - k; e < m; ++e) {
-        for (int b = 0; b < k; ++b) {
-            const QPoint d = aAnchors[e] - aAnchors[b];
-            if (qint64(d.x()) * d.x() + qint64(d.y()) * d.y() <= 225)
-                return true;
+    std::vector<Entry> starts;
+    starts.reserve(size_t(aCount));
+    for (int b = 0; b < aCount; ++b) {
+        const QPoint p = aAnchors[b];
+        starts.push_back({cellOf(p.x() >> kCellShift, p.y() >> kCellShift), p.x(), p.y()});
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    for (int e = m - aCount; e < m; ++e) {
+        const QPoint p = aAnchors[e];
+        const qint64 column = p.x() >> kCellShift, row = p.y() >> kCellShift;
+        for (qint64 c = column - 1; c <= column + 1; ++c) {
+            for (qint64 r = row - 1; r <= row + 1; ++r) {
+                const qint64 cell = cellOf(c, r);
+                auto at = std::lower_bound(starts.begin(), starts.end(), Entry{cell, INT_MIN, INT_MIN});
+                for (; at != starts.end() && at->cell == cell; ++at) {
+                    const qint64 dx = qint64(p.x()) - at->x, dy = qint64(p.y()) - at->y;
+                    if (dx * dx + dy * dy <= 225)
+                        return true;
+                }
+            }
         }
     }
+    return false;
+}
+
+// Whether one of the last aCount anchors lies nearly on the way from the start to one of anchors 1
+// to aCount: the detour through it at most 1.4 times the way, in Manhattan lengths. The detour is
+// never shorter than twice the end's distance from the start less the way, so a way shorter than
+// that distance over 1.25 cannot pass (the margin covers single precision); the ways are tried
+// longest first and each end stops at the first that is too short.
+bool soEndsOnTheWayBack(const QPolygon& aAnchors, int aCount)
+{
+    const int m = int(aAnchors.size());
     const QPoint a0 = aAnchors[0];
-    for (int e = m - k; e < m; ++e) {
-        for (int b = 1; b <= k && b < m; ++b) {
-            const float detour =
-                float((aAnchors[b] - aAnchors[e]).manhattanLength()) + float((a0 - aAnchors[e]).manhattanLength());
-            if (detour / float((aAnchors[b] - a0).manhattanLength()) <= 1.4f)
+    struct Way
+    {
+        int length;
+        QPoint to;
+    };
+    std::vector<Way> ways;
+    ways.reserve(size_t(aCount));
+    for (int b = 1; b <= aCount && b < m; ++b)
+        ways.push_back({(aAnchors[b] - a0).manhattanLength(), aAnchors[b]});
+    std::sort(ways.begin(), ways.end(), [](const Way& a, const Way& b) { return a.length > b.length; });
+    for (int e = m - aCount; e < m; ++e) {
+        const QPoint end = aAnchors[e];
+        const int fromStart = (a0 - end).manhattanLength();
+        for (const Way& way : ways) {
+            if (1.25 * double(way.length) < double(fromStart))
+                break;
+            const float detour = float((way.to - end).manhattanLength()) + float(fromStart);
+            if (detour / float(way.length) <= 1.4f)
                 return true;
         }
     }
     return false;
+}
+
+// Whether the stroke of aAnchors comes back to its start: its ends lie close, or its end lies
+// nearly on the way from its start to one of its first points.
+bool soComesBack(const QPolygon& aAnchors)
+{
+    const int k = std::max(1, int(aAnchors.size()) / 10);
+    return soEndsMeet(aAnchors, k) || soEndsOnTheWayBack(aAnchors, k);
 }
 
 } // namespace
@@ -551,8 +610,9 @@ int SplineOptymize::recognizeShape(VnScRegion* aRegion)
         control[1] = outline[3 * i + 2];
         control[2] = outline[3 * i + 3];
         control[3] = outline[3 * i + 4];
-        const QPolygon line = VnViewGeometry::cubicBezier(control);
-        anchors.append(line.mid(0, line.size() - 1));
+        QPolygon line = VnViewGeometry::cubicBezier(control);
+        line.removeLast();
+        anchors.append(std::move(line));
     }
     anchors << outline[3 * n - 2];
     if (aRegion->isClosed())

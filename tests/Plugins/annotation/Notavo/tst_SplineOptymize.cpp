@@ -353,3 +353,29 @@ TEST_F(Spline, AnOpenStrokeIsFlattenedButNotRecognised)
     EXPECT_EQ(SplineOptymize::recognizeShape(&region), 0);
     EXPECT_EQ(region.nodeCount(), 2);
 }
+
+TEST_F(Spline, AStrokeIsClosedWhenItsEndComesWithinFifteenPixelsOfItsStart)
+{
+    // A square of side 100 drawn a pixel at a time from its top-left corner, clockwise, that stops
+    // on its left side aGap pixels below where it began: too far along the side to lie on the way
+    // to any of its first points.
+    const struct
+    {
+        int gap;
+        int shape;
+    } cases[] = {{0, 2}, {15, 2}, {16, 0}, {60, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gap);
+        QPolygon stroke;
+        for (int i = 0; i < 100; ++i)
+            stroke << QPoint(300 + i, 300);
+        for (int i = 0; i < 100; ++i)
+            stroke << QPoint(400, 300 + i);
+        for (int i = 0; i < 100; ++i)
+            stroke << QPoint(400 - i, 400);
+        for (int i = 0; i <= 100 - c.gap; ++i)
+            stroke << QPoint(300, 400 - i);
+        setStroke(stroke);
+        EXPECT_EQ(SplineOptymize::recognizeShape(&region), c.shape);
+    }
+}
