@@ -22,6 +22,7 @@ namespace {
 
 QTemporaryDir* theFolder = nullptr;
 SfGuiReportEditor* theEditor = nullptr;
+QTextDocument* theAgain = nullptr;
 
 int reportFuzzMarked(const QTextDocument& aDocument)
 {
@@ -50,6 +51,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     VnAppSettings::theAppSettingsPath = theFolder->path();
     // No document: reports are made without a picture.
     theEditor = new SfGuiReportEditor(nullptr);
+    theAgain = new QTextDocument;
+    theAgain->setUndoRedoEnabled(false);
     return 0;
 }
 
@@ -62,23 +65,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
             abort();
         file.write(reinterpret_cast<const char*>(aData), qint64(aSize));
     }
-    // Filling alone, with a media path that makes every "#NAME" grow.
-    QString text;
+    // Filling alone, with a media path that makes every "#NAME" grow. The text is what the reader
+    // makes of the bytes; the reader itself, with its size checks, runs in the editor's Load below.
+    QString filled =
+        SfReportText::decode(QByteArray::fromRawData(reinterpret_cast<const char*>(aData), qsizetype(aSize)));
     QString why;
-    if (SfReportText::readFile(source, text, why)) {
-        QString filled = text;
-        SfReportText::fillTemplate(filled, QStringLiteral("R.jpg"), QStringLiteral("1/2/26"), QString(300, 'm'), why);
-    }
+    SfReportText::fillTemplate(filled, QStringLiteral("R.jpg"), QStringLiteral("1/2/26"), QString(300, 'm'), why);
 
     // As the selector makes a report of a template: filled, into the editor.
     if (!theEditor->Load(source, theFolder->filePath(QStringLiteral("R/R.htm")), false))
         return 0;
     const QTextDocument& shown = *theEditor->theEditor->document();
     const int marked = reportFuzzMarked(shown);
-    QTextDocument again;
-    again.setHtml(SfReportMarkers::toHtml(shown));
-    SfReportMarkers::adoptMarkers(&again);
-    if (reportFuzzMarked(again) != marked)
+    theAgain->setHtml(SfReportMarkers::toHtml(shown));
+    SfReportMarkers::adoptMarkers(theAgain);
+    if (reportFuzzMarked(*theAgain) != marked)
         abort();
     return 0;
 }

@@ -8,8 +8,8 @@
 
 namespace {
 
-// OpenCV's FFT is fast for lengths made of the factors 2, 3 and 5 only; for a length with a
-// large prime factor its time grows with that factor times the length (a prime length of 100003
+// OpenCV's FFT is fast for lengths made of small prime factors; for a length with a large prime
+// factor its time grows with that factor times the length (a prime length of 100003
 // samples takes minutes). Those lengths go through Bluestein's chirp: the spectrum becomes a
 // convolution of chirped samples with a chirp, done by FFTs of a fast length of at least 2N - 1.
 // Only the magnitudes are needed, and the chirp that would follow the convolution has magnitude 1.
@@ -42,6 +42,20 @@ void chirpMagnitudes(const double* anIn, double* anOut, int aCount, int aBins)
         anOut[k] = std::sqrt(convolved[k][0] * convolved[k][0] + convolved[k][1] * convolved[k][1]);
 }
 
+// Whether OpenCV's own FFT is fast for aCount: its time grows with the length times the largest
+// prime factor, which for factors this small costs less than the chirp's three transforms of twice
+// the length.
+bool directIsFast(int aCount)
+{
+    constexpr int kLargestDirectFactor = 31;
+    int rest = aCount;
+    for (int factor = 2; factor <= kLargestDirectFactor && rest > 1; ++factor) {
+        while (rest % factor == 0)
+            rest /= factor;
+    }
+    return rest == 1;
+}
+
 } // namespace
 
 int VnRastrel::dft(const double* anIn, double* anOut, int aCount) const
@@ -52,7 +66,7 @@ int VnRastrel::dft(const double* anIn, double* anOut, int aCount) const
         return failed(StsBadArgument, "dft()");
     const int bins = aCount / 2 + aCount % 2;
     try {
-        if (cv::getOptimalDFTSize(aCount) != aCount) {
+        if (!directIsFast(aCount)) {
             chirpMagnitudes(anIn, anOut, aCount, bins);
             return StsOk;
         }

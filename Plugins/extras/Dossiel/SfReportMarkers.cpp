@@ -10,6 +10,7 @@
 #include <QTextFragment>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
 
 namespace SfReportMarkers {
@@ -54,6 +55,9 @@ void adoptMarkers(QTextDocument* aDocument)
     const bool undo = aDocument->isUndoRedoEnabled();
     const bool modified = aDocument->isModified();
     aDocument->setUndoRedoEnabled(false);
+    // One edit for all images: the document is laid out once at its end, not for every cursor move.
+    QTextCursor edit(aDocument);
+    edit.beginEditBlock();
     for (const ReportMarkersImage& image : reportMarkersImages(*aDocument)) {
         const QStringList anchors = image.format.anchorNames();
         QString marker;
@@ -79,12 +83,19 @@ void adoptMarkers(QTextDocument* aDocument)
         cursor.setPosition(image.position + image.length, QTextCursor::KeepAnchor);
         cursor.setCharFormat(format);
     }
+    edit.endEditBlock();
     aDocument->setUndoRedoEnabled(undo);
     aDocument->setModified(modified);
 }
 
 QString toHtml(const QTextDocument& aDocument)
 {
+    // Copying a document lays it out, pictures loaded again: only marked images need the copy.
+    const QList<ReportMarkersImage> images = reportMarkersImages(aDocument);
+    if (std::none_of(images.begin(), images.end(), [](const ReportMarkersImage& anImage) {
+            return reportMarkersIsMarker(anImage.format.property(markerProperty()).toString());
+        }))
+        return aDocument.toHtml();
     // The copy's marked images get names of their own, found again in the HTML and rewritten.
     std::unique_ptr<QTextDocument> copy(aDocument.clone());
     copy->setUndoRedoEnabled(false);
@@ -96,6 +107,9 @@ QString toHtml(const QTextDocument& aDocument)
         QString source;
     };
     QList<Marked> marked;
+    // The copy is only written, never shown: one edit keeps it from being laid out.
+    QTextCursor edit(copy.get());
+    edit.beginEditBlock();
     for (const ReportMarkersImage& image : reportMarkersImages(*copy)) {
         const QString marker = image.format.property(markerProperty()).toString();
         if (!reportMarkersIsMarker(marker))
@@ -109,6 +123,7 @@ QString toHtml(const QTextDocument& aDocument)
         cursor.setCharFormat(format);
         marked.append(entry);
     }
+    edit.endEditBlock();
     QString html = copy->toHtml();
     for (const Marked& entry : marked) {
         const QString head = QStringLiteral("<img src=\"") + entry.stand + QLatin1Char('"');

@@ -116,7 +116,10 @@ private:
                 const QChar c = theText[thePos++];
                 if (c == quote)
                     break;
-                result += c == QLatin1Char('&') && quote == QLatin1Char('"') ? reference() : QString(c);
+                if (c == QLatin1Char('&') && quote == QLatin1Char('"'))
+                    result += reference();
+                else
+                    result += c;
             }
             return result;
         }
@@ -126,7 +129,10 @@ private:
                 c == QLatin1Char('=') || c.isSpace())
                 break;
             ++thePos;
-            result += c == QLatin1Char('&') ? reference() : QString(c);
+            if (c == QLatin1Char('&'))
+                result += reference();
+            else
+                result += c;
         }
         return result;
     }
