@@ -29,9 +29,21 @@ FileSource::FileSource(const QString& aPath) : theFile(aPath)
 
 qint64 FileSource::read(qint64 anOffset, char* aBuffer, qint64 aLength) const
 {
-    if (anOffset < 0 || aLength <= 0 || anOffset >= theSize || !theFile.seek(anOffset))
+    constexpr qint64 BLOCK = 16384;
+    if (anOffset < 0 || aLength <= 0 || anOffset >= theSize)
         return 0;
-    return std::max<qint64>(theFile.read(aBuffer, std::min(aLength, theSize - anOffset)), 0);
+    const qint64 count = std::min(aLength, theSize - anOffset);
+    if (anOffset < theBlockStart || anOffset + count > theBlockStart + theBlock.size()) {
+        if (count > BLOCK)
+            return theFile.seek(anOffset) ? std::max<qint64>(theFile.read(aBuffer, count), 0) : 0;
+        theBlock.resize(qsizetype(std::min(BLOCK, theSize - anOffset)));
+        const qint64 read = theFile.seek(anOffset) ? theFile.read(theBlock.data(), theBlock.size()) : -1;
+        theBlock.resize(qsizetype(std::max<qint64>(read, 0)));
+        theBlockStart = anOffset;
+    }
+    const qint64 served = std::clamp<qint64>(theBlockStart + theBlock.size() - anOffset, 0, count);
+    std::memcpy(aBuffer, theBlock.constData() + (anOffset - theBlockStart), size_t(served));
+    return served;
 }
 
 namespace {

@@ -50,6 +50,10 @@ public:
 private:
     mutable QFile theFile;
     qint64 theSize = 0;
+    // The checks read a header a few bytes at a time, and a seek empties the file's own buffer:
+    // each read would be a seek and a read of the system's. They are served from one block.
+    mutable QByteArray theBlock;
+    mutable qint64 theBlockStart = 0;
 };
 
 // False when aSource cannot hold the picture its header declares. aFormat is FreeImage's format
