@@ -487,15 +487,32 @@ std::optional<quint64> tiffFirstNumber(const Bytes& aBytes, qint64 anEntry, bool
     int width = 0;
     bool isSigned = false;
     switch (*type) {
-    case 6: isSigned = true; [[fallthrough]];
-    case 1: width = 1; break;
-    case 8: isSigned = true; [[fallthrough]];
-    case 3: width = 2; break;
-    case 9: isSigned = true; [[fallthrough]];
-    case 4: width = 4; break;
-    case 17: isSigned = true; [[fallthrough]];
-    case 16: width = 8; break;
-    default: return std::nullopt;
+    case 6:
+        isSigned = true;
+        [[fallthrough]];
+    case 1:
+        width = 1;
+        break;
+    case 8:
+        isSigned = true;
+        [[fallthrough]];
+    case 3:
+        width = 2;
+        break;
+    case 9:
+        isSigned = true;
+        [[fallthrough]];
+    case 4:
+        width = 4;
+        break;
+    case 17:
+        isSigned = true;
+        [[fallthrough]];
+    case 16:
+        width = 8;
+        break;
+    default:
+        return std::nullopt;
     }
     const int valueField = aBig ? 8 : 4;
     qint64 at = anEntry + 4 + valueField;
@@ -529,8 +546,8 @@ bool tiffHasKnownLayout(const Source& aSource)
     const int countWidth = big ? 8 : 2;
     const int entrySize = big ? 20 : 12;
     const auto offset = big ? b.u64(8) : b.u32(4);
-    const auto count = offset && *offset <= quint64(aSource.size()) ? b.number(qint64(*offset), countWidth)
-                                                                    : std::nullopt;
+    const auto count =
+        offset && *offset <= quint64(aSource.size()) ? b.number(qint64(*offset), countWidth) : std::nullopt;
     if (!count)
         return true;
     std::optional<quint64> bits;
