@@ -797,8 +797,9 @@ TEST_F(DocumentTest, ATiffOfSubByteSamplesInManyChannelsIsRefused)
                 value = value.left(width) + QByteArray((c.big ? 8 : 4) - width, '\0');
                 return le16(aTag) + le16(aType) + (c.big ? le32(1) + le32(0) : le32(1)) + value;
             };
-            const QByteArray start = c.big ? "II" + le16(43) + le16(8) + le16(0) + le32(header) + le32(0) + le32(7) + le32(0)
-                                           : "II" + le16(42) + le32(header) + le16(7);
+            const QByteArray start =
+                c.big ? "II" + le16(43) + le16(8) + le16(0) + le32(header) + le32(0) + le32(7) + le32(0)
+                      : "II" + le16(42) + le32(header) + le16(7);
             const QByteArray file = start + entry(256, 4, 5) + entry(257, 4, 3) + entry(258, 3, 1) + entry(262, 3, 1) +
                                     entry(273, 4, stripAt) + entry(277, c.samplesType, samples) +
                                     entry(279, 4, int(strip.size())) + (c.big ? le32(0) + le32(0) : le32(0)) + strip;
