@@ -484,36 +484,13 @@ std::optional<quint64> tiffFirstNumber(const Bytes& aBytes, qint64 anEntry, bool
     const auto count = aBytes.number(anEntry + 4, aBig ? 8 : 4);
     if (!type || !count || *count == 0)
         return std::nullopt;
-    int width = 0;
-    bool isSigned = false;
-    switch (*type) {
-    case 6:
-        isSigned = true;
-        [[fallthrough]];
-    case 1:
-        width = 1;
-        break;
-    case 8:
-        isSigned = true;
-        [[fallthrough]];
-    case 3:
-        width = 2;
-        break;
-    case 9:
-        isSigned = true;
-        [[fallthrough]];
-    case 4:
-        width = 4;
-        break;
-    case 17:
-        isSigned = true;
-        [[fallthrough]];
-    case 16:
-        width = 8;
-        break;
-    default:
+    // The widths of the integer types by number: bytes 1, shorts 3, longs 4, their signed kinds 6, 8
+    // and 9, and the big TIFF's 16 and 17.
+    static constexpr int widths[] = {0, 1, 0, 2, 4, 0, 1, 0, 2, 4, 0, 0, 0, 0, 0, 0, 8, 8};
+    const int width = *type < std::size(widths) ? widths[*type] : 0;
+    if (width == 0)
         return std::nullopt;
-    }
+    const bool isSigned = *type == 6 || *type == 8 || *type == 9 || *type == 17;
     const int valueField = aBig ? 8 : 4;
     qint64 at = anEntry + 4 + valueField;
     if (Wide(*count) * width > Wide(valueField)) {
